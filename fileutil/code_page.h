@@ -1,0 +1,20 @@
+#pragma once
+// The source code page: the single-byte code page of the old program's text (Windows-1251
+// unless set otherwise). The driver's UTF-16 is turned into it, text fields are turned from it
+// into UTF-8, and the engine's echoes of cell values turn UTF-8 back into it.
+#include <string>
+#include <string_view>
+
+// iconv name of the source code page; one setting for the whole program.
+extern std::string SourceCodePage;
+
+// UTF-8 to the source code page. Never fails: bytes that are not valid UTF-8 pass unchanged,
+// characters that the code page lacks become "?".
+std::string Utf8ToSource(std::string_view utf8);
+
+// Source code page to UTF-8. A byte that the code page leaves undefined becomes "?".
+std::string SourceToUtf8(std::string_view text);
+
+// UTF-16 (host order, as ODBC's SQLWCHAR) to the source code page; what it cannot hold, and
+// unpaired surrogates, become "?".
+std::string Utf16ToSource(std::u16string_view text);

@@ -1,0 +1,42 @@
+#pragma once
+// File utilities: existence and kind of paths, writability of folders, free temporary names,
+// sizes, folder chains, the block copy with its status lines, and the key-and-time routines.
+// Every routine checks its parameters and answers a neutral value with a status line
+// ("SFPSU: " + routine + ": " + text) instead of raising.
+#include <cstdint>
+#include <string>
+
+#include "io_error.h"
+
+// Status lines on or off; on at start.
+extern bool SFPSUMessages;
+
+// Status texts, indexed by status code 0 to 18.
+inline constexpr int StatusTextCount = 19;
+extern const char* const StatusTexts[StatusTextCount];
+
+void ReportStatus(const std::string& name, int code, const std::string& detail);
+bool IsEmptyParam(const std::string& value, const std::string& name);
+bool NotExists(const std::string& path, const std::string& name);
+bool Exists(const std::string& path);
+// 'D' for a directory, 'F' for a file, '-' otherwise.
+char StatOf(const std::string& path);
+// 0 writable, 3 missing, 5 read-only, else the low byte of the system error.
+std::uint8_t PathStat(const std::string& dir);
+std::uint8_t PathStatOf(const std::string& path);
+void CurDirPath(std::string& path);
+void GenTMPFile(const std::string& dir, const std::string& ext, std::string& name);
+std::int64_t SizeOfFD(const std::string& path);
+std::int64_t DirSize(const std::string& dir);
+std::int64_t FileSizeOf(const std::string& path);
+void MakeDirWithSub(const std::string& dir);
+
+// 0 copied, 1 refused or failed (with a status line), 9 cancelled with Esc.
+std::uint8_t SCopyFile(const std::string& source, const std::string& destination,
+                       bool showProgress, const std::string& suffix);
+
+// One key: its character code, 300 + the extended code for function and cursor keys, 27 for
+// Esc; -1 at the end of input.
+int ReadKeyCode();
+// Milliseconds since local midnight.
+int DayMSec();

@@ -1,0 +1,23 @@
+#include "io_error.h"
+
+#include <cstring>
+
+namespace {
+std::string Compose(const std::string& routine, const std::string& path, int err,
+                    const std::string& what) {
+  std::string text = routine + ": " + path + ": ";
+  if (!what.empty()) text += what;
+  if (err != 0) {
+    if (!what.empty()) text += ": ";
+    text += std::strerror(err);
+  }
+  return text;
+}
+}  // namespace
+
+IoError::IoError(const std::string& routine, const std::string& path, int err,
+                 const std::string& what)
+    : std::runtime_error(Compose(routine, path, err, what)),
+      routine_(routine),
+      path_(path),
+      errno_(err) {}

@@ -1,0 +1,56 @@
+#include "regional.h"
+
+#include <ctime>
+
+RegionalSettings Regional;
+
+namespace {
+void AppendNumber(std::string& out, int value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
+  out += digits;
+}
+}  // namespace
+
+std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& parts) {
+  std::string out;
+  for (size_t i = 0; i < format.size();) {
+    const char c = format[i];
+    size_t run = 1;
+    while (i + run < format.size() && format[i + run] == c) ++run;
+    switch (c) {
+      case 'd': AppendNumber(out, parts.Day, run >= 2 ? 2 : 1); break;
+      case 'm': AppendNumber(out, parts.Month, run >= 2 ? 2 : 1); break;
+      case 'y':
+        if (run >= 4) AppendNumber(out, parts.Year, 4);
+        else AppendNumber(out, parts.Year % 100, 2);
+        break;
+      case 'h': AppendNumber(out, parts.Hour, run >= 2 ? 2 : 1); break;
+      case 'n': AppendNumber(out, parts.Minute, run >= 2 ? 2 : 1); break;
+      case 's': AppendNumber(out, parts.Second, run >= 2 ? 2 : 1); break;
+      default: out.append(run, c); break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+std::string DateTimeToText(const DateTimeParts& parts) {
+  std::string text = FormatDateTimeParts(Regional.ShortDateFormat, parts);
+  if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0)
+    text += " " + FormatDateTimeParts(Regional.LongTimeFormat, parts);
+  return text;
+}
+
+std::string StampText(const DateTimeParts& parts) {
+  return FormatDateTimeParts(Regional.ShortDateFormat, parts) + " " +
+         FormatDateTimeParts(Regional.LongTimeFormat, parts);
+}
+
+DateTimeParts LocalNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
