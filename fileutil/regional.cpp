@@ -37,14 +37,18 @@ std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& 
 
 std::string DateTimeToText(const DateTimeParts& parts) {
   std::string text = FormatDateTimeParts(Regional.ShortDateFormat, parts);
-  if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0)
-    text += " " + FormatDateTimeParts(Regional.LongTimeFormat, parts);
+  if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0) {
+    text += ' ';
+    text += FormatDateTimeParts(Regional.LongTimeFormat, parts);
+  }
   return text;
 }
 
 std::string StampText(const DateTimeParts& parts) {
-  return FormatDateTimeParts(Regional.ShortDateFormat, parts) + " " +
-         FormatDateTimeParts(Regional.LongTimeFormat, parts);
+  std::string text = FormatDateTimeParts(Regional.ShortDateFormat, parts);
+  text += ' ';
+  text += FormatDateTimeParts(Regional.LongTimeFormat, parts);
+  return text;
 }
 
 DateTimeParts LocalNow() {
