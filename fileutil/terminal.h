@@ -1,0 +1,35 @@
+#pragma once
+// The little the utilities need from the console: whether a stream is a terminal, the ANSI
+// codes for red text and for keeping the cursor in place, a "key waiting" poll, and raw mode
+// for reading single keys.
+#include <string_view>
+#include <termios.h>
+
+bool StdoutIsTerminal();
+bool StdinIsTerminal();
+
+// Written only when standard output is a terminal; redirected output stays plain text.
+inline constexpr std::string_view AnsiRed = "\x1b[31m";
+inline constexpr std::string_view AnsiDefaultColour = "\x1b[39m";  // foreground only
+inline constexpr std::string_view AnsiSaveCursor = "\x1b" "7";
+inline constexpr std::string_view AnsiRestoreCursor = "\x1b" "8";
+
+// True when a byte can be read from fd within timeoutMs milliseconds (0 = just look).
+bool InputWithin(int fd, int timeoutMs);
+// True when a key press is waiting on standard input.
+bool KeyWaiting();
+
+// Puts a terminal into raw mode (no line editing, no echo, no signals from keys, Enter as 13)
+// and gives it back its former mode on every way out. Does nothing for a non-terminal.
+class RawModeGuard {
+ public:
+  explicit RawModeGuard(int fd);
+  RawModeGuard(const RawModeGuard&) = delete;
+  RawModeGuard& operator=(const RawModeGuard&) = delete;
+  ~RawModeGuard();
+
+ private:
+  int fd_;
+  bool active_ = false;
+  termios saved_{};
+};
