@@ -1,0 +1,109 @@
+#include "converter/field_text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <sql.h>
+#include <sqlext.h>
+
+#include "fileutil/code_page.h"
+#include "fileutil/regional.h"
+
+namespace {
+
+bool IsFractionType(std::int16_t sqlType) {
+  switch (sqlType) {
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_REAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDateTimeType(std::int16_t sqlType) {
+  return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_DATE ||
+         sqlType == SQL_DATE;
+}
+
+// Reads exactly `width` digits at text[pos].
+bool ReadDigits(std::string_view text, size_t pos, size_t width, int& value) {
+  if (pos + width > text.size()) return false;
+  const char* first = text.data() + pos;
+  auto [end, ec] = std::from_chars(first, first + width, value);
+  return ec == std::errc() && end == first + width;
+}
+
+// "yyyy-mm-dd", optionally followed by " hh:mm:ss" and a fraction of a second.
+bool ParseDriverDateTime(std::string_view text, DateTimeParts& parts) {
+  if (!ReadDigits(text, 0, 4, parts.Year) || text.size() < 10 || text[4] != '-' ||
+      !ReadDigits(text, 5, 2, parts.Month) || text[7] != '-' || !ReadDigits(text, 8, 2, parts.Day))
+    return false;
+  if (text.size() == 10) return true;
+  if (text.size() < 19 || text[10] != ' ' || !ReadDigits(text, 11, 2, parts.Hour) ||
+      text[13] != ':' || !ReadDigits(text, 14, 2, parts.Minute) || text[16] != ':' ||
+      !ReadDigits(text, 17, 2, parts.Second))
+    return false;
+  return text.size() == 19 || text[19] == '.';
+}
+
+}  // namespace
+
+std::string FloatText(double value) {
+  if (value == 0) value = 0;  // no "-0"
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::string_view printed(buffer);
+  std::string text;
+  size_t e = printed.find('E');
+  for (char c : printed.substr(0, e)) text += c == '.' ? Regional.DecimalSeparator : c;
+  if (e != std::string_view::npos) {
+    std::string_view exponent = printed.substr(e + 1);
+    text += 'E';
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+      if (exponent[0] == '-') text += '-';
+      exponent.remove_prefix(1);
+    }
+    while (exponent.size() > 1 && exponent[0] == '0') exponent.remove_prefix(1);
+    text += exponent;
+  }
+  return text;
+}
+
+std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText) {
+  if (sqlType == SQL_BIT) return driverText == "0" ? "False" : "True";
+  if (IsFractionType(sqlType)) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(driverText.data(), driverText.data() + driverText.size(), value);
+    if (ec == std::errc() && end == driverText.data() + driverText.size()) return FloatText(value);
+    return std::string(driverText);
+  }
+  if (IsDateTimeType(sqlType)) {
+    DateTimeParts parts;
+    if (ParseDriverDateTime(driverText, parts)) return DateTimeToText(parts);
+  }
+  return std::string(driverText);
+}
+
+std::string FoldLineBreaks(std::string text) {
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\x1A') continue;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      text[out++] = ' ';
+      continue;
+    }
+    text[out++] = c;
+  }
+  text.resize(out);
+  return text;
+}
+
+std::string FieldText(std::int16_t sqlType, std::u16string_view driverValue) {
+  if (driverValue.empty()) return {};
+  return FoldLineBreaks(TypedFieldText(sqlType, Utf16ToSource(driverValue)));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The text form of a source field, as the old program's database layer gave it: what the
+// mappings read and what goes into the base byte for byte.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Numbers with a fraction: at most 15 significant digits, no trailing zeros, the regional
+// decimal separator, and an exponent without "+" or leading zeros ("1,5E20", "1E-5").
+std::string FloatText(double value);
+
+// The text form of a value that the driver gave as ASCII text (integers "123", Yes/No
+// "1"/"0", money "1500.5000", doubles "1e+20", dates "2020-03-04 00:00:00"), by its SQL type.
+// A text the type's rule cannot read passes unchanged.
+std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText);
+
+// Line breaks (CR LF, lone CR, lone LF) become one blank each and the byte 0x1A is dropped:
+// the base format cannot hold them in a cell.
+std::string FoldLineBreaks(std::string text);
+
+// The whole text form of one field: the driver's UTF-16 turned into the source code page,
+// typed, and folded. A NULL value is the empty text.
+std::string FieldText(std::int16_t sqlType, std::u16string_view driverValue);

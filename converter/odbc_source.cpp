@@ -1,0 +1,228 @@
+// The source database through unixODBC. The Access driver answers 0 to SQLRowCount and reads
+// typed columns wrongly, so every row is fetched and every column read as UTF-16 text.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <utility>
+
+#include "converter/field_text.h"
+#include "converter/run_error.h"
+#include "converter/source_db.h"
+
+namespace {
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else {
+      size_t need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+      if (need != 0 && i + need <= text.size()) {
+        char32_t v = b & (0x7F >> need);
+        bool ok = true;
+        for (size_t k = 1; k < need && ok; ++k) {
+          const auto c = static_cast<unsigned char>(text[i + k]);
+          ok = (c & 0xC0) == 0x80;
+          v = (v << 6) | (c & 0x3F);
+        }
+        if (ok) {
+          cp = v;
+          len = need;
+        }
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+SQLWCHAR* Wide(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+
+// An ODBC handle, freed with its owner.
+class OdbcHandle {
+ public:
+  OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_))) {
+      handle_ = SQL_NULL_HANDLE;
+      throw RunError("ODBC: cannot allocate a handle");
+    }
+  }
+  OdbcHandle(const OdbcHandle&) = delete;
+  OdbcHandle& operator=(const OdbcHandle&) = delete;
+  ~OdbcHandle() {
+    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+  }
+  SQLHANDLE Get() const { return handle_; }
+  SQLSMALLINT Type() const { return type_; }
+
+ private:
+  SQLSMALLINT type_;
+  SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// The diagnostic records of a handle as one line, with the password cut out should a driver
+// ever repeat it.
+std::string Diagnostics(const OdbcHandle& handle, const std::string& password) {
+  std::string text;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLWCHAR message[1024] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN r = SQLGetDiagRecW(handle.Type(), handle.Get(), record, state, &native,
+                                       message, static_cast<SQLSMALLINT>(std::size(message)), &length);
+    if (!SQL_SUCCEEDED(r)) break;
+    const auto* m = reinterpret_cast<const char16_t*>(message);
+    std::u16string_view view(m, std::char_traits<char16_t>::length(m));
+    if (!text.empty()) text += "; ";
+    text += Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5)) + " " +
+            Utf16ToUtf8(view);
+  }
+  if (text.empty()) text = "no diagnostic from the driver";
+  if (!password.empty())
+    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at))
+      text.replace(at, password.size(), "***");
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+class OdbcSource : public SourceDb {
+ public:
+  OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath)
+      : password_(password) {
+    SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
+    // The narrow call: the driver manager opens the data source file by this very path.
+    std::string connection = SourceConnectionString(user, password, fileDsnPath);
+    const SQLRETURN r = SQLDriverConnect(dbc_->Get(), nullptr,
+                                         reinterpret_cast<SQLCHAR*>(connection.data()),
+                                         static_cast<SQLSMALLINT>(connection.size()), nullptr, 0,
+                                         nullptr, SQL_DRIVER_NOPROMPT);
+    // Nothing may stay of the password beyond the call.
+    std::fill(connection.begin(), connection.end(), '\0');
+    if (!SQL_SUCCEEDED(r))
+      throw RunError("cannot connect to the source through " + fileDsnPath + ": " +
+                     Diagnostics(*dbc_, password_));
+    connected_ = true;
+  }
+  ~OdbcSource() override {
+    if (connected_) SQLDisconnect(dbc_->Get());
+  }
+
+  SourceTable SelectAll(const std::string& table) override {
+    SourceTable result;
+    result.Name = table;
+    OdbcHandle statement(SQL_HANDLE_STMT, dbc_->Get());
+    const std::string query = "select * from " + table;
+    std::u16string sql = Utf8ToUtf16(query);
+    if (!SQL_SUCCEEDED(SQLExecDirectW(statement.Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size()))))
+      throw RunError("\"" + query + "\" failed: " + Diagnostics(statement, password_));
+    SQLSMALLINT columns = 0;
+    Check(SQLNumResultCols(statement.Get(), &columns), statement, query);
+    std::vector<SQLSMALLINT> types;
+    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+      SQLWCHAR name[256] = {};
+      SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      Check(SQLDescribeColW(statement.Get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
+                            &nameLength, &type, &size, &digits, &nullable),
+            statement, query);
+      const auto* n = reinterpret_cast<const char16_t*>(name);
+      result.FieldNames.push_back(Utf16ToUtf8({n, std::char_traits<char16_t>::length(n)}));
+      types.push_back(type);
+    }
+    for (;;) {
+      const SQLRETURN r = SQLFetch(statement.Get());
+      if (r == SQL_NO_DATA) break;
+      Check(r, statement, query);
+      std::vector<std::string>& row = result.Rows.emplace_back();
+      row.reserve(types.size());
+      for (SQLUSMALLINT c = 1; c <= columns; ++c)
+        row.push_back(FieldText(types[c - 1], ReadColumn(statement, c, query)));
+    }
+    return result;
+  }
+
+ private:
+  void Check(SQLRETURN r, const OdbcHandle& statement, const std::string& query) const {
+    if (!SQL_SUCCEEDED(r))
+      throw RunError("\"" + query + "\" failed: " + Diagnostics(statement, password_));
+  }
+
+  // One column of the current row as UTF-16, read piece by piece (long memos do not fit one
+  // buffer). NULL and "no data" (how the driver answers an empty memo) are the empty text.
+  std::u16string ReadColumn(const OdbcHandle& statement, SQLUSMALLINT column,
+                            const std::string& query) const {
+    std::u16string value;
+    SQLWCHAR buffer[2048];
+    constexpr SQLLEN bufferBytes = sizeof buffer;
+    for (;;) {
+      SQLLEN indicator = 0;
+      const SQLRETURN r =
+          SQLGetData(statement.Get(), column, SQL_C_WCHAR, buffer, bufferBytes, &indicator);
+      if (r == SQL_NO_DATA) break;
+      Check(r, statement, query);
+      if (indicator == SQL_NULL_DATA) return {};
+      const bool truncated =
+          r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= bufferBytes);
+      const size_t chars = truncated ? static_cast<size_t>(bufferBytes) / sizeof(SQLWCHAR) - 1
+                                     : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+      value.append(reinterpret_cast<const char16_t*>(buffer), chars);
+      if (!truncated) break;
+    }
+    return value;
+  }
+
+  std::string password_;
+  OdbcHandle env_{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
+  std::unique_ptr<OdbcHandle> dbc_;
+  bool connected_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
+                                         const std::string& fileDsnPath) {
+  return std::make_unique<OdbcSource>(user, password, fileDsnPath);
+}

@@ -1,0 +1,60 @@
+#include "converter/source_db.h"
+
+#include "converter/run_error.h"
+#include "fileutil/whole_number.h"
+
+namespace {
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+int FindField(const SourceTable& table, std::string_view name) {
+  for (size_t i = 0; i < table.FieldNames.size(); ++i)
+    if (SameNameIgnoringCase(table.FieldNames[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& SourceRow::Field(std::string_view name) const {
+  const int index = FindField(table_, name);
+  if (index < 0) throw RunError(Describe() + ": no field \"" + std::string(name) + "\"");
+  return table_.Rows[row_][static_cast<size_t>(index)];
+}
+
+std::int32_t SourceRow::WholeField(std::string_view name) const {
+  const std::string& text = Field(name);
+  if (auto value = ParseWholeNumber(text)) return *value;
+  throw RunError(Describe() + " field \"" + std::string(name) + "\": \"" + text +
+                 "\" is not a whole number");
+}
+
+std::string SourceRow::Describe() const {
+  const int id = FindField(table_, "Id");
+  if (id >= 0) return table_.Name + " row " + table_.Rows[row_][static_cast<size_t>(id)];
+  return table_.Name + " row at position " + std::to_string(row_ + 1);
+}
+
+std::string OdbcValue(std::string_view value) {
+  bool braced = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+  for (char c : value)
+    if (std::string_view("[]{}(),;?*=!@").find(c) != std::string_view::npos) braced = true;
+  if (!braced) return std::string(value);
+  std::string text = "{";
+  for (char c : value) {
+    text += c;
+    if (c == '}') text += '}';
+  }
+  text += '}';
+  return text;
+}
+
+std::string SourceConnectionString(std::string_view user, std::string_view password,
+                                   std::string_view fileDsnPath) {
+  return "UID=" + OdbcValue(user) + ";PWD=" + OdbcValue(password) + ";FILEDSN=" +
+         OdbcValue(fileDsnPath);
+}
