@@ -45,7 +45,8 @@ extern std::string TempFN;
 
 // Handle, errors and log.
 void InitBase(TBaseRec& Base, const std::string& FileName);
-// The message text of an error code; empty for a code without one.
+// The message text of an error code; empty for a code without one. Codes 20 to 29 (the load's
+// line errors) begin with "Line " and the current LineNo.
 std::string ErrorMessage(std::int32_t Code);
 void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
               const std::string& Detail);

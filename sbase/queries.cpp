@@ -1,0 +1,131 @@
+// Queries on the loaded handle. They scan linearly, never touch a file, and never read outside
+// the handle's data, whatever the arguments or the state a failed load left.
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "SBase2.h"
+#include "fileutil/code_page.h"
+
+namespace {
+
+// The category at a position, or nullptr.
+const CatDataRec* CategoryAt(const TBaseRec& Base, std::int32_t index) {
+  if (index < 1 || static_cast<std::size_t>(index) >= Base.CatData.size()) return nullptr;
+  return &Base.CatData[static_cast<std::size_t>(index)];
+}
+
+const CatDataRec* FindCategory(const TBaseRec& Base, const std::string& CatName) {
+  return CategoryAt(Base, GetCatIndex(Base, CatName));
+}
+
+// The cell, or nullptr when the column or row lies outside the grid.
+const std::string* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
+  if (col < 0 || row < 0 || col > cat.Cols || row > cat.Rows) return nullptr;
+  const auto c = static_cast<std::size_t>(col);
+  const auto r = static_cast<std::size_t>(row);
+  if (c >= cat.Cells.size() || r >= cat.Cells[c].size()) return nullptr;
+  return &cat.Cells[c][r];
+}
+
+// Row IDs are found by their decimal text: "07" is not row 7.
+std::int32_t FindRow(const CatDataRec& cat, std::int32_t RowID) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, RowID);
+  const std::string_view wanted(digits, static_cast<std::size_t>(result.ptr - digits));
+  if (cat.Cells.empty()) return -1;
+  const auto& ids = cat.Cells[0];
+  for (std::int32_t r = 1; r <= cat.Rows && static_cast<std::size_t>(r) < ids.size(); ++r)
+    if (ids[static_cast<std::size_t>(r)] == wanted) return r;
+  return -1;
+}
+
+}  // namespace
+
+bool CatExists(const TBaseRec& Base, const std::string& CatName) {
+  return GetCatIndex(Base, CatName) != -1;
+}
+
+std::int32_t GetCatIndex(const TBaseRec& Base, const std::string& CatName) {
+  for (std::int32_t i = 1; i <= Base.Categories && static_cast<std::size_t>(i) < Base.CatData.size();
+       ++i)
+    if (Base.CatData[static_cast<std::size_t>(i)].CatName == CatName) return i;
+  return -1;
+}
+
+bool RowExists(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID) {
+  return GetRowIndex(Base, CatName, RowID) != -1;
+}
+
+std::int32_t GetRowIndex(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID) {
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  return cat ? FindRow(*cat, RowID) : -1;
+}
+
+std::int32_t GetColCount(const TBaseRec& Base, const std::string& CatName) {
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  if (!cat) {
+    ErrorLog(Base, "GetColCount", 8, CatName);
+    return -1;
+  }
+  return cat->Cols;
+}
+
+std::int32_t GetRowCount(const TBaseRec& Base, const std::string& CatName) {
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  if (!cat) {
+    ErrorLog(Base, "GetRowCount", 8, CatName);
+    return -1;
+  }
+  return cat->Rows;
+}
+
+std::string GetValueByPos(const TBaseRec& Base, const std::string& CatName, std::int32_t ColNum,
+                          std::int32_t RowPos) {
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  if (!cat) return "";
+  const std::string* cell = CellAt(*cat, ColNum, RowPos);
+  return cell ? *cell : std::string();
+}
+
+std::string GetValue(const TBaseRec& Base, const std::string& CatName, std::int32_t ColNum,
+                     std::int32_t RowID) {
+  if (TraceGetValue)
+    FunctionLog(Base, 1, "GetValue",
+                "CAT=[" + CatName + "] ColNum=[" + std::to_string(ColNum) + "] RowID=[" +
+                    std::to_string(RowID) + "]");
+  std::string result;
+  if (const CatDataRec* cat = FindCategory(Base, CatName)) {
+    const std::int32_t row = FindRow(*cat, RowID);
+    if (row != -1)
+      if (const std::string* cell = CellAt(*cat, ColNum, row)) result = *cell;
+  }
+  // The trace shows the value as an 866 console would: UTF-8 to the source code page, then 866.
+  if (TraceGetValue)
+    FunctionLog(Base, 2, "GetValue", "GetValue=[" + ToCp866(Utf8ToSource(result)) + "]");
+  return result;
+}
+
+bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
+            TStringArray& RowData) {
+  if (Base.Categories == 0) {
+    ErrorLog(Base, "GetRow", 6, "");
+    return false;
+  }
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  if (!cat) {
+    ErrorLog(Base, "GetRow", 8, CatName);
+    return false;
+  }
+  const std::int32_t row = FindRow(*cat, RowID);
+  if (row == -1) {
+    ErrorLog(Base, "GetRow", 11, std::to_string(RowID));
+    return false;
+  }
+  RowData.resize(static_cast<std::size_t>(std::max(cat->Cols, -1)) + 1);
+  for (std::int32_t c = 0; c <= cat->Cols; ++c) {
+    const std::string* cell = CellAt(*cat, c, row);
+    RowData[static_cast<std::size_t>(c)] = cell ? *cell : std::string();
+  }
+  return true;
+}

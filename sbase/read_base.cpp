@@ -1,0 +1,240 @@
+// Loading a base: the whole file is read at once and parsed in place, key line by key line and
+// cell by cell, into the handle. Cells are assigned over the handle's existing strings, so a
+// reload of the same base reuses their memory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "SBase2.h"
+#include "fileutil/file_utils.h"
+#include "fileutil/io_error.h"
+#include "fileutil/whole_number.h"
+#include "line_reader.h"
+
+namespace {
+
+constexpr const char* OpName = "ReadBase";
+constexpr int OpenAttempts = 5;
+constexpr auto OpenRetryPause = std::chrono::milliseconds(500);
+constexpr char EndOfFileMark = 0x1A;
+
+// An open that cannot share the file with its current holder counts as failed, as does a name
+// that is not a regular file (a folder; a pipe, which would block the read).
+UniqueFd OpenForLoad(const std::string& path) {
+  for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        TryLockFile(fd.Get(), LockKind::Shared))
+      return fd;
+    fd.Reset();
+    std::this_thread::sleep_for(OpenRetryPause);
+  }
+  return UniqueFd();
+}
+
+// The key test: the line's first characters, upper-cased, equal the key.
+bool HasKey(std::string_view line, std::string_view key) {
+  if (line.size() < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
+std::string_view NextLine(LineReader& lines) {
+  std::string_view line = lines.Next();
+  ++LineNo;
+  return line;
+}
+
+struct LoadFailure {
+  int Code = 0;
+  std::string Detail;
+};
+
+// One key line with a whole-number value. Fails with keyCode (detail: the base's name) when
+// the key is missing, with valueCode (detail: the value's text) when the value is not a whole
+// number.
+bool ReadKeyValue(LineReader& lines, std::string_view key, int keyCode, int valueCode,
+                  const std::string& baseFN, std::int32_t& value, std::string_view& text,
+                  LoadFailure& failure) {
+  const std::string_view line = NextLine(lines);
+  if (!HasKey(line, key)) {
+    failure = {keyCode, baseFN};
+    return false;
+  }
+  text = line.substr(key.size());
+  const auto number = ParseWholeNumber(text);
+  if (!number) {
+    failure = {valueCode, std::string(text)};
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
+                  LoadFailure& failure) {
+  const std::string_view nameLine = NextLine(lines);
+  if (!HasKey(nameLine, "NAME=")) {
+    failure = {21, baseFN};
+    return false;
+  }
+  std::int32_t lastID = 0, cols = 0, rows = 0;
+  std::string_view text;
+  if (!ReadKeyValue(lines, "LASTID=", 22, 26, baseFN, lastID, text, failure)) return false;
+  // Negative counts, and counts the rest of the file cannot hold, are refused before anything
+  // is allocated for them.
+  if (!ReadKeyValue(lines, "COLS=", 23, 27, baseFN, cols, text, failure)) return false;
+  if (cols < 0 || static_cast<std::uint64_t>(cols) > lines.BytesLeft()) {
+    failure = {27, std::string(text)};
+    return false;
+  }
+  if (!ReadKeyValue(lines, "ROWS=", 24, 28, baseFN, rows, text, failure)) return false;
+  if (rows < 0 || (rows >= 1 && (static_cast<std::uint64_t>(cols) + 1) *
+                                        static_cast<std::uint64_t>(rows) >
+                                    lines.BytesLeft())) {
+    failure = {28, std::string(text)};
+    return false;
+  }
+
+  cat.CatName.assign(nameLine.substr(5));
+  cat.LastID = lastID;
+  cat.Cols = cols;
+  cat.Rows = rows;
+  const std::size_t colCount = static_cast<std::size_t>(cols) + 1;
+  const std::size_t rowCount = static_cast<std::size_t>(rows) + 1;
+  // Existing cells keep their strings (and memory) until overwritten below.
+  cat.Cells.resize(colCount);
+  for (auto& column : cat.Cells) column.resize(rowCount);
+
+  for (std::size_t r = 0; r < rowCount; ++r) {
+    for (std::size_t c = 0; c < colCount; ++c) {
+      const std::string_view cell = NextLine(lines);
+      std::string& stored = cat.Cells[c][r];
+      stored.assign(cell);
+      if (c == 0 && r > 0 && !ParseWholeNumber(cell)) {
+        failure = {29, stored};
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Parses the file's lines into the handle; the handle keeps whatever was loaded before a failure.
+bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
+  LineNo = 0;
+  std::string_view first = NextLine(lines);
+  // A first line that does not start with C is taken to carry a 3-byte byte-order mark.
+  if (first.empty() || first.front() != 'C') first.remove_prefix(std::min<std::size_t>(3, first.size()));
+  constexpr std::string_view CategoriesKey = "CATEGORIES=";
+  if (!HasKey(first, CategoriesKey)) {
+    failure = {20, Base.BaseFN};
+    return false;
+  }
+  const auto count = ParseWholeNumber(first.substr(CategoriesKey.size()));
+  if (!count || *count < 0 || static_cast<std::uint64_t>(*count) > lines.BytesLeft()) {
+    failure = {25, Base.BaseFN};
+    return false;
+  }
+  Base.Categories = *count;
+  if (Base.Categories == 0) return true;  // CatData stays as it was; nothing looks at it
+
+  Base.CatData.resize(static_cast<std::size_t>(Base.Categories) + 1);
+  for (std::int32_t i = 1; i <= Base.Categories; ++i)
+    if (!ReadCategory(lines, Base.CatData[static_cast<std::size_t>(i)], Base.BaseFN, failure))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+FileBytes ReadWholeFile(int fd, const std::string& routine, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw IoError(routine, path, errno);
+  std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  auto data = std::make_unique_for_overwrite<char[]>(capacity + LineScanPadding);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      // The size fstat gave is reached: make sure the file really ends here.
+      char probe;
+      const ssize_t n = ::read(fd, &probe, 1);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw IoError(routine, path, errno);
+      }
+      if (n == 0) break;
+      capacity = capacity * 2 + 4096;
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity + LineScanPadding);
+      std::memcpy(bigger.get(), data.get(), size);
+      data = std::move(bigger);
+      data[size++] = probe;
+      continue;
+    }
+    const ssize_t n = ::read(fd, data.get() + size, capacity - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(routine, path, errno);
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  std::memset(data.get() + size, 0, LineScanPadding);
+  return FileBytes{std::move(data), size};
+}
+
+bool ReadBase(TBaseRec& Base) {
+  if (LogReadBase) FunctionLog(Base, 1, OpName, Base.BaseFN);
+  Base.Opening = true;
+  if (Base.BaseFN.empty()) {
+    ErrorLog(Base, OpName, 1, "");
+    return false;
+  }
+  if (!Exists(Base.BaseFN)) {
+    ErrorLog(Base, OpName, 3, Base.BaseFN);
+    return false;
+  }
+  UniqueFd file = OpenForLoad(Base.BaseFN);
+  if (!file.Valid()) {
+    ErrorLog(Base, OpName, 40, Base.BaseFN);
+    return false;
+  }
+  Base.Opening = false;
+  Base.Reading = true;
+
+  FileBytes bytes = ReadWholeFile(file.Get(), OpName, Base.BaseFN);
+  // Everything is in memory: release the file (and its lock) before parsing.
+  if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
+
+  char* begin = bytes.Data.get();
+  // The reader takes 0x1A for the end of the file.
+  char* end = static_cast<char*>(std::memchr(begin, EndOfFileMark, bytes.Size));
+  if (end == nullptr) end = begin + bytes.Size;
+  if (begin == end) {
+    ErrorLog(Base, OpName, 5, Base.BaseFN);
+    return false;
+  }
+
+  LineReader lines(begin, end);
+  LoadFailure failure;
+  if (!ParseBase(lines, Base, failure)) {
+    ErrorLog(Base, OpName, failure.Code, failure.Detail);
+    return false;
+  }
+  Base.Loaded = true;
+  Base.NeverLoaded = false;
+  Base.Reading = false;
+  if (LogReadBase) FunctionLog(Base, 2, OpName, Base.BaseFN);
+  return true;
+}
