@@ -1,0 +1,68 @@
+#include "sbase/base_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "fileutil/io_error.h"
+
+namespace {
+// Large enough that a base of a few megabytes goes out in a few system calls.
+constexpr std::size_t BlockSize = 1 << 20;
+}  // namespace
+
+BaseWriter::BaseWriter(int fd, std::string routine, std::string path)
+    : fd_(fd), routine_(std::move(routine)), path_(std::move(path)) {
+  buffer_.reserve(BlockSize + 4096);
+}
+
+void BaseWriter::Line(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append("\r\n", 2);
+  if (buffer_.size() >= BlockSize) Flush();
+}
+
+void BaseWriter::Key(std::string_view key, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  buffer_.append(key);
+  buffer_.append(digits, static_cast<std::size_t>(end - digits));
+  buffer_.append("\r\n", 2);
+  if (buffer_.size() >= BlockSize) Flush();
+}
+
+void BaseWriter::Flush() {
+  const char* data = buffer_.data();
+  std::size_t left = buffer_.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(routine_, path_, errno);
+    }
+    if (n == 0) throw IoError(routine_, path_, 0, "short write");
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void WriteCategoryKeys(BaseWriter& Out, const std::string& CatName, std::int32_t LastID,
+                       std::int32_t Cols, std::int32_t Rows) {
+  Out.Line("NAME=" + CatName);
+  Out.Key("LASTID=", LastID);
+  Out.Key("COLS=", Cols);
+  Out.Key("ROWS=", Rows);
+}
+
+void WriteCategoryRows(BaseWriter& Out, const CatDataRec& Cat, std::int32_t First,
+                       std::int32_t Last) {
+  for (std::int32_t r = First; r <= Last; ++r)
+    for (std::int32_t c = 0; c <= Cat.Cols; ++c) Out.Line(Cat.Cells[c][r]);
+}
+
+void WriteCategory(BaseWriter& Out, const CatDataRec& Cat) {
+  WriteCategoryKeys(Out, Cat.CatName, Cat.LastID, Cat.Cols, Cat.Rows);
+  WriteCategoryRows(Out, Cat, 0, Cat.Rows);
+}

@@ -1,0 +1,112 @@
+// The busy marker B + "_BUSY": one save of a base at a time, between processes and computers.
+// Its owner holds an exclusive OFD lock on it from creation to release, so a marker whose lock
+// can be taken is stale (its owner is gone) and may be deleted; a live one never is.
+#include "sbase/busy_marker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fileutil/file_utils.h"
+
+namespace {
+
+constexpr int BusyAttempts = 5;
+
+enum class TakeResult { Taken, LockRefused, Vanished };
+
+// Opens without truncating (someone else may hold the file), locks, then checks that the path
+// still names the locked file: a stale-marker deleter may have unlinked it in between.
+TakeResult TakeMarker(TBaseRec& Base, const std::string& marker) {
+  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return TakeResult::LockRefused;
+  if (!SameFileAsPath(fd.Get(), marker)) return TakeResult::Vanished;
+
+  const std::string content = ComputerName() + "\r\n";
+  int err = 0;
+  if (::ftruncate(fd.Get(), 0) != 0) {
+    err = errno;
+  } else {
+    ssize_t n;
+    do n = ::write(fd.Get(), content.data(), content.size());
+    while (n < 0 && errno == EINTR);
+    if (n < 0) err = errno;
+    else if (static_cast<std::size_t>(n) != content.size()) err = ENOSPC;
+  }
+  if (err != 0) {
+    // Still holding the lock, so this is our own file to remove.
+    ::unlink(marker.c_str());
+    throw IoError("SetBaseBusy", marker, err);
+  }
+  Base.BusyFile = std::move(fd);
+  return TakeResult::Taken;
+}
+
+// Deletes the marker only when its lock can be had, and only while the path still names the
+// file locked: the owner deletes its marker under its lock, so it cannot change under ours.
+void DeleteIfStale(const std::string& marker) {
+  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return;
+  if (SameFileAsPath(fd.Get(), marker)) ::unlink(marker.c_str());
+}
+
+// Deletes the held marker while its lock is still held; true when the path still names it.
+bool UnlinkHeldMarker(TBaseRec& Base, const std::string& marker) {
+  if (SameFileAsPath(Base.BusyFile.Get(), marker)) ::unlink(marker.c_str());
+  return SameFileAsPath(Base.BusyFile.Get(), marker);
+}
+
+}  // namespace
+
+std::string BusyMarkerName(const TBaseRec& Base) { return Base.BaseFN + "_BUSY"; }
+
+bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
+  if (Base.NoBusyMarker) return true;
+  const std::string marker = BusyMarkerName(Base);
+  for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
+    if (!Exists(marker)) {
+      switch (TakeMarker(Base, marker)) {
+        case TakeResult::Taken:
+          return true;
+        case TakeResult::LockRefused:
+          ErrorLog(Base, FuncName, 43, Base.BaseFN);
+          return false;
+        case TakeResult::Vanished:
+          continue;  // deleted as stale under our hands: look again
+      }
+    }
+    RetryPause();
+    DeleteIfStale(marker);
+  }
+  ErrorLog(Base, FuncName, 40, Base.BaseFN);
+  return false;
+}
+
+bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
+  if (Base.NoBusyMarker) return true;
+  const std::string marker = BusyMarkerName(Base);
+  if (!Base.BusyFile.Valid()) {
+    // Nothing of ours to release: clear a stale marker, never a live one.
+    DeleteIfStale(marker);
+    if (!Exists(marker)) return true;
+    ErrorLog(Base, FuncName, 44, Base.BaseFN);
+    return false;
+  }
+  const bool stillThere = UnlinkHeldMarker(Base, marker);
+  if (const int err = Base.BusyFile.Close(); err != 0) throw IoError("UnSetBaseBusy", marker, err);
+  if (stillThere) {
+    ErrorLog(Base, FuncName, 44, Base.BaseFN);
+    return false;
+  }
+  return true;
+}
+
+void ReleaseBusyMarkerQuietly(TBaseRec& Base) noexcept {
+  if (!Base.BusyFile.Valid()) return;
+  try {
+    UnlinkHeldMarker(Base, BusyMarkerName(Base));
+  } catch (...) {
+  }
+  Base.BusyFile.Reset();
+}
