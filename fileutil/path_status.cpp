@@ -40,6 +40,11 @@ char StatOf(const std::string& path) {
 std::uint8_t PathStat(const std::string& dir) {
   // An empty or missing folder cannot be written to: status 3, as for a missing path.
   if (IsEmptyParam(dir, "PathStat") || NotExists(dir, "PathStat")) return 3;
+  // A file where the folder should be: no such folder either.
+  if (struct stat st {}; ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    ReportStatus("PathStat", 3, dir);
+    return 3;
+  }
   const std::string folder = WithSlash(dir);
   std::string probe;
   GenTMPFile(folder, "", probe);

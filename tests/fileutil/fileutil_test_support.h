@@ -1,0 +1,185 @@
+#pragma once
+// Helpers of the file utility tests: a private temporary folder, whole-file bytes, standard
+// output capture, a stream redirected onto another descriptor, pseudo-terminals, and a child
+// process in which a folder cannot be written even by root.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <pty.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fileutil/file_utils.h"
+
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fileutil_test_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What body writes to standard output.
+template <typename Body>
+std::string CapturedStdout(Body&& body) {
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  body();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Points descriptor target at fd for the object's life (standard input or output of the test).
+class Redirect {
+ public:
+  Redirect(int target, int fd) : target_(target), saved_(::dup(target)) {
+    std::fflush(stdout);
+    ::dup2(fd, target_);
+  }
+  Redirect(const Redirect&) = delete;
+  Redirect& operator=(const Redirect&) = delete;
+  ~Redirect() {
+    std::fflush(stdout);
+    ::dup2(saved_, target_);
+    ::close(saved_);
+  }
+
+ private:
+  int target_;
+  int saved_;
+};
+
+class Pty {
+ public:
+  Pty() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  ~Pty() {
+    ::close(master_);
+    ::close(slave_);
+  }
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
+  void Type(const std::string& bytes) const {
+    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("pty write failed");
+    }
+  }
+  // What has been written to the terminal so far.
+  std::string Screen() const {
+    std::string text;
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+inline constexpr int ChildSkipped = 77;
+
+// Runs body in a child process in which `folder` cannot be written, with its standard output
+// going to the file `capture`. Root writes anywhere, so the child mounts the folder read-only
+// in a private mount namespace, or failing that runs as the unprivileged user 65534 (which
+// needs the way to the folder open). Returns body's exit code, or ChildSkipped.
+inline int RunWithReadOnlyFolder(const std::string& folder, const std::string& capture,
+                                 const std::function<int()>& body) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0) ::_exit(ChildSkipped);
+    bool readOnly = false;
+    if (::geteuid() != 0) {
+      readOnly = ::chmod(folder.c_str(), 0555) == 0;
+    } else if (::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0) {
+      readOnly = true;
+    } else if (::chmod(std::filesystem::path(folder).parent_path().c_str(), 0755) == 0 &&
+               ::chmod(folder.c_str(), 0555) == 0 && ::setgroups(0, nullptr) == 0 &&
+               ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0) {
+      readOnly = true;
+    }
+    if (!readOnly || ::access(folder.c_str(), W_OK) == 0) ::_exit(ChildSkipped);
+    ::dup2(out, STDOUT_FILENO);
+    const int code = body();
+    std::fflush(stdout);
+    ::_exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Status lines off for the object's life.
+class MessagesOff {
+ public:
+  MessagesOff() { SFPSUMessages = false; }
+  MessagesOff(const MessagesOff&) = delete;
+  MessagesOff& operator=(const MessagesOff&) = delete;
+  ~MessagesOff() { SFPSUMessages = true; }
+};
+
+// Changes the current folder for the object's life.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  ~InFolder() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
