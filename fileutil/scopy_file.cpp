@@ -25,6 +25,13 @@ void OwnerWritable(const std::string& path) {
   }
 }
 
+// Devices and pipes have nothing to cut (as an O_TRUNC open would leave them alone).
+bool EmptyIfRegular(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
 std::size_t ReadBlock(int fd, char* buffer, const std::string& path) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, CopyBufferSize);
@@ -114,8 +121,7 @@ std::uint8_t SCopyFile(const std::string& source, const std::string& destination
   // holds (the source itself under another spelling included) is left intact.
   OwnerWritable(destination);
   UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (!out.Valid() || !TryLockFile(out.Get(), LockKind::Exclusive) ||
-      ::ftruncate(out.Get(), 0) != 0) {
+  if (!out.Valid() || !TryLockFile(out.Get(), LockKind::Exclusive) || !EmptyIfRegular(out.Get())) {
     ReportStatus(Routine, 6, destination);
     return 1;
   }

@@ -1,0 +1,210 @@
+#include "fileutil_test_support.h"
+
+#include "fileutil/unique_fd.h"
+
+namespace {
+
+constexpr std::size_t Block = 49152;
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  return bytes;
+}
+
+std::string Missing(const std::string& path) {
+  return " 003 File or folder doesn't exist (" + path + ").\n";
+}
+
+std::string Header(const std::string& src, const std::string& dst) {
+  return "SFPSU: SCopyFile: \"" + src + "\" to \"" + dst + "\"...";
+}
+
+std::string Done(const std::string& dst) {
+  return "\nCopying time: 0 sec.\nSFPSU: SCopyFile: OK (" + dst + ").\n";
+}
+
+TEST(SCopyFile, RefusalsGiveOneWithTheirLineAndTouchNothing) {
+  TempDir dir;
+  const std::string src = dir / "src";
+  WriteFileBytes(src, "data");
+  std::filesystem::create_directory(dir / "folder");
+  const std::string fresh = dir / "fresh";
+  const struct {
+    std::string source, destination, output;
+  } cases[] = {
+      {"", fresh, "SFPSU: SCopyFile: 001 Empty parameter.\n"},
+      {src, "", "SFPSU: SCopyFile: 001 Empty parameter.\n"},
+      {dir / "none", fresh, "SFPSU: SCopyFile:" + Missing(dir / "none")},
+      {dir / "folder", fresh, "SFPSU: SCopyFile: 012 Can't copy folder (" + dir / "folder" + ").\n"},
+      {src, dir / "folder", "SFPSU: SCopyFile: 013 Can't rewrite folder (" + dir / "folder" + ").\n"},
+      {src, dir / "folder/", "SFPSU: SCopyFile: 013 Can't rewrite folder (" + dir / "folder/" + ").\n"},
+      {src, dir / "nofolder/f",
+       "SFPSU: PathStat:" + Missing(dir / "nofolder") + "SFPSU: SCopyFile:" + Missing(dir / "nofolder/f")},
+      {src, dir / "src/f",
+       "SFPSU: PathStat:" + Missing(dir / "src") + "SFPSU: SCopyFile:" + Missing(dir / "src/f")},
+      {src, src, "SFPSU: SCopyFile: 007 Input and output files are the same (" + src + ").\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source + " -> " + c.destination);
+    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(c.source, c.destination, false, ""), 1); }),
+              c.output);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(ReadFileBytes(src), "data");
+  }
+}
+
+TEST(SCopyFile, ReadOnlyDestinationFolderIsFive) {
+  TempDir dir;
+  WriteFileBytes(dir / "src", "data");
+  std::filesystem::create_directory(dir / "ro");
+  const std::string dst = dir / "ro/dst";
+  const int code = RunWithReadOnlyFolder(dir / "ro", dir / "out", [&] {
+    return SCopyFile(dir / "src", dst, false, "");
+  });
+  if (code == ChildSkipped) GTEST_SKIP() << "no way to make a folder that this user cannot write";
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadFileBytes(dir / "out"), "SFPSU: SCopyFile: 005 Path is read-only (" + dst + ").\n");
+  EXPECT_FALSE(std::filesystem::exists(dst));
+}
+
+TEST(SCopyFile, DestinationHeldByAnotherOpenerIsSixAndKeptIntact) {
+  TempDir dir;
+  WriteFileBytes(dir / "src", "new contents");
+  WriteFileBytes(dir / "dst", "old");
+  const UniqueFd holder(::open((dir / "dst").c_str(), O_RDONLY));
+  ASSERT_TRUE(TryLockFile(holder.Get(), LockKind::Shared));
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / "src", dir / "dst", false, ""), 1); }),
+            "SFPSU: SCopyFile: 006 File is read-only (" + dir / "dst" + ").\n");
+  EXPECT_EQ(ReadFileBytes(dir / "dst"), "old");
+}
+
+TEST(SCopyFile, SameFileUnderAnotherSpellingIsSixAndKeptIntact) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "d");
+  const std::string contents = Pattern(Block + 5);
+  WriteFileBytes(dir / "d/f", contents);
+  std::filesystem::create_symlink(dir / "d/f", dir / "link");
+  for (const std::string& other : {dir / "d/./f", dir / "d//f", dir / "link"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / "d/f", other, false, ""), 1); }),
+              "SFPSU: SCopyFile: 006 File is read-only (" + other + ").\n");
+    EXPECT_EQ(ReadFileBytes(dir / "d/f"), contents);
+  }
+}
+
+TEST(SCopyFile, CopiesByteExactAndReplacesALongerDestination) {
+  TempDir dir;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, Block, 3 * Block + 17}) {
+    SCOPED_TRACE(size);
+    const std::string contents = Pattern(size);
+    WriteFileBytes(dir / "src", contents);
+    WriteFileBytes(dir / "dst", std::string(4 * Block, 'x'));
+    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / "src", dir / "dst", false, ""), 0); }),
+              Header(dir / "src", dir / "dst") + Done(dir / "dst"));
+    EXPECT_EQ(ReadFileBytes(dir / "dst"), contents);
+  }
+}
+
+TEST(SCopyFile, ReadOnlyFilesBecomeOwnerWritable) {
+  TempDir dir;
+  WriteFileBytes(dir / "src", "abc");
+  WriteFileBytes(dir / "dst", "old");
+  std::filesystem::permissions(dir / "src", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  std::filesystem::permissions(dir / "dst", std::filesystem::perms::owner_read);
+  MessagesOff quiet;
+  EXPECT_EQ(SCopyFile(dir / "src", dir / "dst", false, ""), 0);
+  EXPECT_EQ(ReadFileBytes(dir / "dst"), "abc");
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(dir / "src").permissions(),
+            perms::owner_read | perms::owner_write | perms::group_read);
+  EXPECT_EQ(std::filesystem::status(dir / "dst").permissions(), perms::owner_read | perms::owner_write);
+}
+
+TEST(SCopyFile, ProgressFiguresAfterEveryBlock) {
+  TempDir dir;
+  WriteFileBytes(dir / "src", Pattern(3 * Block + 17));
+  WriteFileBytes(dir / "empty", "");
+  const struct {
+    const char* source;
+    const char* figures;
+  } cases[] = {
+      {"src", "33%66%99%100%100%"},
+      {"empty", "100%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / c.source, dir / "dst", true, "%"), 0); }),
+              Header(dir / c.source, dir / "dst") + c.figures + Done(dir / "dst"));
+    MessagesOff quiet;
+    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / c.source, dir / "dst", true, "%"), 0); }),
+              c.figures);
+  }
+}
+
+TEST(SCopyFile, OnATerminalTheFigureStaysInPlaceAndEscCancels) {
+  TempDir dir;
+  const std::string contents = Pattern(3 * Block + 17);
+  WriteFileBytes(dir / "src", contents);
+  const struct {
+    const char* keys;
+    std::uint8_t result;
+    std::size_t copied;
+    const char* screenEnd;
+  } cases[] = {
+      {"x", 0, contents.size(),
+       "\x1b" "7" "\x1b" "8" "33 %" "\x1b" "8" "66 %" "\x1b" "8" "99 %" "\x1b" "8" "100 %" "\x1b" "8" "100 %"},
+      {"\x1b", 9, Block, "\x1b" "7" "\x1b" "8" "33 %"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Pty pty;
+    pty.Type(c.keys);
+    std::uint8_t result = 0;
+    {
+      const Redirect in(STDIN_FILENO, pty.Slave());
+      const Redirect out(STDOUT_FILENO, pty.Slave());
+      const MessagesOff quiet;
+      result = SCopyFile(dir / "src", dir / "dst", true, " %");
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(ReadFileBytes(dir / "dst"), contents.substr(0, c.copied));
+    // The keys were typed before raw mode, so the terminal echoed them first.
+    const std::string screen = pty.Screen();
+    EXPECT_TRUE(screen.ends_with(c.screenEnd)) << screen;
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(pty.Slave(), &mode), 0);
+    EXPECT_NE(mode.c_lflag & ICANON, 0u) << "raw mode left on";
+  }
+}
+
+TEST(SCopyFile, SourceLockedByAWriterRaisesWithNothingOpened) {
+  TempDir dir;
+  WriteFileBytes(dir / "src", "abc");
+  const UniqueFd writer(::open((dir / "src").c_str(), O_RDWR));
+  ASSERT_TRUE(TryLockFile(writer.Get(), LockKind::Exclusive));
+  try {
+    SCopyFile(dir / "src", dir / "dst", false, "");
+    FAIL() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Routine(), "SCopyFile");
+    EXPECT_EQ(e.Path(), dir / "src");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "dst"));
+}
+
+TEST(SCopyFile, FullDeviceRaisesInsteadOfSuccess) {
+  TempDir dir;
+  WriteFileBytes(dir / "src", Pattern(Block));
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  MessagesOff quiet;
+  try {
+    SCopyFile(dir / "src", "/dev/full", false, "");
+    FAIL() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Path(), "/dev/full");
+    EXPECT_EQ(e.Errno(), ENOSPC);
+  }
+}
+
+}  // namespace
