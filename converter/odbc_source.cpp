@@ -2,7 +2,10 @@
 // typed columns wrongly, so every row is fetched and every column read as UTF-16 text.
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "converter/field_text.h"
@@ -102,7 +105,8 @@ class OdbcHandle {
 
 // The diagnostic records of a handle as one line, with the password cut out should a driver
 // ever repeat it.
-std::string Diagnostics(const OdbcHandle& handle, const std::string& password) {
+std::string Diagnostics(const OdbcHandle& handle, const std::string& password,
+                        const std::string& driverOutput) {
   std::string text;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLWCHAR state[6] = {};
@@ -114,10 +118,16 @@ std::string Diagnostics(const OdbcHandle& handle, const std::string& password) {
     if (!SQL_SUCCEEDED(r)) break;
     const auto* m = reinterpret_cast<const char16_t*>(message);
     std::u16string_view view(m, std::char_traits<char16_t>::length(m));
+    const auto* s = reinterpret_cast<const char16_t*>(state);
+    const std::string stateText = Utf16ToUtf8({s, std::char_traits<char16_t>::length(s)});
+    std::string messageText = Utf16ToUtf8(view);
+    while (!messageText.empty() && std::string_view(" \t\r\n").find(messageText.back()) != std::string_view::npos)
+      messageText.pop_back();
+    if (stateText.empty() && messageText.empty()) continue;
     if (!text.empty()) text += "; ";
-    text += Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5)) + " " +
-            Utf16ToUtf8(view);
+    text += stateText.empty() ? messageText : stateText + " " + messageText;
   }
+  if (!driverOutput.empty()) text += text.empty() ? driverOutput : " (" + driverOutput + ")";
   if (text.empty()) text = "no diagnostic from the driver";
   if (!password.empty())
     for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at))
@@ -127,6 +137,67 @@ std::string Diagnostics(const OdbcHandle& handle, const std::string& password) {
   return text;
 }
 
+// The Access driver writes some of its errors to standard error instead of its diagnostic
+// records. While one call runs, standard error goes to a memory file, so that those lines
+// become part of the one error line the run writes, and nothing else reaches the console.
+class DriverOutputCapture {
+ public:
+  DriverOutputCapture() {
+    std::fflush(stderr);
+    memory_ = ::memfd_create("kxconvert-driver-output", MFD_CLOEXEC);
+    if (memory_ < 0) return;
+    saved_ = ::dup(STDERR_FILENO);
+    if (saved_ < 0 || ::dup2(memory_, STDERR_FILENO) < 0) Restore();
+  }
+  DriverOutputCapture(const DriverOutputCapture&) = delete;
+  DriverOutputCapture& operator=(const DriverOutputCapture&) = delete;
+  ~DriverOutputCapture() { Restore(); }
+
+  // Ends the capture; the lines written meanwhile, joined with "; ".
+  std::string Finish() {
+    std::string text;
+    if (saved_ >= 0 && memory_ >= 0) {
+      std::fflush(stderr);
+      char buffer[4096];
+      for (off_t at = 0;;) {
+        const ssize_t n = ::pread(memory_, buffer, sizeof buffer, at);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        at += n;
+      }
+    }
+    Restore();
+    std::string joined;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
+      start = end + 1;
+    }
+    return joined;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    if (memory_ >= 0) {
+      ::close(memory_);
+      memory_ = -1;
+    }
+  }
+
+  int memory_ = -1;
+  int saved_ = -1;
+};
+
 class OdbcSource : public SourceDb {
  public:
   OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath)
@@ -135,6 +206,7 @@ class OdbcSource : public SourceDb {
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
     // The narrow call: the driver manager opens the data source file by this very path.
     std::string connection = SourceConnectionString(user, password, fileDsnPath);
+    DriverOutputCapture capture;
     const SQLRETURN r = SQLDriverConnect(dbc_->Get(), nullptr,
                                          reinterpret_cast<SQLCHAR*>(connection.data()),
                                          static_cast<SQLSMALLINT>(connection.size()), nullptr, 0,
@@ -143,7 +215,7 @@ class OdbcSource : public SourceDb {
     std::fill(connection.begin(), connection.end(), '\0');
     if (!SQL_SUCCEEDED(r))
       throw RunError("cannot connect to the source through " + fileDsnPath + ": " +
-                     Diagnostics(*dbc_, password_));
+                     Diagnostics(*dbc_, password_, capture.Finish()));
     connected_ = true;
   }
   ~OdbcSource() override {
@@ -156,10 +228,11 @@ class OdbcSource : public SourceDb {
     OdbcHandle statement(SQL_HANDLE_STMT, dbc_->Get());
     const std::string query = "select * from " + table;
     std::u16string sql = Utf8ToUtf16(query);
-    if (!SQL_SUCCEEDED(SQLExecDirectW(statement.Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size()))))
-      throw RunError("\"" + query + "\" failed: " + Diagnostics(statement, password_));
+    DriverOutputCapture capture;
+    Check(SQLExecDirectW(statement.Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size())), statement,
+          query, capture);
     SQLSMALLINT columns = 0;
-    Check(SQLNumResultCols(statement.Get(), &columns), statement, query);
+    Check(SQLNumResultCols(statement.Get(), &columns), statement, query, capture);
     std::vector<SQLSMALLINT> types;
     for (SQLUSMALLINT c = 1; c <= columns; ++c) {
       SQLWCHAR name[256] = {};
@@ -167,7 +240,7 @@ class OdbcSource : public SourceDb {
       SQLULEN size = 0;
       Check(SQLDescribeColW(statement.Get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
                             &nameLength, &type, &size, &digits, &nullable),
-            statement, query);
+            statement, query, capture);
       const auto* n = reinterpret_cast<const char16_t*>(name);
       result.FieldNames.push_back(Utf16ToUtf8({n, std::char_traits<char16_t>::length(n)}));
       types.push_back(type);
@@ -175,25 +248,28 @@ class OdbcSource : public SourceDb {
     for (;;) {
       const SQLRETURN r = SQLFetch(statement.Get());
       if (r == SQL_NO_DATA) break;
-      Check(r, statement, query);
+      Check(r, statement, query, capture);
       std::vector<std::string>& row = result.Rows.emplace_back();
       row.reserve(types.size());
       for (SQLUSMALLINT c = 1; c <= columns; ++c)
-        row.push_back(FieldText(types[c - 1], ReadColumn(statement, c, query)));
+        row.push_back(FieldText(types[c - 1], ReadColumn(statement, c, query, capture)));
     }
+    capture.Finish();
     return result;
   }
 
  private:
-  void Check(SQLRETURN r, const OdbcHandle& statement, const std::string& query) const {
+  void Check(SQLRETURN r, const OdbcHandle& statement, const std::string& query,
+             DriverOutputCapture& capture) const {
     if (!SQL_SUCCEEDED(r))
-      throw RunError("\"" + query + "\" failed: " + Diagnostics(statement, password_));
+      throw RunError("\"" + query + "\" failed: " +
+                     Diagnostics(statement, password_, capture.Finish()));
   }
 
   // One column of the current row as UTF-16, read piece by piece (long memos do not fit one
   // buffer). NULL and "no data" (how the driver answers an empty memo) are the empty text.
   std::u16string ReadColumn(const OdbcHandle& statement, SQLUSMALLINT column,
-                            const std::string& query) const {
+                            const std::string& query, DriverOutputCapture& capture) const {
     std::u16string value;
     SQLWCHAR buffer[2048];
     constexpr SQLLEN bufferBytes = sizeof buffer;
@@ -202,7 +278,7 @@ class OdbcSource : public SourceDb {
       const SQLRETURN r =
           SQLGetData(statement.Get(), column, SQL_C_WCHAR, buffer, bufferBytes, &indicator);
       if (r == SQL_NO_DATA) break;
-      Check(r, statement, query);
+      Check(r, statement, query, capture);
       if (indicator == SQL_NULL_DATA) return {};
       const bool truncated =
           r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= bufferBytes);

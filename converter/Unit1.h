@@ -1,0 +1,39 @@
+#pragma once
+// The conversion run: the old workshop program's Access file "Tarnvik2.dat" in the working
+// directory becomes the category base "KXBase.sdb" of the new one. A console program: the
+// main window of the original is kept as the holder of the run and its source connection.
+#include <memory>
+#include <string>
+
+#include "converter/mappings.h"
+#include "converter/source_db.h"
+#include "sbase/SBase2.h"
+
+// The one base handle of the run; every engine call is made on it.
+extern TBaseRec TargetBase;
+
+// The source database's password: KXCONVERT_PASSWORD when set, else "2804417". It goes into
+// the connection string only.
+extern std::string SourcePassword;
+
+class TForm1 {
+ public:
+  // The whole run. Returns the exit code: 0 regular end (also when the source is missing),
+  // 2 when engine calls failed. An error that ends the run is thrown (RunError, IoError).
+  int FormShow();
+
+ private:
+  void CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
+                 TableMapping mapping);
+
+  std::unique_ptr<SourceDb> ODBCConnection1;
+};
+
+extern std::unique_ptr<TForm1> Form1;
+
+// The 13 lines of the data source file, each ended by CR LF.
+std::string DataSourceFileText();
+
+// Program start: reads the password setting, creates Form1 and shows it. An error that ends
+// the run goes to standard error as one line, with exit code 1 and no key wait.
+int RunApplication();

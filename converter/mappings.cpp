@@ -1,0 +1,108 @@
+#include "converter/mappings.h"
+
+#include <string>
+
+#include "converter/Unit1.h"
+#include "fileutil/code_page.h"
+
+namespace {
+
+std::string Utf8(const SourceRow& row, std::string_view field) {
+  return SourceToUtf8(row.Field(field));
+}
+
+// The technician ("Мастер", column 11) of the copied order that "HardwareId" names; empty
+// when no order has that ID.
+std::string OrderMaster(const SourceRow& row) {
+  const std::int32_t orderId = row.WholeField("HardwareId");
+  if (!CatExists(TargetBase, "ORDERS")) return {};
+  return GetValue(TargetBase, "ORDERS", 11, orderId);
+}
+
+}  // namespace
+
+void MapClients(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  std::string name = Utf8(row, "Name");
+  rowData[1] = name + " (" + Utf8(row, "Address") + ")";
+  const std::string& phoneH = row.Field("PhoneH");
+  rowData[2] = phoneH + " / " + row.Field("PhoneW");
+  rowData[3] = "0";
+  if (row.Field("TooBad") == "True") rowData[3] = "1";
+  if (row.Field("TooGood") == "True") rowData[3] = "5";
+}
+
+void MapFirms(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  rowData[1] = Utf8(row, "Name");
+}
+
+void MapTypes(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  rowData[1] = Utf8(row, "Name");
+}
+
+void MapUsers(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  std::string fullName = Utf8(row, "LastName");
+  fullName += " " + Utf8(row, "FirstName");
+  fullName += " " + Utf8(row, "FatherName");
+  fullName += " (" + Utf8(row, "Address") + ")";
+  rowData[1] = std::move(fullName);
+  rowData[2] = row.Field("Phone");
+  const std::int32_t cashType = row.WholeField("CashType");
+  const std::string cashValue = std::to_string(row.WholeField("CashValue"));
+  switch (cashType) {
+    case 1: rowData[3] = cashValue; rowData[4] = "1"; rowData[5] = "0"; break;
+    case 2: rowData[3] = "0"; rowData[4] = "1"; rowData[5] = cashValue; break;
+    case 3: rowData[3] = "0"; rowData[4] = "2"; rowData[5] = cashValue; break;
+    // An unknown pay type leaves the pay cells empty, never the previous user's values.
+    default: rowData[3].clear(); rowData[4].clear(); rowData[5].clear(); break;
+  }
+}
+
+void MapMainTable(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  rowData[1] = row.Field("DocNum");
+  rowData[2] = row.Field("GetDate");
+  rowData[3] = row.Field("ClientId");
+  rowData[4] = row.Field("ClientId");
+  rowData[5] = row.Field("Type");
+  rowData[6] = row.Field("Firm");
+  std::string model = Utf8(row, "Model");
+  rowData[7] = model + " (" + Utf8(row, "Number") + ")";
+  rowData[8] = "1";
+  std::string note = Utf8(row, "Diagnose");
+  rowData[9] = note + "//" + " (" + Utf8(row, "MemoField") + ") //";
+  rowData[10] = row.Field("Attention1");
+  rowData[11] = row.Field("MasterId");
+  switch (row.WholeField("Status")) {
+    case 1: rowData[12] = "Не готов"; break;
+    case 2: rowData[12] = "Готов"; break;
+    case 3:
+    case 4: rowData[12] = "Проведен"; break;
+    // An unknown status leaves the cell empty, never the previous order's status.
+    default: rowData[12].clear(); break;
+  }
+  for (size_t k = 13; k <= 17; ++k) rowData[k].clear();
+}
+
+void MapRepaired(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  rowData[1] = row.Field("HardwareId");
+  rowData[2] = OrderMaster(row);
+  rowData[3] = Utf8(row, "Diagnose");
+  rowData[4] = row.Field("Price");
+  rowData[5] = row.Field("RepairDate");
+}
+
+void MapDetails(const SourceRow& row, TStringArray& rowData) {
+  rowData[0] = row.Field("Id");
+  rowData[1] = row.Field("HardwareId");
+  rowData[2] = OrderMaster(row);
+  rowData[3] = Utf8(row, "Name") + " [-]";
+  rowData[4] = row.Field("Price");
+  rowData[5] = "1";
+  rowData[6].clear();
+  rowData[7].clear();
+}
