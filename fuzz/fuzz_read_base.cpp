@@ -1,0 +1,92 @@
+// Feeds arbitrary bytes to ReadBase as a base file, loads them twice into one handle (the second
+// load reuses the cells of the first) and queries the result. Traps when a loaded handle's grid
+// does not match its counts or the two loads disagree.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fileutil/file_utils.h"
+#include "sbase/SBase2.h"
+
+namespace {
+
+std::string BasePath() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_read_base_" +
+           std::to_string(::getpid()) + ".sdb";
+  }();
+  return path;
+}
+
+void WriteBase(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(BasePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+void CheckGrid(const TBaseRec& base) {
+  if (base.Categories < 0) __builtin_trap();
+  // With no categories the array is left as it was and never looked at.
+  if (base.Categories > 0 && static_cast<std::size_t>(base.Categories) + 1 > base.CatData.size())
+    __builtin_trap();
+  for (std::int32_t i = 1; i <= base.Categories; ++i) {
+    const CatDataRec& cat = base.CatData[static_cast<std::size_t>(i)];
+    if (cat.Cols < 0 || cat.Rows < 0) __builtin_trap();
+    if (cat.Cells.size() != static_cast<std::size_t>(cat.Cols) + 1) __builtin_trap();
+    for (const auto& column : cat.Cells)
+      if (column.size() != static_cast<std::size_t>(cat.Rows) + 1) __builtin_trap();
+  }
+}
+
+void Query(const TBaseRec& base) {
+  TStringArray row;
+  for (std::int32_t i = 1; i <= base.Categories && i <= 4; ++i) {
+    const std::string& name = base.CatData[static_cast<std::size_t>(i)].CatName;
+    const std::int32_t rows = GetRowCount(base, name);
+    const std::int32_t cols = GetColCount(base, name);
+    for (std::int32_t r = -1; r <= rows + 1 && r <= 4; ++r)
+      for (std::int32_t c = -1; c <= cols + 1 && c <= 4; ++c) {
+        (void)GetValueByPos(base, name, c, r);
+        (void)GetValue(base, name, c, r);
+      }
+    (void)GetRow(base, name, 1, row);
+  }
+  (void)GetValue(base, "no such category", 0, 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ConsoleEcho = false;
+  LogToFile = false;
+  LogReadBase = false;
+  TraceGetValue = false;
+  SFPSUMessages = false;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteBase(data, size);
+  TBaseRec base;
+  InitBase(base, BasePath());
+  const bool first = ReadBase(base);
+  if (first) CheckGrid(base);
+  Query(base);
+
+  // A reload into the same handle must give the same answer.
+  const bool second = ReadBase(base);
+  if (second != first) __builtin_trap();
+  if (second) CheckGrid(base);
+  Query(base);
+  return 0;
+}
