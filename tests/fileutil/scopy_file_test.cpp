@@ -197,12 +197,14 @@ TEST(SCopyFile, FullDeviceRaisesInsteadOfSuccess) {
   TempDir dir;
   WriteFileBytes(dir / "src", Pattern(Block));
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // Through a link in a writable folder, so that the folder test passes for any user.
+  std::filesystem::create_symlink("/dev/full", dir / "full");
   MessagesOff quiet;
   try {
-    SCopyFile(dir / "src", "/dev/full", false, "");
+    SCopyFile(dir / "src", dir / "full", false, "");
     FAIL() << "no IoError";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.Path(), "/dev/full");
+    EXPECT_EQ(e.Path(), dir / "full");
     EXPECT_EQ(e.Errno(), ENOSPC);
   }
 }
