@@ -1,0 +1,149 @@
+#pragma once
+// Helpers of the writer tests: a base beside its own application-data folder, the log without
+// its time stamps, and child processes that hold or drop a busy marker.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <vector>
+
+#include "fileutil/file_utils.h"
+#include "test_support.h"
+
+inline constexpr const char* TestComputer = "PC7";
+
+// The lines of a log file; engine lines lose their stamp and keep what follows " PC7 - ".
+inline std::vector<std::string> LogLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFileBytes(path));
+  const std::string origin = std::string(" ") + TestComputer + " - ";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const auto at = line.find(origin); at != std::string::npos)
+      line.erase(0, at + origin.size());
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The last error without its stamp and computer name.
+inline std::string LastError() {
+  const std::string origin = std::string(" ") + TestComputer + " - ";
+  const auto at = LastErrorText.find(origin);
+  return at == std::string::npos ? LastErrorText : LastErrorText.substr(at + origin.size());
+}
+
+// A test with a base B in its folder and the temporary folder under it (APPDATA).
+class WriterTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SFPSUMessages = false;
+    ::setenv("APPDATA", (dir_ / "app").c_str(), 1);
+    ::setenv("COMPUTERNAME", TestComputer, 1);
+    B = dir_ / "b";
+    InitBase(Base, B);
+  }
+  std::string Temp() const { return dir_ / "app/Ubrel/SBASE/b_TEMP"; }
+  std::string Backup() const { return B + "_BACKUP"; }
+  std::string Log() const { return B + "_base.log"; }
+
+  std::string B;
+  TBaseRec Base;
+};
+
+// "CATEGORIES=..." lines joined with CR LF, each line ended.
+inline std::string BaseText(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// One category of Rows rows and Cols columns: IDs 1..Rows, cell (c, r) = "r<r>c<c>".
+inline std::string GeneratedBase(const std::string& name, int Cols, int Rows) {
+  std::string text;
+  const auto line = [&text](const std::string& a, const std::string& b = "") {
+    text.append(a).append(b).append("\r\n");
+  };
+  line("CATEGORIES=1");
+  line("NAME=", name);
+  line("LASTID=", std::to_string(Rows));
+  line("COLS=", std::to_string(Cols));
+  line("ROWS=", std::to_string(Rows));
+  line("ID");
+  for (int c = 1; c <= Cols; ++c) line("col", std::to_string(c));
+  for (int r = 1; r <= Rows; ++r) {
+    line(std::to_string(r));
+    for (int c = 1; c <= Cols; ++c) {
+      text.append(1, 'r').append(std::to_string(r)).append(1, 'c').append(std::to_string(c));
+      text.append("\r\n");
+    }
+  }
+  return text;
+}
+
+// A child process; killed (if still running) and reaped with the object.
+class Child {
+ public:
+  template <class Body>
+  explicit Child(Body&& body) {
+    std::fflush(stdout);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int code = 0;
+      try {
+        code = body();
+      } catch (...) {
+        code = 99;
+      }
+      ::_exit(code);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  pid_t Pid() const { return pid_; }
+  // The wait status.
+  int Wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// A pipe for one-byte signals between parent and child.
+class SignalPipe {
+ public:
+  SignalPipe() {
+    if (::pipe(fds_) != 0) throw std::runtime_error("pipe failed");
+  }
+  SignalPipe(const SignalPipe&) = delete;
+  SignalPipe& operator=(const SignalPipe&) = delete;
+  ~SignalPipe() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  void Send(char c = 'x') { (void)!::write(fds_[1], &c, 1); }
+  // The next byte; 0 when none came within a minute (a child that died), so no test hangs.
+  char Receive() {
+    pollfd p{fds_[0], POLLIN, 0};
+    char c = 0;
+    if (::poll(&p, 1, 60000) == 1 && ::read(fds_[0], &c, 1) == 1) return c;
+    return 0;
+  }
+
+ private:
+  int fds_[2];
+};
