@@ -87,17 +87,16 @@ class Redirect {
 
 class Pty {
  public:
-  Pty() {
-    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-  }
+  Pty() { ok_ = ::openpty(&master_, &slave_, nullptr, nullptr, nullptr) == 0; }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
   ~Pty() {
+    if (!ok_) return;
     ::close(master_);
     ::close(slave_);
   }
+  // False where the machine has no pseudo-terminals (the test then skips).
+  bool Ok() const { return ok_; }
   int Master() const { return master_; }
   int Slave() const { return slave_; }
   void Type(const std::string& bytes) const {
@@ -119,9 +118,14 @@ class Pty {
   }
 
  private:
+  bool ok_ = false;
   int master_ = -1;
   int slave_ = -1;
 };
+
+#define SKIP_WITHOUT_PTY(pty) \
+  if (!(pty).Ok()) GTEST_SKIP() << "no pseudo-terminal on this machine"
+
 
 inline constexpr int ChildSkipped = 77;
 

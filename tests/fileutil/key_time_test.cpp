@@ -42,6 +42,7 @@ TEST(ReadKeyCode, DecodesKeysFromATerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
     Pty pty;
+    SKIP_WITHOUT_PTY(pty);
     termios raw{};
     ASSERT_EQ(::tcgetattr(pty.Slave(), &raw), 0);
     ::cfmakeraw(&raw);  // typed bytes reach the reader unchanged
@@ -52,6 +53,7 @@ TEST(ReadKeyCode, DecodesKeysFromATerminal) {
 
 TEST(ReadKeyCode, GivesTheTerminalItsModeBack) {
   Pty pty;
+  SKIP_WITHOUT_PTY(pty);
   EXPECT_EQ(KeysFromTerminal(pty, "q", 1), std::vector<int>{'q'});
   termios mode{};
   ASSERT_EQ(::tcgetattr(pty.Slave(), &mode), 0);

@@ -106,6 +106,17 @@ TEST(SCopyFile, CopiesByteExactAndReplacesALongerDestination) {
   }
 }
 
+TEST(SCopyFile, LongPathsAreUsedWhole) {
+  TempDir dir;
+  const std::string deep = dir / (std::string(200, 'a') + "/" + std::string(200, 'b'));
+  MessagesOff quiet;
+  MakeDirWithSub(deep);
+  WriteFileBytes(deep + "/src", "long");
+  const std::string dst = deep + "/" + std::string(250, 'd');
+  EXPECT_EQ(SCopyFile(deep + "/src", dst, false, ""), 0);
+  EXPECT_EQ(ReadFileBytes(dst), "long");
+}
+
 TEST(SCopyFile, ReadOnlyFilesBecomeOwnerWritable) {
   TempDir dir;
   WriteFileBytes(dir / "src", "abc");
@@ -159,6 +170,7 @@ TEST(SCopyFile, OnATerminalTheFigureStaysInPlaceAndEscCancels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     Pty pty;
+    SKIP_WITHOUT_PTY(pty);
     pty.Type(c.keys);
     std::uint8_t result = 0;
     {

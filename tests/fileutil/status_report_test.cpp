@@ -59,6 +59,7 @@ TEST(ReportStatus, SwitchOffSilencesEveryRoutine) {
 
 TEST(ReportStatus, RedOnlyOnATerminalAndNeverForOk) {
   Pty pty;
+  SKIP_WITHOUT_PTY(pty);
   {
     const Redirect toTerminal(STDOUT_FILENO, pty.Slave());
     ReportStatus("X", 3, "p");
