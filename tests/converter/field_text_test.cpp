@@ -1,0 +1,85 @@
+// The text form of source fields, and the folding of what a cell cannot hold.
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include "converter/field_text.h"
+
+namespace {
+
+struct TextCase {
+  std::int16_t SqlType;
+  const char* Driver;
+  const char* Expected;
+};
+
+class TypedFieldTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TypedFieldTextTest, GivesTheTextForm) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(TypedFieldText(c.SqlType, c.Driver), c.Expected) << c.Driver;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedFieldTextTest,
+    ::testing::Values(
+        // integers pass as their digits
+        TextCase{SQL_INTEGER, "123", "123"}, TextCase{SQL_SMALLINT, "-7", "-7"},
+        TextCase{SQL_TINYINT, "0", "0"},
+        // Yes/No
+        TextCase{SQL_BIT, "1", "True"}, TextCase{SQL_BIT, "0", "False"},
+        // money: no trailing zeros, decimal comma
+        TextCase{SQL_DECIMAL, "1500.5000", "1500,5"}, TextCase{SQL_DECIMAL, "10.0000", "10"},
+        TextCase{SQL_DECIMAL, "-5.0000", "-5"}, TextCase{SQL_DECIMAL, "0.0100", "0,01"},
+        TextCase{SQL_DECIMAL, "-0.0000", "0"},
+        // doubles: 15 significant digits, exponent without "+" and leading zeros
+        TextCase{SQL_DOUBLE, "2.5", "2,5"}, TextCase{SQL_DOUBLE, "1e+20", "1E20"},
+        TextCase{SQL_DOUBLE, "1.5e+20", "1,5E20"}, TextCase{SQL_DOUBLE, "1e-05", "1E-5"},
+        TextCase{SQL_DOUBLE, "0.0001", "0,0001"}, TextCase{SQL_DOUBLE, "1e+15", "1E15"},
+        TextCase{SQL_DOUBLE, "123456789012345", "123456789012345"},
+        TextCase{SQL_FLOAT, "0.1", "0,1"}, TextCase{SQL_REAL, "-2.25e-10", "-2,25E-10"},
+        // dates: the time only when it is not midnight, hour without a leading zero
+        TextCase{SQL_TYPE_TIMESTAMP, "2020-03-04 00:00:00", "04.03.2020"},
+        TextCase{SQL_TYPE_TIMESTAMP, "2020-03-05 09:05:03", "05.03.2020 9:05:03"},
+        TextCase{SQL_TYPE_TIMESTAMP, "2022-01-01 00:00:01", "01.01.2022 0:00:01"},
+        TextCase{SQL_TYPE_TIMESTAMP, "2021-12-31 23:59:59.000", "31.12.2021 23:59:59"},
+        TextCase{SQL_TYPE_DATE, "1999-12-31", "31.12.1999"},
+        // text is left as it is, also when it looks like a number
+        TextCase{SQL_VARCHAR, "07", "07"}, TextCase{SQL_VARCHAR, "1.50", "1.50"},
+        TextCase{SQL_VARCHAR, "True", "True"}));
+
+TEST(FieldTextTest, NullAndNoDataAreEmpty) {
+  for (std::int16_t type : {SQL_INTEGER, SQL_BIT, SQL_DECIMAL, SQL_TYPE_TIMESTAMP, SQL_VARCHAR})
+    EXPECT_EQ(FieldText(type, u""), "") << type;
+}
+
+TEST(FieldTextTest, TextComesInTheSourceCodePage) {
+  // "Ёлкин" in Windows-1251; a character it lacks becomes "?".
+  EXPECT_EQ(FieldText(SQL_VARCHAR, u"Ёлкин"), "\xA8\xEB\xEA\xE8\xED");
+  EXPECT_EQ(FieldText(SQL_VARCHAR, u"a\u4E2Db"), "a?b");
+}
+
+struct FoldCase {
+  const char* Input;
+  const char* Expected;
+};
+
+class FoldLineBreaksTest : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldLineBreaksTest, LeavesNothingACellCannotHold) {
+  EXPECT_EQ(FoldLineBreaks(GetParam().Input), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldLineBreaksTest,
+    ::testing::Values(FoldCase{"a\r\nb", "a b"}, FoldCase{"a\rb", "a b"},
+                      FoldCase{"a\nb", "a b"}, FoldCase{"a\n\rb", "a  b"},
+                      FoldCase{"a\r\n\r\nb", "a  b"}, FoldCase{"\r\n", " "},
+                      FoldCase{"a\x1A" "b\x1A", "ab"}, FoldCase{"x\r\x1A\ny", "x  y"},
+                      FoldCase{"plain", "plain"}));
+
+TEST(FieldTextTest, LineBreaksOfAMemoAreFolded) {
+  EXPECT_EQ(FieldText(SQL_LONGVARCHAR, u"line 1\r\nline 2\nend\x1A"), "line 1 line 2 end");
+}
+
+}  // namespace

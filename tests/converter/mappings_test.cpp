@@ -1,0 +1,117 @@
+// The mappings that need no base: field lookup, joins, ratings, pay types and statuses, and the
+// cells that an unknown pay type or status must leave empty whatever the previous row held.
+#include <gtest/gtest.h>
+
+#include "converter/mappings.h"
+#include "converter/run_error.h"
+#include "fileutil/code_page.h"
+
+namespace {
+
+SourceTable Table(std::string name, std::vector<std::string> fields,
+                  std::vector<std::vector<std::string>> rows) {
+  return SourceTable{std::move(name), std::move(fields), std::move(rows)};
+}
+
+TEST(MappingsTest, ClientsJoinNamesAndPhonesAndRate) {
+  struct Case {
+    std::string TooBad, TooGood, Rating;
+  };
+  const Case cases[] = {{"True", "False", "1"}, {"True", "True", "5"}, {"False", "True", "5"},
+                        {"False", "False", "0"}, {"true", "False", "0"}};
+  for (const Case& c : cases) {
+    // Field names in another letter case are found all the same.
+    SourceTable t = Table("Clients", {"ID", "name", "Address", "PhoneH", "PhoneW", "TooBad", "TOOGOOD"},
+                          {{"3", "\xC8\xE2\xE0\xED", "A", "", "", c.TooBad, c.TooGood}});
+    TStringArray row(4);
+    MapClients(SourceRow(t, 0), row);
+    EXPECT_EQ(row, (TStringArray{"3", "Иван (A)", " / ", c.Rating})) << c.TooBad << c.TooGood;
+  }
+}
+
+TEST(MappingsTest, UsersPayTypesAndUnknownTypeLeavesCellsEmpty) {
+  struct Case {
+    std::string CashType, CashValue, Salary, PercentType, Percent;
+  };
+  const Case cases[] = {
+      {"1", "07", "7", "1", "0"},   {"2", "15", "0", "1", "15"}, {"3", "20", "0", "2", "20"},
+      {"9", "500", "", "", ""},     {"1", "-250", "-250", "1", "0"}, {"0", "1", "", "", ""},
+  };
+  const std::vector<std::string> fields = {"Id",      "LastName", "FirstName", "FatherName",
+                                           "Address", "Phone",    "CashType",  "CashValue"};
+  // One buffer for the whole table, as the copy reuses it: every row starts from the
+  // previous row's cells.
+  TStringArray row(6);
+  for (const Case& c : cases) {
+    SourceTable t = Table("Users", fields, {{"4", "L", "F", "", "", "1", c.CashType, c.CashValue}});
+    MapUsers(SourceRow(t, 0), row);
+    EXPECT_EQ(row, (TStringArray{"4", "L F  ()", "1", c.Salary, c.PercentType, c.Percent}))
+        << "CashType " << c.CashType;
+  }
+}
+
+TEST(MappingsTest, OrdersStatusesAndUnknownStatusLeavesCellEmpty) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1", "Не готов"}, {"2", "Готов"}, {"3", "Проведен"}, {"4", "Проведен"},
+      {"5", ""},         {"2", "Готов"}, {"0", ""},         {"-1", ""}};
+  const std::vector<std::string> fields = {"Id",    "DocNum", "GetDate",  "ClientId", "Type",
+                                           "Firm",  "Model",  "Number",   "Diagnose", "MemoField",
+                                           "Attention1", "MasterId", "Status"};
+  TStringArray row(18, "stale");
+  for (const auto& [status, text] : cases) {
+    SourceTable t = Table("MainTable", fields,
+                          {{"7", "1007", "04.03.2020", "12", "1", "2", "M", "", "D", "", "\xD1", "3", status}});
+    MapMainTable(SourceRow(t, 0), row);
+    const TStringArray expected = {"7", "1007", "04.03.2020", "12", "12", "1", "2", "M ()", "1",
+                                   "D// () //", "\xD1", "3", text, "", "", "", "", ""};
+    EXPECT_EQ(row, expected) << "Status " << status;
+  }
+}
+
+TEST(MappingsTest, MissingFieldsAndBadNumbersEndTheRunNamingTableRowAndField) {
+  struct Case {
+    SourceTable Source;
+    TableMapping Mapping;
+    std::string Message;
+  };
+  const std::vector<std::string> users = {"Id", "LastName", "FirstName", "FatherName",
+                                          "Address", "Phone", "CashType"};
+  Case cases[] = {
+      {Table("Users", users, {{"5", "", "", "", "", "", "1"}}), MapUsers,
+       "Users row 5: no field \"CashValue\""},
+      {Table("Firms", {"Id"}, {{"2"}}), MapFirms, "Firms row 2: no field \"Name\""},
+      {Table("Users", {"Id", "LastName", "FirstName", "FatherName", "Address", "Phone", "CashType", "CashValue"},
+             {{"6", "", "", "", "", "", "1", "1.5"}}),
+       MapUsers, "Users row 6 field \"CashValue\": \"1.5\" is not a whole number"},
+      {Table("Users", {"Id", "LastName", "FirstName", "FatherName", "Address", "Phone", "CashType", "CashValue"},
+             {{"8", "", "", "", "", "", "", "1"}}),
+       MapUsers, "Users row 8 field \"CashType\": \"\" is not a whole number"},
+  };
+  for (Case& c : cases) {
+    TStringArray row(6);
+    try {
+      c.Mapping(SourceRow(c.Source, 0), row);
+      ADD_FAILURE() << "no error for: " << c.Message;
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+  }
+}
+
+TEST(MappingsTest, ConnectionStringValuesAreBracedWhereNeeded) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2804417", "2804417"},
+      {"", ""},
+      {"a;b", "{a;b}"},
+      {"x}y", "{x}}y}"},
+      {"{z", "{{z}"},
+      {"a=b", "{a=b}"},
+      {" lead", "{ lead}"},
+      {"/tmp/run dir/base.dsn", "/tmp/run dir/base.dsn"},
+  };
+  for (const auto& [value, braced] : cases) EXPECT_EQ(OdbcValue(value), braced) << value;
+  EXPECT_EQ(SourceConnectionString("admin", "p;w", "/d/base.dsn"),
+            "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
+}
+
+}  // namespace

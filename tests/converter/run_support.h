@@ -1,0 +1,40 @@
+#pragma once
+// Runs the kxconvert program the way a user does: in a folder of its own, input from
+// /dev/null, the Access driver registered through an odbcinst.ini of the test's own folder.
+#include <string>
+#include <vector>
+
+// A temporary folder, removed with everything in it.
+class TestFolder {
+ public:
+  TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  ~TestFolder();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int ExitCode = -1;
+  std::string Stdout;
+  std::string Stderr;
+};
+
+// The driver library of the MDB Tools package; empty when it is not installed.
+std::string AccessDriverLibrary();
+
+// Writes odbcinst.ini into folder with the one entry the data source file names.
+void WriteDriverRegistration(const std::string& folder, const std::string& driverLibrary);
+
+// Runs kxconvert in runFolder with ODBCSYSINI=odbcFolder and APPDATA=appData (plus extra
+// "NAME=value" entries), standard input from /dev/null.
+RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFolder,
+                       const std::string& appData, const std::vector<std::string>& extraEnv = {});
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Every regular file below folder, recursively.
+std::vector<std::string> FilesBelow(const std::string& folder);
