@@ -1,0 +1,229 @@
+// The save sequence's failures made real, the busy marker between processes, and the
+// temporary file shared by bases of one file name.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+
+#include "fileutil/io_error.h"
+#include "writer_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class SaveProtocolTest : public WriterTest {
+ protected:
+  const std::string Start = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
+                                      "ID", "name", "1", "old"});
+  const std::string WithRow2 = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=1",
+                                         "ROWS=2", "ID", "name", "1", "old", "2", "new"});
+};
+
+// Steps 6, 8 and 9 failing for real: what each leaves behind, and the attempts of each writer.
+TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
+  const std::string appFile = dir_ / "appfile";
+  const auto appDataIsAFile = [&] {
+    WriteFileBytes(appFile, "x");
+    ::setenv("APPDATA", appFile.c_str(), 1);
+  };
+  const auto backupIsAFolder = [&] {
+    ::unlink(Backup().c_str());
+    ::mkdir(Backup().c_str(), 0777);
+  };
+  const auto newIsAFolder = [&] { ::mkdir((B + "_NEW").c_str(), 0777); };
+  const std::string rewritten = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1",
+                                          "ROWS=1", "ID", "name", "1", "new"});
+  const std::string named = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
+                                      "ID", "Name", "1", "old"});
+  const std::string tempOf6 = "{appfile}/Ubrel/SBASE/b_TEMP";
+  struct Case {
+    std::string Name;
+    std::function<void()> Break;
+    std::function<bool()> Run;
+    std::string Error;     // {B} the base, {appfile} the file named by APPDATA
+    std::string Backup;    // "" : the backup stays as it was
+    std::string Temp;      // "" : no temporary file
+    double MinSeconds;     // five attempts with a pause after each
+  };
+  const std::string oldBackup = "old backup";
+  const std::vector<Case> cases = {
+      {"6 AddRow", appDataIsAFile, [&] { return AddRow(Base, "C", {"", "new"}) != -1; },
+       "AddRow: TempFN rewrite error! (" + tempOf6 + ")", "", "", 0},
+      {"6 RewriteRow", appDataIsAFile, [&] { return RewriteRow(Base, "C", 1, {"", "new"}); },
+       "RewriteRow: TempFN rewrite error! (" + tempOf6 + " IORes=20)", "", "", 0},
+      {"8 AddCat", backupIsAFolder,
+       [&] {
+         AddCat(Base, "D", 0, 0);
+         return LastError().rfind("AddCat: ", 0) != 0;
+       },
+       "AddCat: BaseBackUp rewrite error! ({B})", "",
+       BaseText({"CATEGORIES=2", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
+                                      "ID", "name", "1", "old", "NAME=D", "LASTID=0", "COLS=0",
+                                      "ROWS=0", "ID"}),
+       0},
+      {"8 AddRow", backupIsAFolder, [&] { return AddRow(Base, "C", {"", "new"}) != -1; },
+       "AddRow: BaseBackUp rewrite error! ({B})", "", WithRow2, 2.5},
+      {"9 SetColNames", newIsAFolder, [&] { return SetColNames(Base, "C", {"", "Name"}); },
+       "SetColNames: Base rewrite error! ({B})", Start, named, 0},
+      {"9 RewriteRow", newIsAFolder, [&] { return RewriteRow(Base, "C", 1, {"", "new"}); },
+       "RewriteRow: Base rewrite error! ({B})", Start, rewritten, 2.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir fresh;
+    ::setenv("APPDATA", (fresh / "app").c_str(), 1);
+    WriteFileBytes(B, Start);
+    ::rmdir(Backup().c_str());
+    ::rmdir((B + "_NEW").c_str());
+    WriteFileBytes(Backup(), oldBackup);
+    ::unlink(Log().c_str());
+    c.Break();
+
+    const auto start = Clock::now();
+    EXPECT_FALSE(c.Run());
+    EXPECT_GE(SecondsSince(start), c.MinSeconds);
+    std::string error = c.Error;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{B}", B},
+                                     {"{appfile}", appFile}})
+      if (const auto at = error.find(key); at != std::string::npos) error.replace(at, key.size(), value);
+    EXPECT_EQ(LastError(), error);
+    EXPECT_EQ(ReadFileBytes(B), Start);
+    if (!c.Name.starts_with("8")) {  // there the backup is a folder
+      EXPECT_EQ(ReadFileBytes(Backup()), c.Backup.empty() ? oldBackup : c.Backup);
+    }
+    const std::string temp = fresh / "app/Ubrel/SBASE/b_TEMP";
+    if (c.Temp.empty()) EXPECT_FALSE(Exists(temp));
+    else EXPECT_EQ(ReadFileBytes(temp), c.Temp);
+    EXPECT_FALSE(Exists(B + "_BUSY"));
+    const Lines log = LogLines(Log());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), error);
+    for (const auto& line : log) EXPECT_EQ(line.find(": OK: "), std::string::npos) << line;
+  }
+}
+
+TEST_F(SaveProtocolTest, IoErrorLeavingASaveReleasesTheMarker) {
+  ::mkdir((dir_ / "app").c_str(), 0777);
+  ::mkdir((dir_ / "app/Ubrel").c_str(), 0777);
+  ::mkdir((dir_ / "app/Ubrel/SBASE").c_str(), 0777);
+  ASSERT_EQ(::symlink("/dev/full", Temp().c_str()), 0);
+  WriteFileBytes(B, Start);
+  EXPECT_THROW(AddRow(Base, "C", {"", "new"}), IoError);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+  EXPECT_FALSE(Base.BusyFile.Valid());
+  EXPECT_EQ(ReadFileBytes(B), Start);
+}
+
+// A marker that a live process holds survives all five attempts; nothing is touched or logged.
+TEST_F(SaveProtocolTest, LiveMarkerOfAnotherProcessMakesTheSaveFailBusy) {
+  WriteFileBytes(B, Start);
+  ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);  // a backup, a temporary file and a log exist
+  SignalPipe ready, done;
+  Child holder([&] {
+    TBaseRec other;
+    InitBase(other, B);
+    if (!SetBaseBusy(other, "Holder")) return 1;
+    ready.Send();
+    done.Receive();
+    return UnSetBaseBusy(other, "Holder") ? 0 : 2;
+  });
+  ASSERT_EQ(ready.Receive(), 'x');
+  EXPECT_EQ(ReadFileBytes(B + "_BUSY"), std::string(TestComputer) + "\r\n");
+
+  const std::string base = ReadFileBytes(B), backup = ReadFileBytes(Backup()),
+                    temp = ReadFileBytes(Temp()), log = ReadFileBytes(Log());
+  const auto start = Clock::now();
+  EXPECT_EQ(AddRow(Base, "C", {"", "other"}), -1);
+  EXPECT_GE(SecondsSince(start), 2.5);
+  EXPECT_EQ(LastError(), "AddRow: BASE IS BUSY! (" + B + ")");
+  EXPECT_EQ(ReadFileBytes(B), base);
+  EXPECT_EQ(ReadFileBytes(Backup()), backup);
+  EXPECT_EQ(ReadFileBytes(Temp()), temp);
+  EXPECT_EQ(ReadFileBytes(Log()), log);
+  EXPECT_TRUE(Exists(B + "_BUSY"));
+
+  done.Send();
+  const int status = holder.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+  EXPECT_EQ(AddRow(Base, "C", {"", "other"}), 3);
+}
+
+// The marker of a process killed while saving is cleared after one pause.
+TEST_F(SaveProtocolTest, StaleMarkerOfAKilledProcessIsClearedAfterOnePause) {
+  WriteFileBytes(B, Start);
+  Child victim([&] {
+    TBaseRec other;
+    InitBase(other, B);
+    SetBaseBusy(other, "Victim");
+    ::raise(SIGKILL);
+    return 0;
+  });
+  const int status = victim.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(Exists(B + "_BUSY"));
+
+  const auto start = Clock::now();
+  EXPECT_EQ(AddRow(Base, "C", {"", "new"}), 2) << LastErrorText;
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 0.5);
+  EXPECT_LT(seconds, 2.0) << "more than one pause";
+  EXPECT_EQ(ReadFileBytes(B), WithRow2);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+TEST_F(SaveProtocolTest, NoBusyMarkerNeverCreatesOrDeletesTheMarker) {
+  WriteFileBytes(B, Start);
+  Base.NoBusyMarker = true;
+  ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+  WriteFileBytes(B + "_BUSY", "someone\r\n");
+  const auto start = Clock::now();
+  ASSERT_EQ(AddRow(Base, "C", {"", "more"}), 3);
+  EXPECT_LT(SecondsSince(start), 0.5) << "waited for a marker it should ignore";
+  EXPECT_EQ(ReadFileBytes(B + "_BUSY"), "someone\r\n");
+}
+
+// Two bases of one file name in different folders share the temporary file; their saves take
+// turns on it, so neither base ever receives the other's content.
+TEST_F(SaveProtocolTest, SameFileNameInTwoFoldersTakeTurnsOnTheTemporaryFile) {
+  constexpr int Saves = 25;
+  const std::string names[2] = {"ONE", "TWO"};
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    ::mkdir((dir_ / names[i]).c_str(), 0777);
+    paths[i] = dir_ / (names[i] + "/b");
+    WriteFileBytes(paths[i], GeneratedBase(names[i], 3, 5000));
+  }
+  std::vector<std::unique_ptr<Child>> writers;
+  for (int i = 0; i < 2; ++i) {
+    writers.push_back(std::make_unique<Child>([&, i] {
+      TBaseRec base;
+      InitBase(base, paths[i]);
+      for (int n = 0; n < Saves; ++n)
+        if (AddRow(base, names[i], {"", names[i], "", ""}) == -1) return 1;
+      return 0;
+    }));
+  }
+  for (auto& writer : writers) {
+    const int status = writer->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    TBaseRec base;
+    InitBase(base, paths[i]);
+    ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+    ASSERT_EQ(base.Categories, 1);
+    EXPECT_EQ(base.CatData[1].CatName, names[i]);
+    EXPECT_EQ(base.CatData[1].Rows, 5000 + Saves);
+    for (int r = 5001; r <= 5000 + Saves; ++r) EXPECT_EQ(base.CatData[1].Cells[1][r], names[i]);
+  }
+}
+
+}  // namespace
