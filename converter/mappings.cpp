@@ -5,6 +5,8 @@
 #include "converter/Unit1.h"
 #include "fileutil/code_page.h"
 
+// Literal cells are assigned as std::string temporaries: g++ 12 warns falsely (-Wrestrict) on
+// assigning a string literal to an element here.
 namespace {
 
 std::string Utf8(const SourceRow& row, std::string_view field) {
@@ -27,9 +29,9 @@ void MapClients(const SourceRow& row, TStringArray& rowData) {
   rowData[1] = name + " (" + Utf8(row, "Address") + ")";
   const std::string& phoneH = row.Field("PhoneH");
   rowData[2] = phoneH + " / " + row.Field("PhoneW");
-  rowData[3] = "0";
-  if (row.Field("TooBad") == "True") rowData[3] = "1";
-  if (row.Field("TooGood") == "True") rowData[3] = "5";
+  rowData[3] = std::string("0");
+  if (row.Field("TooBad") == "True") rowData[3] = std::string("1");
+  if (row.Field("TooGood") == "True") rowData[3] = std::string("5");
 }
 
 void MapFirms(const SourceRow& row, TStringArray& rowData) {
@@ -45,17 +47,21 @@ void MapTypes(const SourceRow& row, TStringArray& rowData) {
 void MapUsers(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
   std::string fullName = Utf8(row, "LastName");
-  fullName += " " + Utf8(row, "FirstName");
-  fullName += " " + Utf8(row, "FatherName");
-  fullName += " (" + Utf8(row, "Address") + ")";
+  fullName += ' ';
+  fullName += Utf8(row, "FirstName");
+  fullName += ' ';
+  fullName += Utf8(row, "FatherName");
+  fullName += " (";
+  fullName += Utf8(row, "Address");
+  fullName += ')';
   rowData[1] = std::move(fullName);
   rowData[2] = row.Field("Phone");
   const std::int32_t cashType = row.WholeField("CashType");
   const std::string cashValue = std::to_string(row.WholeField("CashValue"));
   switch (cashType) {
-    case 1: rowData[3] = cashValue; rowData[4] = "1"; rowData[5] = "0"; break;
-    case 2: rowData[3] = "0"; rowData[4] = "1"; rowData[5] = cashValue; break;
-    case 3: rowData[3] = "0"; rowData[4] = "2"; rowData[5] = cashValue; break;
+    case 1: rowData[3] = cashValue; rowData[4] = std::string("1"); rowData[5] = std::string("0"); break;
+    case 2: rowData[3] = std::string("0"); rowData[4] = std::string("1"); rowData[5] = cashValue; break;
+    case 3: rowData[3] = std::string("0"); rowData[4] = std::string("2"); rowData[5] = cashValue; break;
     // An unknown pay type leaves the pay cells empty, never the previous user's values.
     default: rowData[3].clear(); rowData[4].clear(); rowData[5].clear(); break;
   }
@@ -71,16 +77,16 @@ void MapMainTable(const SourceRow& row, TStringArray& rowData) {
   rowData[6] = row.Field("Firm");
   std::string model = Utf8(row, "Model");
   rowData[7] = model + " (" + Utf8(row, "Number") + ")";
-  rowData[8] = "1";
+  rowData[8] = std::string("1");
   std::string note = Utf8(row, "Diagnose");
   rowData[9] = note + "//" + " (" + Utf8(row, "MemoField") + ") //";
   rowData[10] = row.Field("Attention1");
   rowData[11] = row.Field("MasterId");
   switch (row.WholeField("Status")) {
-    case 1: rowData[12] = "Не готов"; break;
-    case 2: rowData[12] = "Готов"; break;
+    case 1: rowData[12] = std::string("Не готов"); break;
+    case 2: rowData[12] = std::string("Готов"); break;
     case 3:
-    case 4: rowData[12] = "Проведен"; break;
+    case 4: rowData[12] = std::string("Проведен"); break;
     // An unknown status leaves the cell empty, never the previous order's status.
     default: rowData[12].clear(); break;
   }
@@ -102,7 +108,7 @@ void MapDetails(const SourceRow& row, TStringArray& rowData) {
   rowData[2] = OrderMaster(row);
   rowData[3] = Utf8(row, "Name") + " [-]";
   rowData[4] = row.Field("Price");
-  rowData[5] = "1";
+  rowData[5] = std::string("1");
   rowData[6].clear();
   rowData[7].clear();
 }

@@ -51,15 +51,15 @@ void CreateTargetBase() {
     TrackedAddCat(name, cols, category.Rows);
     work.resize(category.Columns.size() + 1);
     size_t k = 1;
-    for (std::string_view column : category.Columns) work[k++] = column;
+    for (std::string_view column : category.Columns) work[k++] = std::string(column);
     TrackedSetColNames(name, work);
     if (name == "ORDERNUM" || name == "DOCNUM") {
-      work[1] = "0";
+      work[1] = std::string("0");
       TrackedRewriteRow(name, 1, work);
     } else if (name == "CALLED") {
-      work[1] = "Оповещен";
+      work[1] = std::string("Оповещен");
       TrackedAddRow(name, work);
-      work[1] = "Нет ответа";
+      work[1] = std::string("Нет ответа");
       TrackedAddRow(name, work);
     }
   }
