@@ -13,6 +13,14 @@
 
 inline constexpr const char* TestComputer = "PC7";
 
+// Texts joined by appending (g++ 12 warns falsely about "literal" + std::string temporaries).
+template <class... Parts>
+std::string Join(const Parts&... parts) {
+  std::string text;
+  (text.append(parts), ...);
+  return text;
+}
+
 // The lines of a log file; engine lines lose their stamp and keep what follows " PC7 - ".
 inline std::vector<std::string> LogLines(const std::string& path) {
   std::vector<std::string> lines;
