@@ -1,0 +1,165 @@
+// Times the whole conversion of the sample and the large fixture against its floor, the time
+// the Access driver alone takes to read the seven source tables, in the same run. Also counts
+// the saves (full rewrites of the base) that the run made.
+//   bench_convert [fixture...]      (default: sample large)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/Unit1.h"
+#include "converter/mappings.h"
+#include "converter/source_db.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string DriverLibrary() {
+  const char* known = "/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so";
+  if (fs::exists(known)) return known;
+  std::string found;
+  if (FILE* pipe = ::popen("dpkg -L odbc-mdbtools 2>/dev/null", "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string path(line);
+      while (!path.empty() && path.back() == '\n') path.pop_back();
+      if (path.ends_with("/libmdbodbcW.so")) found = path;
+    }
+    ::pclose(pipe);
+  }
+  return found;
+}
+
+// Standard output goes to /dev/null while the run prints its 13 lines.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Saves are the engine's changing operations; each logs one OK line.
+long CountSaves(const fs::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  long saves = 0;
+  for (std::string line; std::getline(in, line);)
+    for (const char* op : {" - AddCat: OK: ", " - SetColNames: OK: ", " - AddRow: OK: ",
+                           " - RewriteRow: OK: "})
+      if (line.find(op) != std::string::npos) ++saves;
+  return saves;
+}
+
+void BenchFixture(const std::string& fixture, const fs::path& scratch) {
+  const fs::path source = fs::path(FIXTURES_DIR) / fixture;
+  if (!fs::exists(source / "Tarnvik2.dat")) {
+    std::printf("%-8s  no fixture at %s\n", fixture.c_str(), source.c_str());
+    return;
+  }
+  const fs::path folder = scratch / fixture;
+  fs::create_directories(folder);
+  fs::copy_file(source / "Tarnvik2.dat", folder / "Tarnvik2.dat");
+  ::setenv("APPDATA", (folder / "appdata").c_str(), 1);
+  fs::current_path(folder);
+
+  // Floor: the driver alone reading the seven tables.
+  WriteAll(folder / "base.dsn", DataSourceFileText());
+  const auto readStart = Clock::now();
+  std::size_t rows = 0;
+  {
+    auto db = OpenOdbcSource("admin", SourcePassword, (folder / "base.dsn").string());
+    for (const TableCopy& copy : TableCopies) rows += db->SelectAll(std::string(copy.Table)).Rows.size();
+  }
+  const double readSeconds = Seconds(readStart);
+
+  // The whole run, as kxconvert makes it, with the engine switches at their start values.
+  UseRowDataID = false;
+  int exitCode = 0;
+  const auto runStart = Clock::now();
+  {
+    QuietStdout quiet;
+    exitCode = RunApplication();
+  }
+  const double runSeconds = Seconds(runStart);
+
+  const long saves = CountSaves(folder / "KXBase.sdb_base.log");
+  const bool same = ReadAll(folder / "KXBase.sdb") == ReadAll(source / "KXBase.sdb.expected");
+  const auto baseBytes = fs::file_size(folder / "KXBase.sdb");
+  std::printf("%-8s  rows %6zu  driver read %8.3f s  conversion %9.3f s  ratio %8.0fx  saves %6ld"
+              "  %7.2f ms/save  base %8ju bytes  exit %d  base %s expected\n",
+              fixture.c_str(), rows, readSeconds, runSeconds, runSeconds / readSeconds, saves,
+              saves > 0 ? 1000.0 * runSeconds / static_cast<double>(saves) : 0.0,
+              static_cast<std::uintmax_t>(baseBytes), exitCode, same ? "equals" : "DIFFERS from");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> fixtures;
+  for (int i = 1; i < argc; ++i) fixtures.emplace_back(argv[i]);
+  if (fixtures.empty()) fixtures = {"sample", "large"};
+
+  const std::string driver = DriverLibrary();
+  if (driver.empty()) {
+    std::fprintf(stderr, "bench_convert: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
+    return 1;
+  }
+  std::string pattern = (fs::temp_directory_path() / "bench_convert.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path scratch = pattern;
+  // The driver registered for this process only, as the tests do.
+  WriteAll(scratch / "odbcinst.ini",
+           "[Microsoft Access Driver (*.mdb)]\nDriver=" + driver + "\n");
+  ::setenv("ODBCSYSINI", scratch.c_str(), 1);
+  // Key waits must not wait.
+  const int null = ::open("/dev/null", O_RDONLY);
+  ::dup2(null, STDIN_FILENO);
+  ::close(null);
+
+  const fs::path start = fs::current_path();
+  for (const std::string& fixture : fixtures) BenchFixture(fixture, scratch);
+  fs::current_path(start);
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return 0;
+}
