@@ -35,7 +35,8 @@ std::int32_t SourceRow::WholeField(std::string_view name) const {
 
 std::string SourceRow::Describe() const {
   const int id = FindField(table_, "Id");
-  if (id >= 0) return table_.Name + " row " + table_.Rows[row_][static_cast<size_t>(id)];
+  if (id >= 0 && !table_.Rows[row_][static_cast<size_t>(id)].empty())
+    return table_.Name + " row " + table_.Rows[row_][static_cast<size_t>(id)];
   return table_.Name + " row at position " + std::to_string(row_ + 1);
 }
 

@@ -36,9 +36,11 @@ case $status in
   *) echo "kxconvert ended with exit code $status." ;;
 esac
 if [ -f "$folder/KXBase.sdb" ]; then
+  data="${APPDATA:-}"
+  [ -n "$data" ] || data="${XDG_DATA_HOME:-}"
+  [ -n "$data" ] || data="$HOME/.local/share"
   echo "The base went to $folder/KXBase.sdb"
-  echo "Files left behind: $folder/base.dsn, $folder/KXBase.sdb_base.log, $folder/KXBase.sdb_BACKUP" \
-       "and the temporary copy KXBase.sdb_TEMP under Ubrel/SBASE/ in \$APPDATA" \
-       "(${XDG_DATA_HOME:-\$HOME/.local/share} when APPDATA is not set)."
+  echo "Beside it: base.dsn, KXBase.sdb_base.log (the log), KXBase.sdb_BACKUP (the base before the last change)"
+  echo "Temporary copy: ${data%/}/Ubrel/SBASE/KXBase.sdb_TEMP"
 fi
 exit $status
