@@ -1,0 +1,224 @@
+// The engine's reporting channel: line composition, console and log switches, which errors
+// reach the log, the fallback file, and the byte-wise 1251-to-866 mapping.
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "test_support.h"
+
+namespace {
+
+// COMPUTERNAME set for one test, restored afterwards.
+class ScopedComputerName {
+ public:
+  explicit ScopedComputerName(const char* value) {
+    if (const char* old = std::getenv("COMPUTERNAME")) saved_ = old;
+    if (value)
+      ::setenv("COMPUTERNAME", value, 1);
+    else
+      ::unsetenv("COMPUTERNAME");
+  }
+  ~ScopedComputerName() {
+    if (saved_)
+      ::setenv("COMPUTERNAME", saved_->c_str(), 1);
+    else
+      ::unsetenv("COMPUTERNAME");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+class LogTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InitBase(base_, dir_ / "X");
+  }
+  std::string Log() const { return ReadFileBytes(base_.LogFN); }
+  TBaseRec base_;
+  ScopedComputerName name_{"PC7"};
+};
+
+const std::regex StampedLine(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d PC7 - ([\s\S]*))");
+
+// What follows "stamp PC7 - " in a line, or "<unstamped>".
+std::string Body(const std::string& line) {
+  std::smatch m;
+  return std::regex_match(line, m, StampedLine) ? m[1].str() : "<unstamped: " + line + ">";
+}
+
+TEST(InitBaseTest, SetsNamesAndFlagsAndKeepsCategories) {
+  TBaseRec base;
+  base.Categories = 2;
+  base.CatData.resize(3);
+  base.Loaded = true;
+  base.Reading = true;
+  base.Opening = true;
+  base.NoBusyMarker = true;
+  InitBase(base, "KXBase.sdb");
+  EXPECT_EQ(base.BaseFN, "KXBase.sdb");
+  EXPECT_EQ(base.LogFN, "KXBase.sdb_base.log");
+  EXPECT_FALSE(base.Loaded);
+  EXPECT_TRUE(base.NeverLoaded);
+  EXPECT_FALSE(base.Opening);
+  EXPECT_FALSE(base.Reading);
+  EXPECT_FALSE(base.NoBusyMarker);
+  EXPECT_EQ(base.Categories, 2);
+  EXPECT_EQ(base.CatData.size(), 3u);
+  InitBase(base, "");
+  EXPECT_EQ(base.LogFN, "_base.log");
+}
+
+TEST_F(LogTest, ErrorLinesAreComposedStoredEchoedAndLogged) {
+  struct Case {
+    std::int32_t code;
+    std::string detail;
+    std::string body;
+  };
+  LineNo = 12;
+  const Case cases[] = {
+      {8, "CLIENTS", "GetRowCount: Category not found! (CLIENTS)"},
+      {6, "", "GetRowCount: No categories in base!"},
+      {11, " ", "GetRowCount: Row ID not found! ( )"},
+      {7, "", "GetRowCount: "},
+      {7, "d", "GetRowCount:  (d)"},
+      {27, "x", "GetRowCount: Line 12: Invalid Cols value! Base file closed. (x)"},
+      {45, "", "GetRowCount: BaseBackUp rewrite error!"},
+      {46, "CAT", "GetRowCount: Invalid character in value! (CAT)"},
+      {99, "", "GetRowCount: "},
+  };
+  ConsoleEcho = true;
+  std::string expectedLog;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    StdoutCapture out;
+    ErrorLog(base_, "GetRowCount", c.code, c.detail);
+    EXPECT_EQ(Body(LastErrorText), c.body);
+    EXPECT_EQ(out.Take(), LastErrorText + "\n");
+    expectedLog += LastErrorText + "\r\n";
+  }
+  EXPECT_EQ(Log(), expectedLog);
+}
+
+TEST_F(LogTest, BusyAndMarkerErrorsNeverReachTheLog) {
+  ConsoleEcho = true;
+  for (const std::int32_t code : {40, 43, 44}) {
+    StdoutCapture out;
+    ErrorLog(base_, "AddRow", code, base_.BaseFN);
+    EXPECT_EQ(out.Take(), LastErrorText + "\n");
+  }
+  EXPECT_EQ(Body(LastErrorText), "AddRow: UnSetBaseBusy error! (" + base_.BaseFN + ")");
+  EXPECT_FALSE(std::filesystem::exists(base_.LogFN));
+}
+
+TEST_F(LogTest, ReadBaseErrorsReachTheLogOnlyUnderLogReadBase) {
+  ErrorLog(base_, "ReadBase", 3, base_.BaseFN);
+  EXPECT_EQ(Body(LastErrorText), "ReadBase: Base file not found! (" + base_.BaseFN + ")");
+  EXPECT_FALSE(std::filesystem::exists(base_.LogFN));
+  ErrorLog(base_, "AddRow", 3, base_.BaseFN);  // the same error under another name is logged
+  EXPECT_EQ(Body(Log()), "AddRow: Base file not found! (" + base_.BaseFN + ")\r\n");
+
+  std::filesystem::remove(base_.LogFN);
+  LogReadBase = true;
+  EXPECT_FALSE(ReadBase(base_));
+  std::istringstream lines(Log());
+  std::string begin, error, rest;
+  std::getline(lines, begin);
+  std::getline(lines, error);
+  EXPECT_EQ(Body(begin), "ReadBase: BEGIN: " + base_.BaseFN + "\r");
+  EXPECT_EQ(Body(error), "ReadBase: Base file not found! (" + base_.BaseFN + ")\r");
+  EXPECT_FALSE(std::getline(lines, rest));
+}
+
+TEST_F(LogTest, SwitchesOffKeepConsoleAndLogQuiet) {
+  LogToFile = false;
+  ConsoleEcho = false;
+  StdoutCapture out;
+  ErrorLog(base_, "GetRow", 8, "A");
+  FunctionLog(base_, 1, "AddRow", "x");
+  EXPECT_EQ(out.Take(), "");
+  EXPECT_EQ(Body(LastErrorText), "GetRow: Category not found! (A)");
+  EXPECT_FALSE(std::filesystem::exists(base_.LogFN));
+}
+
+TEST_F(LogTest, FunctionLogWritesBeginAndOkLines) {
+  ConsoleEcho = true;
+  StdoutCapture out;
+  FunctionLog(base_, 1, "AddRow", "CAT=[A]");
+  FunctionLog(base_, 2, "AddRow", "");
+  const std::string console = out.Take();
+  std::istringstream lines(Log());
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(Body(first), "AddRow: BEGIN: CAT=[A]\r");
+  EXPECT_EQ(Body(second), "AddRow: OK: \r");
+  EXPECT_EQ(console, first.substr(0, first.size() - 1) + "\n" + second.substr(0, second.size() - 1) + "\n");
+  EXPECT_TRUE(LastErrorText.empty());
+}
+
+TEST_F(LogTest, FunctionLogWithAnUnknownStateEndsTheProgram) {
+  EXPECT_EXIT(FunctionLog(base_, 3, "AddRow", ""), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
+  ASSERT_EQ(::mkdir(base_.LogFN.c_str(), 0700), 0);  // X_base.log exists but cannot be appended
+  const std::string fallback = dir_ / "PC7_X_base.log";
+  std::string console;
+  {
+    StdoutCapture out;  // the notices show whatever ConsoleEcho says
+    LogFileWrite(base_, "first");
+    LogFileWrite(base_, "second");
+    console = out.Take();
+  }
+  EXPECT_EQ(console, dir_.Path() + "/\n" + dir_.Path() + "/\n");
+  EXPECT_EQ(ReadFileBytes(fallback), "first\r\nsecond\r\n");
+
+  // The fallback itself unusable: an append error.
+  std::filesystem::remove(fallback);
+  ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+  StdoutCapture out;
+  LogFileWrite(base_, "third");
+  EXPECT_EQ(out.Take(), dir_.Path() + "/\nLogFileWrite: APPEND error!\n");
+}
+
+TEST_F(LogTest, FallbackOfALogWithoutFolderPartIsInTheWorkingFolder) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  TBaseRec base;
+  InitBase(base, "Y");
+  ASSERT_EQ(::mkdir("Y_base.log", 0700), 0);
+  {
+    StdoutCapture out;
+    LogFileWrite(base, "line");
+    EXPECT_EQ(out.Take(), "\n");
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(ReadFileBytes(dir_ / "PC7_Y_base.log"), "line\r\n");
+}
+
+TEST_F(LogTest, LogThatCannotBeCreatedCostsOnlyTheLine) {
+  TBaseRec base;
+  InitBase(base, dir_ / "missing-folder/X");
+  StdoutCapture out;
+  ErrorLog(base, "AddRow", 2, "d");
+  EXPECT_EQ(out.Take(), "LogFileWrite: REWRITE error!\n");
+  EXPECT_EQ(Body(LastErrorText), "AddRow: Base creating error! (d)");
+}
+
+TEST_F(LogTest, UnsetComputerNameLeavesTwoBlanksBeforeTheDash) {
+  ScopedComputerName none(nullptr);
+  EXPECT_EQ(ComputerName(), "");
+  ErrorLog(base_, "GetRow", 6, "");
+  EXPECT_TRUE(std::regex_match(LastErrorText,
+                               std::regex(R"(\S+ \S+  - GetRow: No categories in base!)")))
+      << LastErrorText;
+}
+
+TEST(ToCp866Test, MapsEachByteOnItsOwn) {
+  EXPECT_EQ(ToCp866("\xA8\xB8\xC0\xFF\xB9\xF0\xEF\x80" "Ab1"), "\xF0\xF1\x80\xEF\x79\xE0\xAF\x40" "Ab1");
+  EXPECT_EQ(ToCp866(""), "");
+}
+
+}  // namespace
