@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 
 #include "writer_support.h"
 
@@ -277,6 +278,16 @@ TEST_F(WritersTest, AppDataDirAndTempFileName) {
       {nullptr, "/x/", "/h", "/x/"},
       {nullptr, "", "/h", "/h/.local/share/"},
   };
+  // The variables as they were, for the tests that run after this one in the same process.
+  struct Saved {
+    const char* Name;
+    std::optional<std::string> Value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Expected);
     const auto set = [](const char* name, const char* value) {
@@ -287,6 +298,8 @@ TEST_F(WritersTest, AppDataDirAndTempFileName) {
     set("HOME", c.Home);
     EXPECT_EQ(AppDataDir(), c.Expected);
   }
+  for (const Saved& s : saved)
+    s.Value ? ::setenv(s.Name, s.Value->c_str(), 1) : ::unsetenv(s.Name);
 
   // A base in a folder: marker and backup beside it, the temporary file under its file name.
   ::setenv("APPDATA", (dir_ / "app/").c_str(), 1);
