@@ -42,16 +42,25 @@ inline std::string LastError() {
   return at == std::string::npos ? LastErrorText : LastErrorText.substr(at + origin.size());
 }
 
-// A test with a base B in its folder and the temporary folder under it (APPDATA).
+// A test with a base B in its folder and the temporary folder under it (APPDATA); the
+// variables and the utilities' switch are put back afterwards for tests that share the process.
 class WriterTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    for (const char* name : {"APPDATA", "COMPUTERNAME"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value ? value : ""});
+    }
     SFPSUMessages = false;
     ::setenv("APPDATA", (dir_ / "app").c_str(), 1);
     ::setenv("COMPUTERNAME", TestComputer, 1);
     B = dir_ / "b";
     InitBase(Base, B);
+  }
+  void TearDown() override {
+    SFPSUMessages = true;
+    for (const Saved& s : saved_) s.Set ? ::setenv(s.Name, s.Value.c_str(), 1) : ::unsetenv(s.Name);
   }
   std::string Temp() const { return dir_ / "app/Ubrel/SBASE/b_TEMP"; }
   std::string Backup() const { return B + "_BACKUP"; }
@@ -59,6 +68,14 @@ class WriterTest : public EngineTest {
 
   std::string B;
   TBaseRec Base;
+
+ private:
+  struct Saved {
+    const char* Name;
+    bool Set;
+    std::string Value;
+  };
+  std::vector<Saved> saved_;
 };
 
 // "CATEGORIES=..." lines joined with CR LF, each line ended.
