@@ -1,4 +1,5 @@
 // The writers' exact files, log lines, ID rule and refusals, in one process.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -252,6 +253,17 @@ TEST_F(WritersTest, CreateBase) {
   EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
   EXPECT_EQ(Base.Categories, 0);
   EXPECT_FALSE(Exists(Backup()));
+
+  // A file that another holder is reading is not emptied under it.
+  {
+    const std::string held = GeneratedBase("C", 1, 2);
+    WriteFileBytes(B, held);
+    UniqueFd reader(::open(B.c_str(), O_RDONLY));
+    ASSERT_TRUE(TryLockFile(reader.Get(), LockKind::Shared));
+    EXPECT_FALSE(CreateBase(Base));
+    EXPECT_EQ(LastError(), "CreateBase: Base creating error! (" + B + ")");
+    EXPECT_EQ(ReadFileBytes(B), held);
+  }
 
   TBaseRec unnamed;
   InitBase(unnamed, "");
