@@ -1,5 +1,5 @@
-// Loading a base: the whole file is read at once and parsed in place, key line by key line and
-// cell by cell, into the handle. Cells are assigned over the handle's existing strings, so a
+// Loading a base: the file is read in chunks and parsed in place, key line by key line and cell
+// by cell, into the handle. Cells are assigned over the handle's existing strings, so a
 // reload of the same base reuses their memory.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "SBase2.h"
@@ -22,17 +21,18 @@ namespace {
 constexpr const char* OpName = "ReadBase";
 constexpr int OpenAttempts = 5;
 constexpr auto OpenRetryPause = std::chrono::milliseconds(500);
-constexpr char EndOfFileMark = 0x1A;
 
 // An open that cannot share the file with its current holder counts as failed, as does a name
 // that is not a regular file (a folder; a pipe, which would block the read).
-UniqueFd OpenForLoad(const std::string& path) {
+UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
   for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        TryLockFile(fd.Get(), LockKind::Shared))
+        TryLockFile(fd.Get(), LockKind::Shared)) {
+      size = static_cast<std::uint64_t>(st.st_size);
       return fd;
+    }
     fd.Reset();
     std::this_thread::sleep_for(OpenRetryPause);
   }
@@ -84,11 +84,14 @@ bool ReadKeyValue(LineReader& lines, std::string_view key, int keyCode, int valu
 
 bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
                   LoadFailure& failure) {
-  const std::string_view nameLine = NextLine(lines);
-  if (!HasKey(nameLine, "NAME=")) {
+  constexpr std::string_view NameKey = "NAME=";
+  std::string_view line = NextLine(lines);
+  if (!HasKey(line, NameKey)) {
     failure = {21, baseFN};
     return false;
   }
+  // Kept aside: the reader's next lines may reuse the bytes the view points at.
+  std::string name(line.substr(NameKey.size()));
   std::int32_t lastID = 0, cols = 0, rows = 0;
   std::string_view text;
   if (!ReadKeyValue(lines, "LASTID=", 22, 26, baseFN, lastID, text, failure)) return false;
@@ -107,7 +110,7 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
     return false;
   }
 
-  cat.CatName.assign(nameLine.substr(5));
+  cat.CatName = std::move(name);
   cat.LastID = lastID;
   cat.Cols = cols;
   cat.Rows = rows;
@@ -159,41 +162,6 @@ bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
 
 }  // namespace
 
-FileBytes ReadWholeFile(int fd, const std::string& routine, const std::string& path) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw IoError(routine, path, errno);
-  std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  auto data = std::make_unique_for_overwrite<char[]>(capacity + LineScanPadding);
-  std::size_t size = 0;
-  for (;;) {
-    if (size == capacity) {
-      // The size fstat gave is reached: make sure the file really ends here.
-      char probe;
-      const ssize_t n = ::read(fd, &probe, 1);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw IoError(routine, path, errno);
-      }
-      if (n == 0) break;
-      capacity = capacity * 2 + 4096;
-      auto bigger = std::make_unique_for_overwrite<char[]>(capacity + LineScanPadding);
-      std::memcpy(bigger.get(), data.get(), size);
-      data = std::move(bigger);
-      data[size++] = probe;
-      continue;
-    }
-    const ssize_t n = ::read(fd, data.get() + size, capacity - size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(routine, path, errno);
-    }
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  std::memset(data.get() + size, 0, LineScanPadding);
-  return FileBytes{std::move(data), size};
-}
-
 bool ReadBase(TBaseRec& Base) {
   if (LogReadBase) FunctionLog(Base, 1, OpName, Base.BaseFN);
   Base.Opening = true;
@@ -205,7 +173,8 @@ bool ReadBase(TBaseRec& Base) {
     ErrorLog(Base, OpName, 3, Base.BaseFN);
     return false;
   }
-  UniqueFd file = OpenForLoad(Base.BaseFN);
+  std::uint64_t size = 0;
+  UniqueFd file = OpenForLoad(Base.BaseFN, size);
   if (!file.Valid()) {
     ErrorLog(Base, OpName, 40, Base.BaseFN);
     return false;
@@ -213,22 +182,16 @@ bool ReadBase(TBaseRec& Base) {
   Base.Opening = false;
   Base.Reading = true;
 
-  FileBytes bytes = ReadWholeFile(file.Get(), OpName, Base.BaseFN);
-  // Everything is in memory: release the file (and its lock) before parsing.
-  if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
-
-  char* begin = bytes.Data.get();
-  // The reader takes 0x1A for the end of the file.
-  char* end = static_cast<char*>(std::memchr(begin, EndOfFileMark, bytes.Size));
-  if (end == nullptr) end = begin + bytes.Size;
-  if (begin == end) {
-    ErrorLog(Base, OpName, 5, Base.BaseFN);
-    return false;
-  }
-
-  LineReader lines(begin, end);
   LoadFailure failure;
-  if (!ParseBase(lines, Base, failure)) {
+  {
+    LineReader lines(file.Get(), size, OpName, Base.BaseFN);
+    if (lines.AtEnd())
+      failure = {5, Base.BaseFN};
+    else
+      ParseBase(lines, Base, failure);
+  }
+  if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
+  if (failure.Code != 0) {
     ErrorLog(Base, OpName, failure.Code, failure.Detail);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "fileutil/unique_fd.h"
+#include "sbase/line_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -155,6 +156,29 @@ TEST_F(ReadBaseTest, WellFormedVariantsLoad) {
     if (c.categories > 0) {
       EXPECT_EQ(base.CatData[1].CatName, "X");
       EXPECT_EQ(GetValueByPos(base, "X", c.col, c.row), c.value);
+    }
+  }
+}
+
+// The file is read in chunks: line ends split between two reads, a line longer than several
+// reads, and 0x1A in a later read must give the same cells as anywhere else.
+TEST_F(ReadBaseTest, LinesAcrossReadChunksLoadWhole) {
+  const std::string head = "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=1\r\nROWS=3\r\nID\r\nc\r\n1\r\n";
+  const std::string longCell(3 * LineReadChunk + 5, 'y');
+  for (const std::string eol : {"\r\n", "\n", "\r"}) {
+    for (int shift = -2; shift <= 2; ++shift) {
+      SCOPED_TRACE(std::to_string(eol.size()) + " byte line end, shift " + std::to_string(shift));
+      // The first value's line end starts at the last byte of the first read, give or take.
+      const std::string first(LineReadChunk - 1 + shift - head.size(), 'a');
+      const std::string bytes = head + first + eol + "2" + eol + longCell + eol + "3" + eol +
+                                "z\x1A" + std::string(LineReadChunk, '\r');
+      TBaseRec base;
+      InitBase(base, Write(bytes));
+      ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+      EXPECT_EQ(GetValue(base, "X", 1, 1), first);
+      EXPECT_EQ(GetValue(base, "X", 1, 2), longCell);
+      EXPECT_EQ(GetValue(base, "X", 1, 3), "z");
+      EXPECT_EQ(LineNo, 13);
     }
   }
 }

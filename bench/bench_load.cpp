@@ -1,0 +1,182 @@
+// Load speed and memory of ReadBase against its floor, a raw scan of the same bytes (open, read
+// the whole file, count its line ends), on the large fixture base and on a generated base of
+// about 100 MB with many categories and short and long cells.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "sbase/SBase2.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::size_t CountLineEnds(const char* p, const char* end) {
+  std::size_t lineEnds = 0;
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+    ++lineEnds;
+    ++p;
+  }
+  return lineEnds;
+}
+
+// A floor: read the file in 128 KB chunks into one buffer and count its line ends.
+std::size_t ChunkedScan(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  static char buffer[128 * 1024];
+  std::size_t lineEnds = 0;
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    lineEnds += CountLineEnds(buffer, buffer + n);
+  ::close(fd);
+  return lineEnds;
+}
+
+// The other floor: read the file whole into a fresh buffer and count its line ends.
+std::size_t RawScan(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  struct stat st {};
+  ::fstat(fd, &st);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+  std::size_t got = 0;
+  for (ssize_t n; got < size && (n = ::read(fd, buffer.get() + got, size - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  ::close(fd);
+  return CountLineEnds(buffer.get(), buffer.get() + got);
+}
+
+// kB from a line of /proc/self/status.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+// Lets VmHWM restart from the current resident size.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void Measure(const std::string& label, const std::string& path, int rounds) {
+  const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+  RawScan(path);  // page cache warm for all
+  // Memory: peak and resident growth of one fresh load, against the file size.
+  ::malloc_trim(0);  // what earlier rounds freed goes back, so growth is this load's own
+  const long rssBefore = StatusKb("VmRSS:");
+  ResetPeak();
+  long rssLoaded = 0;
+  {
+    TBaseRec base;
+    InitBase(base, path);
+    ReadBase(base);
+    rssLoaded = StatusKb("VmRSS:");
+  }
+  const long peak = StatusKb("VmHWM:");
+  const double peakMb = static_cast<double>(peak - rssBefore) / 1024.0;
+  const double heldMb = static_cast<double>(rssLoaded - rssBefore) / 1024.0;
+
+  double scanBest = 1e300, chunkedBest = 1e300, loadBest = 1e300, reloadBest = 1e300;
+  std::size_t lineEnds = 0;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = Clock::now();
+    lineEnds = RawScan(path);
+    scanBest = std::min(scanBest, Millis(Clock::now() - t0));
+    t0 = Clock::now();
+    if (ChunkedScan(path) != lineEnds) std::abort();
+    chunkedBest = std::min(chunkedBest, Millis(Clock::now() - t0));
+
+    auto base = std::make_unique<TBaseRec>();
+    InitBase(*base, path);
+    t0 = Clock::now();
+    if (!ReadBase(*base)) {
+      std::printf("load failed: %s\n", LastErrorText.c_str());
+      std::exit(1);
+    }
+    loadBest = std::min(loadBest, Millis(Clock::now() - t0));
+    // A reload into the same handle reuses its cell strings (what every writer does twice).
+    t0 = Clock::now();
+    ReadBase(*base);
+    reloadBest = std::min(reloadBest, Millis(Clock::now() - t0));
+  }
+
+  std::printf("%s: %.1f MB, %zu line ends, best of %d\n", label.c_str(), fileMb, lineEnds, rounds);
+  std::printf("  raw scan, whole-file buffer %9.2f ms\n", scanBest);
+  std::printf("  raw scan, 128 KB chunks     %9.2f ms\n", chunkedBest);
+  std::printf("  load into a fresh handle    %9.2f ms   %.2f x whole-file scan, %.2f x chunked scan\n",
+              loadBest, loadBest / scanBest, loadBest / chunkedBest);
+  std::printf("  reload into the same handle %9.2f ms   %.2f x whole-file scan, %.2f x chunked scan\n",
+              reloadBest, reloadBest / scanBest, reloadBest / chunkedBest);
+  std::printf("  memory: peak +%.1f MB (%.2f x file), held after load +%.1f MB (%.2f x file)\n",
+              peakMb, peakMb / fileMb, heldMb, heldMb / fileMb);
+}
+
+// About targetBytes of base: many categories, short cells (IDs, numbers, dates, names) and long
+// ones (memos of a few hundred bytes up to 4 KB).
+void GenerateBase(const std::string& path, std::size_t targetBytes) {
+  std::mt19937 rng(20240611);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz \xD0\x90\xD0\x91\xD0\x92";
+  auto text = [&](int length) {
+    std::string s;
+    s.reserve(static_cast<std::size_t>(length));
+    while (static_cast<int>(s.size()) < length)
+      s += letters[static_cast<std::size_t>(pick(0, static_cast<int>(letters.size()) - 1))];
+    return s;
+  };
+  const int categories = 300;
+  const std::size_t perCategory = targetBytes / categories;
+  std::string out = "CATEGORIES=" + std::to_string(categories) + "\r\n";
+  for (int k = 1; k <= categories; ++k) {
+    const int cols = pick(1, 24);
+    const bool memos = k % 5 == 0;  // every fifth category holds long cells
+    std::string rowsText;
+    int rows = 0;
+    while (rowsText.size() < perCategory) {
+      ++rows;
+      rowsText += std::to_string(rows) + "\r\n";
+      for (int c = 1; c <= cols; ++c) {
+        int length = pick(0, 14);
+        if (memos && c % 3 == 0) length = pick(100, 4096);
+        else if (c % 4 == 0) length = pick(16, 80);
+        rowsText += text(length) + "\r\n";
+      }
+    }
+    out += "NAME=CAT" + std::to_string(k) + "\r\nLASTID=" + std::to_string(rows) +
+           "\r\nCOLS=" + std::to_string(cols) + "\r\nROWS=" + std::to_string(rows) + "\r\nID\r\n";
+    for (int c = 1; c <= cols; ++c) out += "Column " + std::to_string(c) + "\r\n";
+    out += rowsText;
+  }
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+}  // namespace
+
+int main() {
+  ConsoleEcho = false;
+  LogToFile = false;
+  Measure("large fixture", std::string(FIXTURES_DIR) + "/large/KXBase.sdb.expected", 30);
+
+  std::string folder = (std::filesystem::temp_directory_path() / "bench_load_XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return 1;
+  const std::string generated = folder + "/generated.sdb";
+  GenerateBase(generated, 100u << 20);
+  Measure("generated base", generated, 5);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
