@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fd_io.h"
 #include "file_utils.h"
 #include "terminal.h"
 #include "unique_fd.h"
@@ -37,20 +38,6 @@ std::size_t ReadBlock(int fd, char* buffer, const std::string& path) {
     const ssize_t n = ::read(fd, buffer, CopyBufferSize);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) throw IoError(Routine, path, errno);
-  }
-}
-
-// Writes all n bytes; a write that stores nothing without an error is a short write.
-void WriteBlock(int fd, const char* data, std::size_t n, const std::string& path) {
-  while (n > 0) {
-    const ssize_t m = ::write(fd, data, n);
-    if (m < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(Routine, path, errno);
-    }
-    if (m == 0) throw IoError(Routine, path, 0, "short write");
-    data += m;
-    n -= static_cast<std::size_t>(m);
   }
 }
 
@@ -148,7 +135,7 @@ std::uint8_t SCopyFile(const std::string& source, const std::string& destination
   std::size_t n = 0;
   do {
     n = ReadBlock(in.Get(), buffer.data(), source);
-    WriteBlock(out.Get(), buffer.data(), n, destination);
+    WriteAll(out.Get(), buffer.data(), n, Routine, destination);
     if (progress) {
       written += static_cast<std::int64_t>(n);
       progress->Show(written);

@@ -74,14 +74,7 @@ class AddRowChange final : public SaveChange {
   }
 
   void Write(BaseWriter& Out, TBaseRec& Base) override {
-    const std::int32_t target = GetCatIndex(Base, CatName_);
-    Out.Key("CATEGORIES=", Base.Categories);
-    for (std::int32_t i = 1; i <= Base.Categories; ++i) {
-      CatDataRec& cat = Base.CatData[i];
-      if (i != target) {
-        WriteCategory(Out, cat);
-        continue;
-      }
+    WriteBaseChangingOne(Out, Base, GetCatIndex(Base, CatName_), [&](CatDataRec& cat) {
       cat.LastID = NextFreeID(cat);
       NewID_ = cat.LastID;
       WriteCategoryKeys(Out, cat.CatName, cat.LastID, cat.Cols, cat.Rows + 1);
@@ -91,7 +84,7 @@ class AddRowChange final : public SaveChange {
       for (std::int32_t c = 1; c <= cat.Cols; ++c) Out.Line(RowData_[c]);
       for (std::int32_t c = 1; c <= cat.Cols; ++c)
         EchoCellLine(Base, "Col" + std::to_string(c) + ": " + Utf8ToSource(RowData_[c]));
-    }
+    });
   }
 
   std::string OkText() const override {
@@ -121,14 +114,7 @@ class RewriteRowChange final : public SaveChange {
   }
 
   void Write(BaseWriter& Out, TBaseRec& Base) override {
-    const std::int32_t target = GetCatIndex(Base, CatName_);
-    Out.Key("CATEGORIES=", Base.Categories);
-    for (std::int32_t i = 1; i <= Base.Categories; ++i) {
-      const CatDataRec& cat = Base.CatData[i];
-      if (i != target) {
-        WriteCategory(Out, cat);
-        continue;
-      }
+    WriteBaseChangingOne(Out, Base, GetCatIndex(Base, CatName_), [&](const CatDataRec& cat) {
       WriteCategoryKeys(Out, cat.CatName, cat.LastID, cat.Cols, cat.Rows);
       for (std::int32_t r = 0; r <= cat.Rows; ++r) {
         if (r == 0 || cat.Cells[0][r] != IDText_) {
@@ -145,7 +131,7 @@ class RewriteRowChange final : public SaveChange {
                                    " / NEW=" + Utf8ToSource(now));
         }
       }
-    }
+    });
   }
 
   std::string OkText() const override { return "CAT=[" + CatName_ + "] RowID=[" + IDText_ + "]"; }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "fileutil/io_error.h"
+#include "fileutil/fd_io.h"
 
 namespace {
 // Large enough that a base of a few megabytes goes out in a few system calls.
@@ -33,18 +33,7 @@ void BaseWriter::Key(std::string_view key, std::int64_t value) {
 }
 
 void BaseWriter::Flush() {
-  const char* data = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(routine_, path_, errno);
-    }
-    if (n == 0) throw IoError(routine_, path_, 0, "short write");
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  WriteAll(fd_, buffer_.data(), buffer_.size(), routine_, path_);
   buffer_.clear();
 }
 

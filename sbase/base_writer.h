@@ -36,3 +36,15 @@ void WriteCategoryRows(BaseWriter& Out, const CatDataRec& Cat, std::int32_t Firs
                        std::int32_t Last);
 // A whole category block as loaded.
 void WriteCategory(BaseWriter& Out, const CatDataRec& Cat);
+
+// The whole base as loaded, except the category at position Target, whose block WriteTarget
+// writes (it may change the category in memory, as AddRow advances its LastID).
+template <class WriteTargetFn>
+void WriteBaseChangingOne(BaseWriter& Out, TBaseRec& Base, std::int32_t Target,
+                          WriteTargetFn&& WriteTarget) {
+  Out.Key("CATEGORIES=", Base.Categories);
+  for (std::int32_t i = 1; i <= Base.Categories; ++i) {
+    if (i == Target) WriteTarget(Base.CatData[i]);
+    else WriteCategory(Out, Base.CatData[i]);
+  }
+}

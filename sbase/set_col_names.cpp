@@ -30,19 +30,12 @@ class SetColNamesChange final : public SaveChange {
   }
 
   void Write(BaseWriter& Out, TBaseRec& Base) override {
-    const std::int32_t target = GetCatIndex(Base, CatName_);
-    Out.Key("CATEGORIES=", Base.Categories);
-    for (std::int32_t i = 1; i <= Base.Categories; ++i) {
-      const CatDataRec& cat = Base.CatData[i];
-      if (i != target) {
-        WriteCategory(Out, cat);
-        continue;
-      }
+    WriteBaseChangingOne(Out, Base, GetCatIndex(Base, CatName_), [&](const CatDataRec& cat) {
       WriteCategoryKeys(Out, cat.CatName, cat.LastID, cat.Cols, cat.Rows);
       Out.Line(cat.Cells[0][0]);
       for (std::int32_t c = 1; c <= cat.Cols; ++c) Out.Line(Names_[c]);
       WriteCategoryRows(Out, cat, 1, cat.Rows);
-    }
+    });
   }
 
   std::string OkText() const override { return "CAT=[" + CatName_ + "]"; }
