@@ -1,4 +1,5 @@
 // The writers' exact files, log lines, ID rule and refusals, in one process.
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -265,10 +266,16 @@ TEST_F(WritersTest, CreateBase) {
     EXPECT_EQ(ReadFileBytes(B), held);
   }
 
-  TBaseRec unnamed;
-  InitBase(unnamed, "");
-  EXPECT_FALSE(CreateBase(unnamed));
-  EXPECT_EQ(LastError(), "CreateBase: Specify base name!");
+  {
+    // The unnamed base logs to "_base.log" in the working folder: keep it in the test's own.
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+    TBaseRec unnamed;
+    InitBase(unnamed, "");
+    EXPECT_FALSE(CreateBase(unnamed));
+    EXPECT_EQ(LastError(), "CreateBase: Specify base name!");
+    std::filesystem::current_path(previous);
+  }
 
   TBaseRec folder;
   InitBase(folder, dir_.Path());
