@@ -12,6 +12,7 @@
 #include "converter/run_error.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
+#include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/unique_fd.h"
 
@@ -34,12 +35,7 @@ void WriteLine(const std::string& line) {
 void WriteWholeFile(const std::string& path, const std::string& text) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd.Valid()) throw IoError("Rewrite", path, errno);
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw IoError("WriteLn", path, n < 0 ? errno : 0, n < 0 ? "" : "short write");
-    done += static_cast<size_t>(n);
-  }
+  WriteAll(fd.Get(), text.data(), text.size(), "WriteLn", path);
   if (const int err = fd.Close(); err != 0) throw IoError("Close", path, err);
 }
 
