@@ -17,17 +17,6 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-TestFolder::TestFolder() {
-  std::string pattern = (fs::temp_directory_path() / "kxconvert_test.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TestFolder::~TestFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 std::string AccessDriverLibrary() {
   const char* known = "/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so";
   if (fs::exists(known)) return known;
@@ -93,19 +82,6 @@ RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFold
   fs::remove(outPath);
   fs::remove(errPath);
   return result;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<std::string> FilesBelow(const std::string& folder) {

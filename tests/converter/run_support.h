@@ -4,18 +4,10 @@
 #include <string>
 #include <vector>
 
-// A temporary folder, removed with everything in it.
-class TestFolder {
- public:
-  TestFolder();
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-  ~TestFolder();
-  const std::string& Path() const { return path_; }
+#include "tests/common/test_files.h"
 
- private:
-  std::string path_;
-};
+// A temporary folder, removed with everything in it.
+using TestFolder = TempDir;
 
 struct RunResult {
   int ExitCode = -1;
@@ -34,7 +26,5 @@ void WriteDriverRegistration(const std::string& folder, const std::string& drive
 RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFolder,
                        const std::string& appData, const std::vector<std::string>& extraEnv = {});
 
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Every regular file below folder, recursively.
 std::vector<std::string> FilesBelow(const std::string& folder);
