@@ -31,8 +31,8 @@ int NextSequenceByte(int fd) {
 
 int Extended(int code) { return 300 + code; }
 
-// ESC O <final>
-int SS3Key(int final) {
+// The cursor keys that ESC O and ESC [ both end with a letter: Up, Down, Right, Left, Home, End.
+int CursorLetterKey(int final) {
   switch (final) {
     case 'A': return Extended(72);
     case 'B': return Extended(80);
@@ -40,27 +40,24 @@ int SS3Key(int final) {
     case 'D': return Extended(75);
     case 'H': return Extended(71);
     case 'F': return Extended(79);
+    default: return EscKey;
+  }
+}
+
+// ESC O <final>
+int SS3Key(int final) {
+  switch (final) {
     case 'P': return Extended(59);
     case 'Q': return Extended(60);
     case 'R': return Extended(61);
     case 'S': return Extended(62);
-    default: return EscKey;
+    default: return CursorLetterKey(final);
   }
 }
 
 // ESC [ <params> <final>
 int CsiKey(const std::string& params, int final) {
-  if (params.empty()) {
-    switch (final) {
-      case 'A': return Extended(72);
-      case 'B': return Extended(80);
-      case 'C': return Extended(77);
-      case 'D': return Extended(75);
-      case 'H': return Extended(71);
-      case 'F': return Extended(79);
-      default: return EscKey;
-    }
-  }
+  if (params.empty()) return CursorLetterKey(final);
   if (final != '~' || params.size() > 2 || params.find_first_not_of("0123456789") != std::string::npos) {
     return EscKey;
   }
