@@ -39,7 +39,7 @@ class AddCatChange final : public SaveChange {
   std::string OkText() const override { return "CAT=" + CatName_; }
 
  private:
-  const std::string& CatName_;
+  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
   std::int32_t Cols_;
   std::int32_t Rows_;
 };

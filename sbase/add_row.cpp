@@ -94,7 +94,7 @@ class AddRowChange final : public SaveChange {
   std::int32_t NewID() const { return NewID_; }
 
  private:
-  const std::string& CatName_;
+  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
   const TStringArray& RowData_;
   std::int32_t NewID_ = -1;
 };
@@ -137,7 +137,7 @@ class RewriteRowChange final : public SaveChange {
   std::string OkText() const override { return "CAT=[" + CatName_ + "] RowID=[" + IDText_ + "]"; }
 
  private:
-  const std::string& CatName_;
+  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
   std::int32_t RowID_;
   std::string IDText_;
   const TStringArray& RowData_;

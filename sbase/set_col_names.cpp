@@ -41,7 +41,7 @@ class SetColNamesChange final : public SaveChange {
   std::string OkText() const override { return "CAT=[" + CatName_ + "]"; }
 
  private:
-  const std::string& CatName_;
+  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
   const TStringArray& Names_;
 };
 

@@ -334,3 +334,44 @@ TEST_F(WritersTest, AppDataDirAndTempFileName) {
 }
 
 }  // namespace
+
+// The host may pass a name that the handle itself holds; the writer's reload overwrites the
+// handle (and may move its categories), yet the change goes to the category named at the call.
+TEST_F(WritersTest, NameHeldByTheHandleStillNamesTheTargetAfterTheReload) {
+  const std::string onlyA =
+      BaseText({"CATEGORIES=1", "NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "1", "1", "old"});
+  // Since the handle's load, the file changed: B now comes first, A second.
+  const std::string bThenA =
+      BaseText({"CATEGORIES=2", "NAME=B", "LASTID=1", "COLS=1", "ROWS=1", "ID", "1", "1", "old",
+                "NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "1", "1", "old"});
+  struct Case {
+    const char* Name;
+    std::function<bool(const std::string&)> Run;
+    std::int32_t Col, Pos;  // the cell the writer changes to "new"
+  };
+  const std::vector<Case> cases = {
+      {"AddRow", [&](const std::string& cat) { return AddRow(Base, cat, {"", "new"}) != -1; }, 1, 2},
+      {"RewriteRow", [&](const std::string& cat) { return RewriteRow(Base, cat, 1, {"", "new"}); },
+       1, 1},
+      {"SetColNames", [&](const std::string& cat) { return SetColNames(Base, cat, {"", "new"}); },
+       1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(B, onlyA);
+    ASSERT_TRUE(ReadBase(Base));
+    Base.CatData.reserve(8);  // the reload keeps the array in place: the name is overwritten
+    WriteFileBytes(B, bThenA);
+    EXPECT_TRUE(c.Run(Base.CatData[1].CatName));
+    EXPECT_EQ(GetValueByPos(Base, "A", c.Col, c.Pos), "new");
+    EXPECT_NE(GetValueByPos(Base, "B", c.Col, c.Pos), "new");
+  }
+  // AddCat: the file now holds only B, so A is new and is added.
+  WriteFileBytes(B, onlyA);
+  ASSERT_TRUE(ReadBase(Base));
+  Base.CatData.reserve(8);
+  WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=B", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
+  AddCat(Base, Base.CatData[1].CatName, 0, 0);
+  EXPECT_EQ(Base.Categories, 2);
+  EXPECT_EQ(GetCatIndex(Base, "A"), 2);
+}
