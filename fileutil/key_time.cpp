@@ -3,6 +3,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "code_page.h"
 #include "file_utils.h"
 #include "terminal.h"
 
@@ -110,14 +111,40 @@ int DecodeEscape(int fd) {
   }
   return EscKey;
 }
+
+// How many continuation bytes a UTF-8 lead byte announces; 0 for any other byte.
+int Utf8ContinuationCount(int lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+// A UTF-8 terminal sends a letter such as a Cyrillic one as several bytes at once. They are read
+// together, so that no part of the key is left for whoever reads the terminal next, and give the
+// letter's code in the source code page ("?" when it lacks the letter). A lead byte that nothing
+// follows is a key of its own, as on a single-byte terminal.
+int DecodeUtf8Key(int fd, int lead) {
+  const int count = Utf8ContinuationCount(lead);
+  std::string bytes(1, static_cast<char>(lead));
+  for (int i = 0; i < count; ++i) {
+    const int c = NextSequenceByte(fd);
+    if (c < 0) return i == 0 ? lead : '?';
+    if ((c & 0xC0) != 0x80) return '?';
+    bytes += static_cast<char>(c);
+  }
+  const std::string text = Utf8ToSource(bytes);
+  return text.size() == 1 ? static_cast<unsigned char>(text[0]) : '?';
+}
 }  // namespace
 
 int ReadKeyCode() {
   if (!StdinIsTerminal()) return ReadByte(STDIN_FILENO);
   const RawModeGuard raw(STDIN_FILENO);
   const int c = ReadByte(STDIN_FILENO);
-  if (c != EscKey) return c;
-  return DecodeEscape(STDIN_FILENO);
+  if (c == EscKey) return DecodeEscape(STDIN_FILENO);
+  if (Utf8ContinuationCount(c) > 0) return DecodeUtf8Key(STDIN_FILENO, c);
+  return c;
 }
 
 int DayMSec() {

@@ -38,6 +38,11 @@ TEST(ReadKeyCode, DecodesKeysFromATerminal) {
       {"\x1b[[Ab", {27, 'b'}},
       {"\x1bOZc", {27, 'c'}},
       {"ab\x1b[Ac", {'a', 'b', 372, 'c'}},
+      // A key that a UTF-8 terminal sends as several bytes is read whole, as its code in the
+      // source code page, or "?" when the code page lacks it; nothing of it is left behind.
+      {"\xd0\xb9z", {0xE9, 'z'}},
+      {"\xe2\x82\xac", {0x88}},
+      {"\xe4\xb8\xadq", {'?', 'q'}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
