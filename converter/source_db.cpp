@@ -1,6 +1,7 @@
 #include "converter/source_db.h"
 
 #include "converter/run_error.h"
+#include "fileutil/code_page.h"
 #include "fileutil/whole_number.h"
 
 namespace {
@@ -29,14 +30,15 @@ const std::string& SourceRow::Field(std::string_view name) const {
 std::int32_t SourceRow::WholeField(std::string_view name) const {
   const std::string& text = Field(name);
   if (auto value = ParseWholeNumber(text)) return *value;
-  throw RunError(Describe() + " field \"" + std::string(name) + "\": \"" + text +
+  // Field texts are in the source code page; the message, like every other, is UTF-8.
+  throw RunError(Describe() + " field \"" + std::string(name) + "\": \"" + SourceToUtf8(text) +
                  "\" is not a whole number");
 }
 
 std::string SourceRow::Describe() const {
   const int id = FindField(table_, "Id");
   if (id >= 0 && !table_.Rows[row_][static_cast<size_t>(id)].empty())
-    return table_.Name + " row " + table_.Rows[row_][static_cast<size_t>(id)];
+    return table_.Name + " row " + SourceToUtf8(table_.Rows[row_][static_cast<size_t>(id)]);
   return table_.Name + " row at position " + std::to_string(row_ + 1);
 }
 

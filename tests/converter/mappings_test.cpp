@@ -86,6 +86,11 @@ TEST(MappingsTest, MissingFieldsAndBadNumbersEndTheRunNamingTableRowAndField) {
       {Table("Users", {"Id", "LastName", "FirstName", "FatherName", "Address", "Phone", "CashType", "CashValue"},
              {{"8", "", "", "", "", "", "", "1"}}),
        MapUsers, "Users row 8 field \"CashType\": \"\" is not a whole number"},
+      // Source text arrives in the source code page; the message shows it as UTF-8.
+      {Table("MainTable", {"Id", "Status"}, {{"9", "\xF2\xF0\xE8"}}),
+       [](const SourceRow& row, TStringArray&) { row.WholeField("Status"); },
+       "MainTable row 9 field \"Status\": \"три\" is not a whole number"},
+      {Table("Firms", {"Id"}, {{"\xB9" "5"}}), MapFirms, "Firms row №5: no field \"Name\""},
   };
   for (Case& c : cases) {
     TStringArray row(6);
