@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <exception>
 #include <unistd.h>
 
 #include "code_page.h"
@@ -133,8 +134,12 @@ int DecodeUtf8Key(int fd, int lead) {
     if ((c & 0xC0) != 0x80) return '?';
     bytes += static_cast<char>(c);
   }
-  const std::string text = Utf8ToSource(bytes);
-  return text.size() == 1 ? static_cast<unsigned char>(text[0]) : '?';
+  try {
+    const std::string text = Utf8ToSource(bytes);
+    return text.size() == 1 ? static_cast<unsigned char>(text[0]) : '?';
+  } catch (const std::exception&) {
+    return '?';  // no converter for the code page: a key wait never fails
+  }
 }
 }  // namespace
 
