@@ -15,8 +15,9 @@ bool CreateBase(TBaseRec& Base) {
     return false;
   }
   // Opened without truncating and emptied only under an exclusive lock, so that a file that
-  // another process is reading or copying is never cut under it.
-  UniqueFd fd(::open(B.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  // another process is reading or copying is never cut under it. Non-blocking: a pipe of that
+  // name fails at once instead of waiting for a reader.
+  UniqueFd fd(::open(B.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) {
     ErrorLog(Base, "CreateBase", 2, B);
     return false;

@@ -66,7 +66,9 @@ std::string LinePrefix() { return StampText(LocalNow()) + " " + ComputerName() +
 
 // Appends to an existing file, or creates a missing one; -1 when neither works.
 int OpenForAppend(const std::string& path, bool create) {
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
+  // waiting for a reader.
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // Created without truncating: a file that another process made in the meantime keeps its lines.
   if (create) flags |= O_CREAT;
   return ::open(path.c_str(), flags, 0666);

@@ -375,3 +375,20 @@ TEST_F(WritersTest, NameHeldByTheHandleStillNamesTheTargetAfterTheReload) {
   EXPECT_EQ(Base.Categories, 2);
   EXPECT_EQ(GetCatIndex(Base, "A"), 2);
 }
+
+// A pipe at the base's or the log's name fails at once instead of waiting for a reader: the
+// log line goes to the fallback file, CreateBase reports its open error.
+TEST_F(WritersTest, PipeAtTheBaseOrLogNameNeverBlocks) {
+  ASSERT_EQ(::mkfifo(B.c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo(Log().c_str(), 0666), 0);
+  Child child([&] {
+    ::alarm(10);  // a blocked open ends the child with SIGALRM
+    StdoutCapture quiet;
+    return CreateBase(Base) ? 1 : 0;
+  });
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(LogLines(dir_ / (std::string(TestComputer) + "_b_base.log")),
+            (Lines{"CreateBase: BEGIN: " + B, "CreateBase: Base creating error! (" + B + ")"}));
+}
