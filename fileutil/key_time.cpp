@@ -86,33 +86,6 @@ int CsiKey(const std::string& params, int final) {
   }
 }
 
-// Called after an Esc byte: decodes what follows it. Unknown sequences are read to their end
-// so their tail does not come out as keys of its own, and give Esc.
-int DecodeEscape(int fd) {
-  const int intro = NextSequenceByte(fd);
-  if (intro < 0) return EscKey;
-  if (intro == 'O') {
-    const int final = NextSequenceByte(fd);
-    return final < 0 ? EscKey : SS3Key(final);
-  }
-  if (intro != '[') return EscKey;  // Alt plus a key: the key is consumed with it
-  std::string params;
-  for (int count = 0; count < MaxSequenceBytes; ++count) {
-    const int c = NextSequenceByte(fd);
-    if (c < 0) return EscKey;
-    if (c >= 0x40 && c <= 0x7E) {
-      // The Linux console sends F1-F5 as ESC [ [ A..E: one more byte ends those.
-      if (c == '[' && params.empty() && count == 0) {
-        NextSequenceByte(fd);
-        return EscKey;
-      }
-      return CsiKey(params, c);
-    }
-    params += static_cast<char>(c);
-  }
-  return EscKey;
-}
-
 // How many continuation bytes a UTF-8 lead byte announces; 0 for any other byte.
 int Utf8ContinuationCount(int lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 1;
@@ -140,6 +113,36 @@ int DecodeUtf8Key(int fd, int lead) {
   } catch (const std::exception&) {
     return '?';  // no converter for the code page: a key wait never fails
   }
+}
+
+// Called after an Esc byte: decodes what follows it. Unknown sequences are read to their end
+// so their tail does not come out as keys of its own, and give Esc.
+int DecodeEscape(int fd) {
+  const int intro = NextSequenceByte(fd);
+  if (intro < 0) return EscKey;
+  if (intro == 'O') {
+    const int final = NextSequenceByte(fd);
+    return final < 0 ? EscKey : SS3Key(final);
+  }
+  if (intro != '[') {  // Alt plus a key: the key is consumed with it, all of its bytes
+    if (Utf8ContinuationCount(intro) > 0) DecodeUtf8Key(fd, intro);
+    return EscKey;
+  }
+  std::string params;
+  for (int count = 0; count < MaxSequenceBytes; ++count) {
+    const int c = NextSequenceByte(fd);
+    if (c < 0) return EscKey;
+    if (c >= 0x40 && c <= 0x7E) {
+      // The Linux console sends F1-F5 as ESC [ [ A..E: one more byte ends those.
+      if (c == '[' && params.empty() && count == 0) {
+        NextSequenceByte(fd);
+        return EscKey;
+      }
+      return CsiKey(params, c);
+    }
+    params += static_cast<char>(c);
+  }
+  return EscKey;
 }
 }  // namespace
 

@@ -43,6 +43,7 @@ TEST(ReadKeyCode, DecodesKeysFromATerminal) {
       {"\xd0\xb9z", {0xE9, 'z'}},
       {"\xe2\x82\xac", {0x88}},
       {"\xe4\xb8\xadq", {'?', 'q'}},
+      {"\x1b\xd0\xb9z", {27, 'z'}},  // Alt plus such a letter
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
