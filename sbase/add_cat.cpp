@@ -29,10 +29,10 @@ class AddCatChange final : public SaveChange {
     for (std::int32_t i = 1; i <= Base.Categories; ++i) WriteCategory(Out, Base.CatData[i]);
     WriteCategoryKeys(Out, CatName_, 0, Cols_, Rows_);
     Out.Line("ID");
-    for (std::int32_t c = 1; c <= Cols_; ++c) Out.Key("", c);
-    for (std::int32_t r = 1; r <= Rows_; ++r) {
+    for (std::int64_t c = 1; c <= Cols_; ++c) Out.Key("", c);
+    for (std::int64_t r = 1; r <= Rows_; ++r) {
       Out.Key("", r);
-      for (std::int32_t c = 1; c <= Cols_; ++c) Out.Line("");
+      for (std::int64_t c = 1; c <= Cols_; ++c) Out.Line("");
     }
   }
 
