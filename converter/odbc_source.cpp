@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -282,8 +283,16 @@ class OdbcSource : public SourceDb {
       if (indicator == SQL_NULL_DATA) return {};
       const bool truncated =
           r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= bufferBytes);
-      const size_t chars = truncated ? static_cast<size_t>(bufferBytes) / sizeof(SQLWCHAR) - 1
-                                     : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+      // The driver ends what it gives with a zero; a length it reports beyond the buffer is not
+      // trusted, so the text ends at that zero then.
+      constexpr size_t maxChars = static_cast<size_t>(bufferBytes) / sizeof(SQLWCHAR) - 1;
+      size_t chars = maxChars;
+      if (!truncated) {
+        if (indicator >= 0 && indicator < bufferBytes)
+          chars = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+        else
+          chars = static_cast<size_t>(std::find(buffer, buffer + maxChars, SQLWCHAR{0}) - buffer);
+      }
       value.append(reinterpret_cast<const char16_t*>(buffer), chars);
       if (!truncated) break;
     }

@@ -33,9 +33,10 @@ class Iconv {
     while (inLeft > 0) {
       char* o = buffer;
       size_t oLeft = sizeof buffer;
-      size_t r = ::iconv(cd_, &in, &inLeft, &o, &oLeft);
+      const size_t r = ::iconv(cd_, &in, &inLeft, &o, &oLeft);
+      const int err = r == static_cast<size_t>(-1) ? errno : 0;  // before the append can touch it
       out.append(buffer, static_cast<size_t>(o - buffer));
-      if (r == static_cast<size_t>(-1) && errno != E2BIG) return errno;
+      if (err != 0 && err != E2BIG) return err;
     }
     return 0;
   }
