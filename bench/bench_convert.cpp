@@ -17,6 +17,7 @@
 #include "converter/Unit1.h"
 #include "converter/mappings.h"
 #include "converter/source_db.h"
+#include "tests/common/access_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -26,34 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string DriverLibrary() {
-  const char* known = "/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so";
-  if (fs::exists(known)) return known;
-  std::string found;
-  if (FILE* pipe = ::popen("dpkg -L odbc-mdbtools 2>/dev/null", "r")) {
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string path(line);
-      while (!path.empty() && path.back() == '\n') path.pop_back();
-      if (path.ends_with("/libmdbodbcW.so")) found = path;
-    }
-    ::pclose(pipe);
-  }
-  return found;
 }
 
 // Standard output goes to /dev/null while the run prints its 13 lines.
@@ -102,7 +75,7 @@ void BenchFixture(const std::string& fixture, const fs::path& scratch) {
   fs::current_path(folder);
 
   // Floor: the driver alone reading the seven tables.
-  WriteAll(folder / "base.dsn", DataSourceFileText());
+  WriteFileBytes(folder / "base.dsn", DataSourceFileText());
   const auto readStart = Clock::now();
   std::size_t rows = 0;
   {
@@ -122,7 +95,7 @@ void BenchFixture(const std::string& fixture, const fs::path& scratch) {
   const double runSeconds = Seconds(runStart);
 
   const long saves = CountSaves(folder / "KXBase.sdb_base.log");
-  const bool same = ReadAll(folder / "KXBase.sdb") == ReadAll(source / "KXBase.sdb.expected");
+  const bool same = ReadFileBytes(folder / "KXBase.sdb") == ReadFileBytes(source / "KXBase.sdb.expected");
   const auto baseBytes = fs::file_size(folder / "KXBase.sdb");
   std::printf("%-8s  rows %6zu  driver read %8.3f s  conversion %9.3f s  ratio %8.0fx  saves %6ld"
               "  %7.2f ms/save  base %8ju bytes  exit %d  base %s expected\n",
@@ -139,7 +112,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) fixtures.emplace_back(argv[i]);
   if (fixtures.empty()) fixtures = {"sample", "large"};
 
-  const std::string driver = DriverLibrary();
+  const std::string driver = AccessDriverLibrary();
   if (driver.empty()) {
     std::fprintf(stderr, "bench_convert: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
     return 1;
@@ -148,8 +121,7 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path scratch = pattern;
   // The driver registered for this process only, as the tests do.
-  WriteAll(scratch / "odbcinst.ini",
-           "[Microsoft Access Driver (*.mdb)]\nDriver=" + driver + "\n");
+  WriteDriverRegistration(scratch.string(), driver);
   ::setenv("ODBCSYSINI", scratch.c_str(), 1);
   // Key waits must not wait.
   const int null = ::open("/dev/null", O_RDONLY);

@@ -17,27 +17,6 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-std::string AccessDriverLibrary() {
-  const char* known = "/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so";
-  if (fs::exists(known)) return known;
-  std::string found;
-  if (FILE* pipe = ::popen("dpkg -L odbc-mdbtools 2>/dev/null", "r")) {
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string path(line);
-      while (!path.empty() && path.back() == '\n') path.pop_back();
-      if (path.size() >= 15 && path.ends_with("/libmdbodbcW.so")) found = path;
-    }
-    ::pclose(pipe);
-  }
-  return found;
-}
-
-void WriteDriverRegistration(const std::string& folder, const std::string& driverLibrary) {
-  WriteFileBytes(folder + "/odbcinst.ini",
-                 "[Microsoft Access Driver (*.mdb)]\nDriver=" + driverLibrary + "\n");
-}
-
 RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFolder,
                        const std::string& appData, const std::vector<std::string>& extraEnv) {
   const std::string outPath = runFolder + "/../kxconvert.stdout";

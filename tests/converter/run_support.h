@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/access_driver.h"
 #include "tests/common/test_files.h"
 
 // A temporary folder, removed with everything in it.
@@ -14,12 +15,6 @@ struct RunResult {
   std::string Stdout;
   std::string Stderr;
 };
-
-// The driver library of the MDB Tools package; empty when it is not installed.
-std::string AccessDriverLibrary();
-
-// Writes odbcinst.ini into folder with the one entry the data source file names.
-void WriteDriverRegistration(const std::string& folder, const std::string& driverLibrary);
 
 // Runs kxconvert in runFolder with ODBCSYSINI=odbcFolder and APPDATA=appData (plus extra
 // "NAME=value" entries), standard input from /dev/null.
