@@ -11,6 +11,7 @@
 
 #include "SBase2.h"
 #include "fileutil/code_page.h"
+#include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/regional.h"
 
@@ -74,19 +75,13 @@ int OpenForAppend(const std::string& path, bool create) {
   return ::open(path.c_str(), flags, 0666);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
+// Opens a log file for appending, creating it when it is missing; on failure prints the notice
+// of the step that failed and gives -1.
+int OpenOrReport(const std::string& path) {
+  const bool create = !Exists(path);
+  const int fd = OpenForAppend(path, create);
+  if (fd < 0) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
+  return fd;
 }
 
 }  // namespace
@@ -146,43 +141,33 @@ void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& Fu
 }
 
 void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
-  int fd = -1;
-  if (!Exists(Base.LogFN)) {
-    fd = OpenForAppend(Base.LogFN, true);
-    if (fd < 0) {
-      ConsoleLine("LogFileWrite: REWRITE error!");
-      return;
-    }
-  } else {
-    fd = OpenForAppend(Base.LogFN, false);
-    if (fd < 0) {
-      // The log is held or unusable: this computer writes to its own file beside it.
-      const auto slash = Base.LogFN.rfind('/');
-      const std::string folder =
-          slash == std::string::npos ? std::string() : Base.LogFN.substr(0, slash + 1);
-      const std::string fileName =
-          slash == std::string::npos ? Base.LogFN : Base.LogFN.substr(slash + 1);
-      ConsoleLine(folder);
-      std::string fallback = folder;
-      if (!fallback.empty() && fallback.back() != '/') fallback += '/';
-      fallback += ComputerName() + "_" + fileName;
-      if (!Exists(fallback)) {
-        fd = OpenForAppend(fallback, true);
-        if (fd < 0) {
-          ConsoleLine("LogFileWrite: REWRITE error!");
-          return;
-        }
-      } else {
-        fd = OpenForAppend(fallback, false);
-        if (fd < 0) {
-          ConsoleLine("LogFileWrite: APPEND error!");
-          return;
-        }
-      }
-    }
+  const bool create = !Exists(Base.LogFN);
+  int fd = OpenForAppend(Base.LogFN, create);
+  if (fd < 0 && create) {
+    ConsoleLine("LogFileWrite: REWRITE error!");
+    return;
+  }
+  if (fd < 0) {
+    // The log is held or unusable: this computer writes to its own file beside it.
+    const auto slash = Base.LogFN.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : Base.LogFN.substr(0, slash + 1);
+    const std::string fileName =
+        slash == std::string::npos ? Base.LogFN : Base.LogFN.substr(slash + 1);
+    ConsoleLine(folder);
+    std::string fallback = folder;
+    if (!fallback.empty() && fallback.back() != '/') fallback += '/';
+    fallback += ComputerName() + "_" + fileName;
+    fd = OpenOrReport(fallback);
+    if (fd < 0) return;
   }
   UniqueFd file(fd);
   // A log line that cannot be written costs only that line; the operation goes on.
-  if (!WriteAll(file.Get(), Line + "\r\n") || file.Close() != 0)
-    ConsoleLine("LogFileWrite: APPEND error!");
+  try {
+    const std::string bytes = Line + "\r\n";
+    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", Base.LogFN);
+    if (file.Close() == 0) return;
+  } catch (const IoError&) {
+  }
+  ConsoleLine("LogFileWrite: APPEND error!");
 }
