@@ -329,9 +329,12 @@ std::vector<CatDataRec> ReferenceParse(const std::string& bytes) {
 }
 
 TEST_F(ReadBaseTest, EveryFixtureBaseLoadsAsTheFileSays) {
+  std::vector<std::string> folders{LARGE_FIXTURE_DIR};
+  for (const auto& entry : std::filesystem::directory_iterator(FIXTURES_DIR))
+    folders.push_back(entry.path().string());
   int seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(FIXTURES_DIR)) {
-    const std::string path = entry.path().string() + "/KXBase.sdb.expected";
+  for (const std::string& folder : folders) {
+    const std::string path = folder + "/KXBase.sdb.expected";
     if (!std::filesystem::exists(path)) continue;
     SCOPED_TRACE(path);
     ++seen;
@@ -349,11 +352,11 @@ TEST_F(ReadBaseTest, EveryFixtureBaseLoadsAsTheFileSays) {
       EXPECT_TRUE(got.Cells == expected[i].Cells) << got.CatName;
     }
   }
-  EXPECT_EQ(seen, 8);
+  EXPECT_EQ(seen, 9);
 
   // A few facts of the large base, as its file states them.
   TBaseRec large;
-  InitBase(large, std::string(FIXTURES_DIR) + "/large/KXBase.sdb.expected");
+  InitBase(large, std::string(LARGE_FIXTURE_DIR) + "/KXBase.sdb.expected");
   ASSERT_TRUE(ReadBase(large));
   EXPECT_EQ(LineNo, 338040);
   EXPECT_EQ(large.Categories, 18);
