@@ -1,11 +1,14 @@
 #pragma once
 // The category base engine: a base is one text file of named categories (tables) of text
-// cells, loaded whole into a TBaseRec and rewritten whole, under a busy marker, on every change.
+// cells, loaded whole into a TBaseRec and rewritten whole, under a busy marker, on every change
+// or once for a whole batch of changes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fileutil/unique_fd.h"
+#include "sbase/row_id_index.h"
 
 using TStringArray = std::vector<std::string>;
 
@@ -16,13 +19,22 @@ struct CatDataRec {
   std::int32_t Cols = 0;
   std::int32_t Rows = 0;
   std::vector<std::vector<std::string>> Cells;
+  // Row IDs to row positions, built on the first lookup and kept up with appended rows; a
+  // load clears it.
+  mutable RowIdIndex IdIndex;
+};
+
+// The state of a batch on a handle (batch.cpp); only the engine looks inside.
+struct TBatchState;
+struct TBatchStateDeleter {
+  void operator()(TBatchState* State) const;
 };
 
 // The handle of one base.
 struct TBaseRec {
   std::string BaseFN;
   std::string LogFN;
-  UniqueFd BusyFile;  // the busy marker, held (and locked) while a save runs
+  UniqueFd BusyFile;  // the busy marker, held (and locked) while a save or a batch runs
   bool Loaded = false;
   bool NeverLoaded = false;
   bool Opening = false;
@@ -30,6 +42,44 @@ struct TBaseRec {
   bool NoBusyMarker = false;
   std::int32_t Categories = 0;
   std::vector<CatDataRec> CatData;  // Categories + 1 elements; element 0 unused
+  // Set from BeginBatch to EndBatch or CancelBatch.
+  std::unique_ptr<TBatchState, TBatchStateDeleter> Batch;
+};
+
+// The numbered errors; the names stand for the texts of ErrorMessage.
+enum TErrorCode : std::int32_t {
+  ecNoBaseName = 1,            // "Specify base name!"
+  ecCreateFailed = 2,          // "Base creating error!"
+  ecFileNotFound = 3,          // "Base file not found!"
+  ecOpenFailed = 4,            // "Base opening error!"
+  ecEmptyFile = 5,             // "Empty base file!"
+  ecNoCategories = 6,          // "No categories in base!"
+  ecCatNotFound = 8,           // "Category not found!"
+  ecCatExists = 9,             // "Category name exists!"
+  ecRowNotFound = 11,          // "Row ID not found!"
+  ecColNameNotFound = 12,      // "Column name not found!"
+  ecColNameExists = 13,        // "Column name exists!"
+  ecNoCols = 14,               // "No cols in category!"
+  ecArrayLength = 17,          // "Array length error!"
+  ecNoCategoriesTag = 20,      // "Line N: Categories tag not found! ..."
+  ecNoCatNameTag = 21,         // "Line N: CatName tag not found! ..."
+  ecNoLastIDTag = 22,          // "Line N: LastID tag not found! ..."
+  ecNoColsTag = 23,            // "Line N: Cols tag not found! ..."
+  ecNoRowsTag = 24,            // "Line N: Rows tag not found! ..."
+  ecBadCategories = 25,        // "Line N: Invalid Categories value! ..."
+  ecBadLastID = 26,            // "Line N: Invalid LastID value! ..."
+  ecBadCols = 27,              // "Line N: Invalid Cols value! ..."
+  ecBadRows = 28,              // "Line N: Invalid Rows value! ..."
+  ecBadRowID = 29,             // "Line N: Invalid RowID value! ..."
+  ecBusy = 40,                 // "BASE IS BUSY!"
+  ecTempRewrite = 41,          // "TempFN rewrite error!"
+  ecBaseRewrite = 42,          // "Base rewrite error!"
+  ecSetBusy = 43,              // "SetBaseBusy error!"
+  ecUnSetBusy = 44,            // "UnSetBaseBusy error!"
+  ecBackupRewrite = 45,        // "BaseBackUp rewrite error!"
+  ecInvalidChar = 46,          // "Invalid character in value!"
+  ecBatchBegun = 47,           // "Batch already begun!"
+  ecNoBatch = 48,              // "No batch begun!"
 };
 
 // Unit-wide switches, with their start values in the engine's unit.
@@ -53,6 +103,7 @@ void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Co
 void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& FuncName,
                  const std::string& Text);
 void LogFileWrite(const TBaseRec& Base, const std::string& Line);
+// COMPUTERNAME when it is set, else the host's name.
 std::string ComputerName();
 std::string ToCp866(const std::string& Text);
 
@@ -78,10 +129,33 @@ std::string AppDataDir();
 bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName);
 bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName);
 
-// Writers.
+// Writers. Outside a batch each one is a whole save of the base under its busy marker; inside
+// a batch each one changes the handle only.
 bool CreateBase(TBaseRec& Base);
 void AddCat(TBaseRec& Base, const std::string& CatName, std::int32_t Cols, std::int32_t Rows);
 std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData);
 bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
                 const TStringArray& RowData);
 bool SetColNames(TBaseRec& Base, const std::string& CatName, const TStringArray& Names);
+
+// Batches: many changes under one busy marker, one save at the end.
+enum class TBatchStart {
+  LoadBase,    // the base is loaded from its file, which must be a base
+  CreateBase,  // nothing is read: CreateBase in the batch makes the handle the new, empty base
+};
+// Takes the busy marker (as a save does), logs BEGIN and, for LoadBase, loads the base. On
+// success the handle keeps the marker until EndBatch or CancelBatch.
+bool BeginBatch(TBaseRec& Base, TBatchStart Start = TBatchStart::LoadBase);
+// Saves the handle as it stands through the save sequence (temporary file, backup of the base
+// as it stood at BeginBatch, atomic and durable replace), logs OK with the number of changes
+// and releases the marker. A batch without a successful change writes nothing. Ends the batch
+// also when it fails; the handle keeps the batch's changes.
+bool EndBatch(TBaseRec& Base);
+// Drops the batch: the file stays as it was, the log says the changes were not saved, the
+// marker is released and the handle reloaded.
+void CancelBatch(TBaseRec& Base);
+bool InBatch(const TBaseRec& Base);
+
+// AddCat, with its outcome: true when the category was added.
+bool AddCatChecked(TBaseRec& Base, const std::string& CatName, std::int32_t Cols,
+                   std::int32_t Rows);

@@ -10,47 +10,56 @@ class AddCatChange final : public SaveChange {
 
   bool Check(TBaseRec& Base) override {
     if (CatExists(Base, CatName_)) {
-      ErrorLog(Base, "AddCat", 9, Base.BaseFN);
+      ErrorLog(Base, "AddCat", ecCatExists, Base.BaseFN);
       return false;
     }
     if (Cols_ < 0 || Rows_ < 0) {
-      ErrorLog(Base, "AddCat", 17, CatName_);
+      ErrorLog(Base, "AddCat", ecArrayLength, CatName_);
       return false;
     }
     if (HasInvalidChar(CatName_)) {
-      ErrorLog(Base, "AddCat", 46, CatName_);
+      ErrorLog(Base, "AddCat", ecInvalidChar, CatName_);
       return false;
     }
     return true;
   }
 
-  void Write(BaseWriter& Out, TBaseRec& Base) override {
-    Out.Key("CATEGORIES=", static_cast<std::int64_t>(Base.Categories) + 1);
-    for (std::int32_t i = 1; i <= Base.Categories; ++i) WriteCategory(Out, Base.CatData[i]);
-    WriteCategoryKeys(Out, CatName_, 0, Cols_, Rows_);
-    Out.Line("ID");
-    for (std::int64_t c = 1; c <= Cols_; ++c) Out.Key("", c);
-    for (std::int64_t r = 1; r <= Rows_; ++r) {
-      Out.Key("", r);
-      for (std::int64_t c = 1; c <= Cols_; ++c) Out.Line("");
-    }
+  // Header "ID" and the column numbers; rows 1 to Rows with their numbers as IDs, values empty.
+  void Apply(TBaseRec& Base) override {
+    Base.CatData.resize(static_cast<std::size_t>(Base.Categories) + 1);
+    CatDataRec& cat = Base.CatData.emplace_back();
+    cat.CatName = CatName_;
+    cat.LastID = 0;
+    cat.Cols = Cols_;
+    cat.Rows = Rows_;
+    cat.Cells.assign(static_cast<std::size_t>(Cols_) + 1,
+                     std::vector<std::string>(static_cast<std::size_t>(Rows_) + 1));
+    cat.Cells[0][0] = "ID";
+    for (std::int32_t c = 1; c <= Cols_; ++c) cat.Cells[static_cast<std::size_t>(c)][0] = std::to_string(c);
+    for (std::int32_t r = 1; r <= Rows_; ++r) cat.Cells[0][static_cast<std::size_t>(r)] = std::to_string(r);
+    ++Base.Categories;
   }
 
   std::string OkText() const override { return "CAT=" + CatName_; }
 
  private:
-  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
+  const std::string CatName_;
   std::int32_t Cols_;
   std::int32_t Rows_;
 };
 
 }  // namespace
 
-void AddCat(TBaseRec& Base, const std::string& CatName, std::int32_t Cols, std::int32_t Rows) {
+bool AddCatChecked(TBaseRec& Base, const std::string& CatName, std::int32_t Cols,
+                   std::int32_t Rows) {
   const SaveOptions options{
       "AddCat",
       "CAT=" + CatName + " Cols=" + std::to_string(Cols) + " Rows=" + std::to_string(Rows), 1,
       false};
   AddCatChange change(CatName, Cols, Rows);
-  RunSaveSequence(Base, options, change);
+  return RunChange(Base, options, change);
+}
+
+void AddCat(TBaseRec& Base, const std::string& CatName, std::int32_t Cols, std::int32_t Rows) {
+  AddCatChecked(Base, CatName, Cols, Rows);
 }

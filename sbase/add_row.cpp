@@ -1,30 +1,17 @@
 // AddRow appends a row and hands out its ID; RewriteRow replaces the values of the rows with an ID.
 #include <algorithm>
-#include <cstdio>
-#include <vector>
 
-#include "fileutil/code_page.h"
-#include "fileutil/whole_number.h"
+#include "sbase/log_channel.h"
 #include "sbase/save_sequence.h"
 
 namespace {
-
-// The "Col" echo of a value, to the console and the log as the switches say.
-void EchoCellLine(const TBaseRec& Base, const std::string& Line) {
-  if (ConsoleEcho) {
-    std::fwrite(Line.data(), 1, Line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  if (LogToFile) LogFileWrite(Base, Line);
-}
 
 // The tests both operations share, after their own: category, row length, storable values.
 bool CheckRowData(TBaseRec& Base, const std::string& FuncName, const std::string& CatName,
                   const TStringArray& RowData, std::size_t FirstWritten) {
   const std::int32_t cols = GetColCount(Base, CatName);
   if (RowData.size() != static_cast<std::size_t>(cols) + 1) {
-    ErrorLog(Base, FuncName, 17, ArrayLengthDetail(CatName, RowData.size(), cols));
+    ErrorLog(Base, FuncName, ecArrayLength, ArrayLengthDetail(CatName, RowData.size(), cols));
     return false;
   }
   return !RefuseInvalidValues(Base, FuncName, CatName, RowData, FirstWritten, RowData.size() - 1);
@@ -32,11 +19,11 @@ bool CheckRowData(TBaseRec& Base, const std::string& FuncName, const std::string
 
 bool CheckCategory(TBaseRec& Base, const std::string& FuncName, const std::string& CatName) {
   if (Base.Categories == 0) {
-    ErrorLog(Base, FuncName, 6, Base.BaseFN);
+    ErrorLog(Base, FuncName, ecNoCategories, Base.BaseFN);
     return false;
   }
   if (!CatExists(Base, CatName)) {
-    ErrorLog(Base, FuncName, 8, CatName);
+    ErrorLog(Base, FuncName, ecCatNotFound, CatName);
     return false;
   }
   return true;
@@ -49,17 +36,8 @@ std::int32_t NextFreeID(const CatDataRec& Cat) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1u);
   };
   std::int32_t id = step(Cat.LastID);
-  if (Cat.Rows <= 0) return id;
-  // Only IDs from id upwards can be in the way; sorted, they are stepped past in one walk.
-  std::vector<std::int32_t> above;
-  for (std::int32_t r = 1; r <= Cat.Rows; ++r)
-    if (const auto used = ParseWholeNumber(Cat.Cells[0][r]); used && *used >= id)
-      above.push_back(*used);
-  std::sort(above.begin(), above.end());
-  for (const std::int32_t used : above) {
-    if (used > id) break;
-    if (used == id) id = step(id);
-  }
+  if (Cat.Cells.empty()) return id;
+  while (Cat.IdIndex.UsesNumber(Cat.Cells[0], Cat.Rows, id)) id = step(id);
   return id;
 }
 
@@ -73,18 +51,20 @@ class AddRowChange final : public SaveChange {
            CheckRowData(Base, "AddRow", CatName_, RowData_, UseRowDataID ? 0 : 1);
   }
 
-  void Write(BaseWriter& Out, TBaseRec& Base) override {
-    WriteBaseChangingOne(Out, Base, GetCatIndex(Base, CatName_), [&](CatDataRec& cat) {
-      cat.LastID = NextFreeID(cat);
-      NewID_ = cat.LastID;
-      WriteCategoryKeys(Out, cat.CatName, cat.LastID, cat.Cols, cat.Rows + 1);
-      WriteCategoryRows(Out, cat, 0, cat.Rows);
-      if (UseRowDataID) Out.Line(RowData_[0]);
-      else Out.Key("", cat.LastID);
-      for (std::int32_t c = 1; c <= cat.Cols; ++c) Out.Line(RowData_[c]);
-      for (std::int32_t c = 1; c <= cat.Cols; ++c)
-        EchoCellLine(Base, "Col" + std::to_string(c) + ": " + Utf8ToSource(RowData_[c]));
-    });
+  void Apply(TBaseRec& Base) override {
+    CatDataRec& cat = CategoryNamed(Base, CatName_);
+    cat.LastID = NextFreeID(cat);
+    NewID_ = cat.LastID;
+    const auto row = static_cast<std::size_t>(cat.Rows) + 1;
+    for (std::int32_t c = 0; c <= cat.Cols; ++c) {
+      auto& column = cat.Cells[static_cast<std::size_t>(c)];
+      column.resize(row + 1);
+      if (c == 0) column[row] = UseRowDataID ? RowData_[0] : std::to_string(cat.LastID);
+      else column[row] = RowData_[static_cast<std::size_t>(c)];
+    }
+    cat.Rows = static_cast<std::int32_t>(row);
+    for (std::int32_t c = 1; c <= cat.Cols; ++c)
+      EchoCellLine(Base, c, RowData_[static_cast<std::size_t>(c)]);
   }
 
   std::string OkText() const override {
@@ -94,7 +74,7 @@ class AddRowChange final : public SaveChange {
   std::int32_t NewID() const { return NewID_; }
 
  private:
-  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
+  const std::string CatName_;
   const TStringArray& RowData_;
   std::int32_t NewID_ = -1;
 };
@@ -107,37 +87,30 @@ class RewriteRowChange final : public SaveChange {
   bool Check(TBaseRec& Base) override {
     if (!CheckCategory(Base, "RewriteRow", CatName_)) return false;
     if (!RowExists(Base, CatName_, RowID_)) {
-      ErrorLog(Base, "RewriteRow", 11, IDText_);
+      ErrorLog(Base, "RewriteRow", ecRowNotFound, IDText_);
       return false;
     }
     return CheckRowData(Base, "RewriteRow", CatName_, RowData_, 1);
   }
 
-  void Write(BaseWriter& Out, TBaseRec& Base) override {
-    WriteBaseChangingOne(Out, Base, GetCatIndex(Base, CatName_), [&](const CatDataRec& cat) {
-      WriteCategoryKeys(Out, cat.CatName, cat.LastID, cat.Cols, cat.Rows);
-      for (std::int32_t r = 0; r <= cat.Rows; ++r) {
-        if (r == 0 || cat.Cells[0][r] != IDText_) {
-          WriteCategoryRows(Out, cat, r, r);
-          continue;
-        }
-        Out.Line(cat.Cells[0][r]);
-        for (std::int32_t c = 1; c <= cat.Cols; ++c) {
-          const std::string& old = cat.Cells[c][r];
-          const std::string& now = RowData_[c];
-          Out.Line(now);
-          if (old != now)
-            EchoCellLine(Base, "Col" + std::to_string(c) + ": OLD=" + Utf8ToSource(old) +
-                                   " / NEW=" + Utf8ToSource(now));
-        }
+  // Every row with the ID, in row order; the ID cells stay as they are.
+  void Apply(TBaseRec& Base) override {
+    CatDataRec& cat = CategoryNamed(Base, CatName_);
+    for (const std::int32_t r : cat.IdIndex.All(cat.Cells[0], cat.Rows, IDText_)) {
+      for (std::int32_t c = 1; c <= cat.Cols; ++c) {
+        std::string& cell = cat.Cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+        const std::string& now = RowData_[static_cast<std::size_t>(c)];
+        if (cell == now) continue;
+        EchoCellChange(Base, c, cell, now);
+        cell = now;
       }
-    });
+    }
   }
 
   std::string OkText() const override { return "CAT=[" + CatName_ + "] RowID=[" + IDText_ + "]"; }
 
  private:
-  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
+  const std::string CatName_;
   std::int32_t RowID_;
   std::string IDText_;
   const TStringArray& RowData_;
@@ -148,7 +121,7 @@ class RewriteRowChange final : public SaveChange {
 std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData) {
   const SaveOptions options{"AddRow", "CAT=[" + CatName + "]", 5, false};
   AddRowChange change(CatName, RowData);
-  return RunSaveSequence(Base, options, change) ? change.NewID() : -1;
+  return RunChange(Base, options, change) ? change.NewID() : -1;
 }
 
 bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
@@ -157,5 +130,5 @@ bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
                             "CAT=[" + CatName + "] RowID=[" + std::to_string(RowID) + "]", 5,
                             true};
   RewriteRowChange change(CatName, RowID, RowData);
-  return RunSaveSequence(Base, options, change);
+  return RunChange(Base, options, change);
 }

@@ -37,21 +37,16 @@ void BaseWriter::Flush() {
   buffer_.clear();
 }
 
-void WriteCategoryKeys(BaseWriter& Out, const std::string& CatName, std::int32_t LastID,
-                       std::int32_t Cols, std::int32_t Rows) {
-  Out.Line("NAME=" + CatName);
-  Out.Key("LASTID=", LastID);
-  Out.Key("COLS=", Cols);
-  Out.Key("ROWS=", Rows);
-}
-
-void WriteCategoryRows(BaseWriter& Out, const CatDataRec& Cat, std::int32_t First,
-                       std::int32_t Last) {
-  for (std::int32_t r = First; r <= Last; ++r)
+void WriteCategory(BaseWriter& Out, const CatDataRec& Cat) {
+  Out.Line("NAME=" + Cat.CatName);
+  Out.Key("LASTID=", Cat.LastID);
+  Out.Key("COLS=", Cat.Cols);
+  Out.Key("ROWS=", Cat.Rows);
+  for (std::int32_t r = 0; r <= Cat.Rows; ++r)
     for (std::int32_t c = 0; c <= Cat.Cols; ++c) Out.Line(Cat.Cells[c][r]);
 }
 
-void WriteCategory(BaseWriter& Out, const CatDataRec& Cat) {
-  WriteCategoryKeys(Out, Cat.CatName, Cat.LastID, Cat.Cols, Cat.Rows);
-  WriteCategoryRows(Out, Cat, 0, Cat.Rows);
+void WriteWholeBase(BaseWriter& Out, const TBaseRec& Base) {
+  Out.Key("CATEGORIES=", Base.Categories);
+  for (std::int32_t i = 1; i <= Base.Categories; ++i) WriteCategory(Out, Base.CatData[i]);
 }

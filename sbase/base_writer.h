@@ -28,23 +28,7 @@ class BaseWriter {
   std::string buffer_;
 };
 
-// The four key lines of a category block.
-void WriteCategoryKeys(BaseWriter& Out, const std::string& CatName, std::int32_t LastID,
-                       std::int32_t Cols, std::int32_t Rows);
-// The cells of rows First to Last (inclusive) of a category, row by row, column 0 first.
-void WriteCategoryRows(BaseWriter& Out, const CatDataRec& Cat, std::int32_t First,
-                       std::int32_t Last);
-// A whole category block as loaded.
+// A whole category block.
 void WriteCategory(BaseWriter& Out, const CatDataRec& Cat);
-
-// The whole base as loaded, except the category at position Target, whose block WriteTarget
-// writes (it may change the category in memory, as AddRow advances its LastID).
-template <class WriteTargetFn>
-void WriteBaseChangingOne(BaseWriter& Out, TBaseRec& Base, std::int32_t Target,
-                          WriteTargetFn&& WriteTarget) {
-  Out.Key("CATEGORIES=", Base.Categories);
-  for (std::int32_t i = 1; i <= Base.Categories; ++i) {
-    if (i == Target) WriteTarget(Base.CatData[i]);
-    else WriteCategory(Out, Base.CatData[i]);
-  }
-}
+// The whole base as the handle holds it.
+void WriteWholeBase(BaseWriter& Out, const TBaseRec& Base);

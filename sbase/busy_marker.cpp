@@ -70,7 +70,7 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
         case TakeResult::Taken:
           return true;
         case TakeResult::LockRefused:
-          ErrorLog(Base, FuncName, 43, Base.BaseFN);
+          ErrorLog(Base, FuncName, ecSetBusy, Base.BaseFN);
           return false;
         case TakeResult::Vanished:
           continue;  // deleted as stale under our hands: look again
@@ -79,7 +79,7 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
     RetryPause();
     DeleteIfStale(marker);
   }
-  ErrorLog(Base, FuncName, 40, Base.BaseFN);
+  ErrorLog(Base, FuncName, ecBusy, Base.BaseFN);
   return false;
 }
 
@@ -90,13 +90,13 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
     // Nothing of ours to release: clear a stale marker, never a live one.
     DeleteIfStale(marker);
     if (!Exists(marker)) return true;
-    ErrorLog(Base, FuncName, 44, Base.BaseFN);
+    ErrorLog(Base, FuncName, ecUnSetBusy, Base.BaseFN);
     return false;
   }
   const bool stillThere = UnlinkHeldMarker(Base, marker);
   if (const int err = Base.BusyFile.Close(); err != 0) throw IoError("UnSetBaseBusy", marker, err);
   if (stillThere) {
-    ErrorLog(Base, FuncName, 44, Base.BaseFN);
+    ErrorLog(Base, FuncName, ecUnSetBusy, Base.BaseFN);
     return false;
   }
   return true;

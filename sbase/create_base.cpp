@@ -1,4 +1,6 @@
-// CreateBase: the empty base, written directly (no marker, no backup).
+// CreateBase: the empty base. Outside a batch it is written directly, under the busy marker but
+// without a backup; inside a batch the handle becomes the empty base and the batch's end
+// writes it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -6,30 +8,68 @@
 
 #include "fileutil/io_error.h"
 #include "sbase/base_writer.h"
+#include "sbase/batch.h"
+#include "sbase/busy_marker.h"
 
-bool CreateBase(TBaseRec& Base) {
+namespace {
+
+constexpr const char* OpName = "CreateBase";
+
+// The handle as a load of the empty base leaves it.
+void MakeEmpty(TBaseRec& Base) {
+  Base.Categories = 0;
+  Base.Loaded = true;
+  Base.NeverLoaded = false;
+  Base.Opening = false;
+  Base.Reading = false;
+}
+
+bool WriteEmptyBase(TBaseRec& Base) {
   const std::string& B = Base.BaseFN;
-  FunctionLog(Base, 1, "CreateBase", B);
-  if (B.empty()) {
-    ErrorLog(Base, "CreateBase", 1, "");
-    return false;
-  }
   // Opened without truncating and emptied only under an exclusive lock, so that a file that
   // another process is reading or copying is never cut under it. Non-blocking: a pipe of that
   // name fails at once instead of waiting for a reader.
   UniqueFd fd(::open(B.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) {
-    ErrorLog(Base, "CreateBase", 2, B);
+    ErrorLog(Base, OpName, ecCreateFailed, B);
     return false;
   }
-  if (::ftruncate(fd.Get(), 0) != 0) throw IoError("CreateBase", B, errno);
-  Base.Categories = 0;
-  BaseWriter out(fd.Get(), "CreateBase", B);
+  if (::ftruncate(fd.Get(), 0) != 0) throw IoError(OpName, B, errno);
+  BaseWriter out(fd.Get(), OpName, B);
   out.Key("CATEGORIES=", 0);
   out.Flush();
-  if (const int err = fd.Close(); err != 0) throw IoError("CreateBase", B, err);
-
-  ReadBase(Base);
-  FunctionLog(Base, 2, "CreateBase", B);
+  if (const int err = fd.Close(); err != 0) throw IoError(OpName, B, err);
+  MakeEmpty(Base);
   return true;
+}
+
+}  // namespace
+
+bool CreateBase(TBaseRec& Base) {
+  const std::string& B = Base.BaseFN;
+  if (InBatch(Base)) {
+    FunctionLog(Base, 1, OpName, B);
+    MakeEmpty(Base);
+    CountBatchChange(Base);
+    FunctionLog(Base, 2, OpName, B);
+    return true;
+  }
+  if (B.empty()) {
+    FunctionLog(Base, 1, OpName, B);
+    ErrorLog(Base, OpName, ecNoBaseName, "");
+    return false;
+  }
+  // A base that another process is saving is not emptied under it.
+  if (!SetBaseBusy(Base, OpName)) return false;
+  bool created;
+  try {
+    FunctionLog(Base, 1, OpName, B);
+    created = WriteEmptyBase(Base);
+    if (created) FunctionLog(Base, 2, OpName, B);
+  } catch (...) {
+    ReleaseBusyMarkerQuietly(Base);
+    throw;
+  }
+  UnSetBaseBusy(Base, OpName);
+  return created;
 }

@@ -1,7 +1,8 @@
 // The engine's one reporting channel: numbered error texts, BEGIN/OK lines, and the per-base
-// log file that every line is appended to with its own open-append-close.
+// log file that takes every line whole.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,56 +15,62 @@
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/regional.h"
+#include "sbase/batch.h"
+#include "sbase/log_channel.h"
+#include "sbase/save_sequence.h"
 
 namespace {
 
-constexpr int MaxErrorCode = 46;
+constexpr int MaxErrorCode = ecNoBatch;
+// A batch's log goes out in blocks of about this size.
+constexpr std::size_t LogBlockSize = 1 << 20;
 
 // Indexed by code; codes 20 to 29 get "Line " + LineNo in front of their text.
 constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
   std::array<const char*, MaxErrorCode + 1> t{};
   for (auto& s : t) s = "";
-  t[1] = "Specify base name!";
-  t[2] = "Base creating error!";
-  t[3] = "Base file not found!";
-  t[4] = "Base opening error!";
-  t[5] = "Empty base file!";
-  t[6] = "No categories in base!";
-  t[8] = "Category not found!";
-  t[9] = "Category name exists!";
-  t[11] = "Row ID not found!";
-  t[12] = "Column name not found!";
-  t[13] = "Column name exists!";
-  t[14] = "No cols in category!";
-  t[17] = "Array length error!";
-  t[20] = ": Categories tag not found! Base file closed.";
-  t[21] = ": CatName tag not found! Base file closed.";
-  t[22] = ": LastID tag not found! Base file closed.";
-  t[23] = ": Cols tag not found! Base file closed.";
-  t[24] = ": Rows tag not found! Base file closed.";
-  t[25] = ": Invalid Categories value! Base file closed.";
-  t[26] = ": Invalid LastID value! Base file closed.";
-  t[27] = ": Invalid Cols value! Base file closed.";
-  t[28] = ": Invalid Rows value! Base file closed.";
-  t[29] = ": Invalid RowID value! Base file closed.";
-  t[40] = "BASE IS BUSY!";
-  t[41] = "TempFN rewrite error!";
-  t[42] = "Base rewrite error!";
-  t[43] = "SetBaseBusy error!";
-  t[44] = "UnSetBaseBusy error!";
-  t[45] = "BaseBackUp rewrite error!";
-  t[46] = "Invalid character in value!";
+  t[ecNoBaseName] = "Specify base name!";
+  t[ecCreateFailed] = "Base creating error!";
+  t[ecFileNotFound] = "Base file not found!";
+  t[ecOpenFailed] = "Base opening error!";
+  t[ecEmptyFile] = "Empty base file!";
+  t[ecNoCategories] = "No categories in base!";
+  t[ecCatNotFound] = "Category not found!";
+  t[ecCatExists] = "Category name exists!";
+  t[ecRowNotFound] = "Row ID not found!";
+  t[ecColNameNotFound] = "Column name not found!";
+  t[ecColNameExists] = "Column name exists!";
+  t[ecNoCols] = "No cols in category!";
+  t[ecArrayLength] = "Array length error!";
+  t[ecNoCategoriesTag] = ": Categories tag not found! Base file closed.";
+  t[ecNoCatNameTag] = ": CatName tag not found! Base file closed.";
+  t[ecNoLastIDTag] = ": LastID tag not found! Base file closed.";
+  t[ecNoColsTag] = ": Cols tag not found! Base file closed.";
+  t[ecNoRowsTag] = ": Rows tag not found! Base file closed.";
+  t[ecBadCategories] = ": Invalid Categories value! Base file closed.";
+  t[ecBadLastID] = ": Invalid LastID value! Base file closed.";
+  t[ecBadCols] = ": Invalid Cols value! Base file closed.";
+  t[ecBadRows] = ": Invalid Rows value! Base file closed.";
+  t[ecBadRowID] = ": Invalid RowID value! Base file closed.";
+  t[ecBusy] = "BASE IS BUSY!";
+  t[ecTempRewrite] = "TempFN rewrite error!";
+  t[ecBaseRewrite] = "Base rewrite error!";
+  t[ecSetBusy] = "SetBaseBusy error!";
+  t[ecUnSetBusy] = "UnSetBaseBusy error!";
+  t[ecBackupRewrite] = "BaseBackUp rewrite error!";
+  t[ecInvalidChar] = "Invalid character in value!";
+  t[ecBatchBegun] = "Batch already begun!";
+  t[ecNoBatch] = "No batch begun!";
   return t;
 }();
 
-void ConsoleLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // "stamp computer - "
-std::string LinePrefix() { return StampText(LocalNow()) + " " + ComputerName() + " - "; }
+std::string ComposeLinePrefix() { return StampText(LocalNow()) + " " + ComputerName() + " - "; }
+
+void AppendLinePrefix(std::string& out, const TBaseRec& Base) {
+  if (BatchLog* log = BatchLogOf(Base)) out.append(log->LinePrefix());
+  else out.append(ComposeLinePrefix());
+}
 
 // Appends to an existing file, or creates a missing one; -1 when neither works.
 int OpenForAppend(const std::string& path, bool create) {
@@ -76,25 +83,114 @@ int OpenForAppend(const std::string& path, bool create) {
 }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
-// of the step that failed and gives -1.
-int OpenOrReport(const std::string& path) {
+// of the step that failed.
+UniqueFd OpenOrReport(const std::string& path) {
   const bool create = !Exists(path);
-  const int fd = OpenForAppend(path, create);
-  if (fd < 0) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
+  UniqueFd fd(OpenForAppend(path, create));
+  if (!fd.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
   return fd;
+}
+
+// The base's log, or, when it is held or unusable, this computer's own file beside it.
+UniqueFd OpenLog(const TBaseRec& Base) {
+  const bool create = !Exists(Base.LogFN);
+  UniqueFd fd(OpenForAppend(Base.LogFN, create));
+  if (fd.Valid()) return fd;
+  if (create) {
+    ConsoleLine("LogFileWrite: REWRITE error!");
+    return fd;
+  }
+  const std::string fileName = FileNamePart(Base.LogFN);
+  const std::string folder = Base.LogFN.substr(0, Base.LogFN.size() - fileName.size());
+  ConsoleLine(folder);
+  std::string fallback = folder;
+  if (!fallback.empty() && fallback.back() != '/') fallback += '/';
+  fallback += ComputerName() + "_" + fileName;
+  return OpenOrReport(fallback);
+}
+
+// Whole lines to an open log; false when they could not all be written.
+bool WriteLogBytes(const TBaseRec& Base, UniqueFd& file, std::string_view bytes) {
+  try {
+    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", Base.LogFN);
+    return true;
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
+// A line to the console and the log as the switches say.
+void EchoLine(const TBaseRec& Base, const std::string& Line) {
+  if (ConsoleEcho) ConsoleLine(Line);
+  if (LogToFile) LogFileWrite(Base, Line);
+}
+
+// Appends a value turned from UTF-8 into the source code page; plain ASCII is copied as it is.
+void AppendSourceText(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += Utf8ToSource(utf8);
+      return;
+    }
+  }
+  out.append(utf8);
+}
+
+// The line being composed; reused so that a batch's millions of lines allocate nothing.
+std::string& ScratchLine() {
+  static std::string line;
+  line.clear();
+  return line;
 }
 
 }  // namespace
 
+void ConsoleLine(std::string_view Line) {
+  std::fwrite(Line.data(), 1, Line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+const std::string& BatchLog::LinePrefix() {
+  const std::time_t now = std::time(nullptr);
+  if (now != prefixSecond_) {
+    prefix_ = ComposeLinePrefix();
+    prefixSecond_ = now;
+  }
+  return prefix_;
+}
+
+void BatchLog::Append(const TBaseRec& Base, std::string_view Line) {
+  buffer_.append(Line);
+  buffer_.append("\r\n", 2);
+  if (buffer_.size() >= LogBlockSize) Flush(Base);
+}
+
+void BatchLog::Flush(const TBaseRec& Base) {
+  if (buffer_.empty()) return;
+  if (!file_.Valid()) file_ = OpenLog(Base);
+  // A block that cannot be written costs only itself.
+  if (file_.Valid() && !WriteLogBytes(Base, file_, buffer_)) ConsoleLine("LogFileWrite: APPEND error!");
+  buffer_.clear();
+}
+
+void BatchLog::Close(const TBaseRec& Base) {
+  Flush(Base);
+  file_.Reset();
+}
+
 std::string ErrorMessage(std::int32_t Code) {
   if (Code < 0 || Code > MaxErrorCode) return "";
-  if (Code >= 20 && Code <= 29) return "Line " + std::to_string(LineNo) + ErrorTexts[Code];
+  if (Code >= ecNoCategoriesTag && Code <= ecBadRowID)
+    return "Line " + std::to_string(LineNo) + ErrorTexts[Code];
   return ErrorTexts[Code];
 }
 
 std::string ComputerName() {
-  const char* name = std::getenv("COMPUTERNAME");
-  return name ? name : "";
+  if (const char* name = std::getenv("COMPUTERNAME")) return name;
+  // On Linux the variable is rarely set; the lines and markers must still name the computer.
+  utsname host{};
+  return ::uname(&host) == 0 ? host.nodename : "";
 }
 
 std::string ToCp866(const std::string& Text) {
@@ -118,11 +214,13 @@ void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Co
               const std::string& Detail) {
   std::string text = FuncName + ": " + ErrorMessage(Code);
   if (!Detail.empty()) text += " (" + Detail + ")";
-  const std::string line = LinePrefix() + text;
+  std::string line;
+  AppendLinePrefix(line, Base);
+  line += text;
   LastErrorText = line;
   if (ConsoleEcho) ConsoleLine(line);
   // Busy and marker errors never reach the log; a load's own errors only when asked for.
-  const bool quietCode = Code == 40 || Code == 43 || Code == 44;
+  const bool quietCode = Code == ecBusy || Code == ecSetBusy || Code == ecUnSetBusy;
   if (!quietCode && (FuncName != "ReadBase" || LogReadBase) && LogToFile)
     LogFileWrite(Base, line);
 }
@@ -134,40 +232,42 @@ void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& Fu
                 std::to_string(State) + "!");
     std::exit(0);
   }
-  const std::string line =
-      LinePrefix() + FuncName + (State == 1 ? ": BEGIN: " : ": OK: ") + Text;
-  if (ConsoleEcho) ConsoleLine(line);
-  if (LogToFile) LogFileWrite(Base, line);
+  if (!ConsoleEcho && !LogToFile) return;
+  std::string& line = ScratchLine();
+  AppendLinePrefix(line, Base);
+  line.append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ");
+  line.append(Text);
+  EchoLine(Base, line);
 }
 
 void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
-  const bool create = !Exists(Base.LogFN);
-  int fd = OpenForAppend(Base.LogFN, create);
-  if (fd < 0 && create) {
-    ConsoleLine("LogFileWrite: REWRITE error!");
+  if (BatchLog* log = BatchLogOf(Base)) {
+    log->Append(Base, Line);
     return;
   }
-  if (fd < 0) {
-    // The log is held or unusable: this computer writes to its own file beside it.
-    const auto slash = Base.LogFN.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : Base.LogFN.substr(0, slash + 1);
-    const std::string fileName =
-        slash == std::string::npos ? Base.LogFN : Base.LogFN.substr(slash + 1);
-    ConsoleLine(folder);
-    std::string fallback = folder;
-    if (!fallback.empty() && fallback.back() != '/') fallback += '/';
-    fallback += ComputerName() + "_" + fileName;
-    fd = OpenOrReport(fallback);
-    if (fd < 0) return;
-  }
-  UniqueFd file(fd);
-  // A log line that cannot be written costs only that line; the operation goes on.
-  try {
-    const std::string bytes = Line + "\r\n";
-    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", Base.LogFN);
-    if (file.Close() == 0) return;
-  } catch (const IoError&) {
-  }
-  ConsoleLine("LogFileWrite: APPEND error!");
+  UniqueFd file = OpenLog(Base);
+  if (!file.Valid()) return;
+  // A line that cannot be written costs only itself; the operation goes on.
+  const std::string bytes = Line + "\r\n";
+  const bool written = WriteLogBytes(Base, file, bytes);
+  if (file.Close() != 0 || !written) ConsoleLine("LogFileWrite: APPEND error!");
+}
+
+void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value) {
+  if (!ConsoleEcho && !LogToFile) return;
+  std::string& line = ScratchLine();
+  line.append("Col").append(std::to_string(Col)).append(": ");
+  AppendSourceText(line, Value);
+  EchoLine(Base, line);
+}
+
+void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old,
+                    std::string_view New) {
+  if (!ConsoleEcho && !LogToFile) return;
+  std::string& line = ScratchLine();
+  line.append("Col").append(std::to_string(Col)).append(": OLD=");
+  AppendSourceText(line, Old);
+  line.append(" / NEW=");
+  AppendSourceText(line, New);
+  EchoLine(Base, line);
 }

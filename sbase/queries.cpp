@@ -1,7 +1,7 @@
-// Queries on the loaded handle. They scan linearly, never touch a file, and never read outside
-// the handle's data, whatever the arguments or the state a failed load left.
+// Queries on the loaded handle. Rows are found by ID through the category's index; categories
+// by name with a scan. None touches a file or reads outside the handle's data, whatever the
+// arguments or the state a failed load left.
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 #include "SBase2.h"
@@ -28,16 +28,10 @@ const std::string* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t 
   return &cat.Cells[c][r];
 }
 
-// Row IDs are found by their decimal text: "07" is not row 7.
+// Row IDs are found by their decimal text: "07" is not row 7. The first row with the ID.
 std::int32_t FindRow(const CatDataRec& cat, std::int32_t RowID) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, RowID);
-  const std::string_view wanted(digits, static_cast<std::size_t>(result.ptr - digits));
   if (cat.Cells.empty()) return -1;
-  const auto& ids = cat.Cells[0];
-  for (std::int32_t r = 1; r <= cat.Rows && static_cast<std::size_t>(r) < ids.size(); ++r)
-    if (ids[static_cast<std::size_t>(r)] == wanted) return r;
-  return -1;
+  return cat.IdIndex.First(cat.Cells[0], cat.Rows, std::to_string(RowID));
 }
 
 }  // namespace
@@ -65,7 +59,7 @@ std::int32_t GetRowIndex(const TBaseRec& Base, const std::string& CatName, std::
 std::int32_t GetColCount(const TBaseRec& Base, const std::string& CatName) {
   const CatDataRec* cat = FindCategory(Base, CatName);
   if (!cat) {
-    ErrorLog(Base, "GetColCount", 8, CatName);
+    ErrorLog(Base, "GetColCount", ecCatNotFound, CatName);
     return -1;
   }
   return cat->Cols;
@@ -74,7 +68,7 @@ std::int32_t GetColCount(const TBaseRec& Base, const std::string& CatName) {
 std::int32_t GetRowCount(const TBaseRec& Base, const std::string& CatName) {
   const CatDataRec* cat = FindCategory(Base, CatName);
   if (!cat) {
-    ErrorLog(Base, "GetRowCount", 8, CatName);
+    ErrorLog(Base, "GetRowCount", ecCatNotFound, CatName);
     return -1;
   }
   return cat->Rows;
@@ -109,17 +103,17 @@ std::string GetValue(const TBaseRec& Base, const std::string& CatName, std::int3
 bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
             TStringArray& RowData) {
   if (Base.Categories == 0) {
-    ErrorLog(Base, "GetRow", 6, "");
+    ErrorLog(Base, "GetRow", ecNoCategories, "");
     return false;
   }
   const CatDataRec* cat = FindCategory(Base, CatName);
   if (!cat) {
-    ErrorLog(Base, "GetRow", 8, CatName);
+    ErrorLog(Base, "GetRow", ecCatNotFound, CatName);
     return false;
   }
   const std::int32_t row = FindRow(*cat, RowID);
   if (row == -1) {
-    ErrorLog(Base, "GetRow", 11, std::to_string(RowID));
+    ErrorLog(Base, "GetRow", ecRowNotFound, std::to_string(RowID));
     return false;
   }
   RowData.resize(static_cast<std::size_t>(std::max(cat->Cols, -1)) + 1);

@@ -87,29 +87,30 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
   constexpr std::string_view NameKey = "NAME=";
   std::string_view line = NextLine(lines);
   if (!HasKey(line, NameKey)) {
-    failure = {21, baseFN};
+    failure = {ecNoCatNameTag, baseFN};
     return false;
   }
   // Kept aside: the reader's next lines may reuse the bytes the view points at.
   std::string name(line.substr(NameKey.size()));
   std::int32_t lastID = 0, cols = 0, rows = 0;
   std::string_view text;
-  if (!ReadKeyValue(lines, "LASTID=", 22, 26, baseFN, lastID, text, failure)) return false;
+  if (!ReadKeyValue(lines, "LASTID=", ecNoLastIDTag, ecBadLastID, baseFN, lastID, text, failure)) return false;
   // Negative counts, and counts the rest of the file cannot hold, are refused before anything
   // is allocated for them.
-  if (!ReadKeyValue(lines, "COLS=", 23, 27, baseFN, cols, text, failure)) return false;
+  if (!ReadKeyValue(lines, "COLS=", ecNoColsTag, ecBadCols, baseFN, cols, text, failure)) return false;
   if (cols < 0 || static_cast<std::uint64_t>(cols) > lines.BytesLeft()) {
-    failure = {27, std::string(text)};
+    failure = {ecBadCols, std::string(text)};
     return false;
   }
-  if (!ReadKeyValue(lines, "ROWS=", 24, 28, baseFN, rows, text, failure)) return false;
+  if (!ReadKeyValue(lines, "ROWS=", ecNoRowsTag, ecBadRows, baseFN, rows, text, failure)) return false;
   if (rows < 0 || (rows >= 1 && (static_cast<std::uint64_t>(cols) + 1) *
                                         static_cast<std::uint64_t>(rows) >
                                     lines.BytesLeft())) {
-    failure = {28, std::string(text)};
+    failure = {ecBadRows, std::string(text)};
     return false;
   }
 
+  cat.IdIndex.Clear();
   cat.CatName = std::move(name);
   cat.LastID = lastID;
   cat.Cols = cols;
@@ -126,7 +127,7 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
       std::string& stored = cat.Cells[c][r];
       stored.assign(cell);
       if (c == 0 && r > 0 && !ParseWholeNumber(cell)) {
-        failure = {29, stored};
+        failure = {ecBadRowID, stored};
         return false;
       }
     }
@@ -142,12 +143,12 @@ bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
   if (first.empty() || first.front() != 'C') first.remove_prefix(std::min<std::size_t>(3, first.size()));
   constexpr std::string_view CategoriesKey = "CATEGORIES=";
   if (!HasKey(first, CategoriesKey)) {
-    failure = {20, Base.BaseFN};
+    failure = {ecNoCategoriesTag, Base.BaseFN};
     return false;
   }
   const auto count = ParseWholeNumber(first.substr(CategoriesKey.size()));
   if (!count || *count < 0 || static_cast<std::uint64_t>(*count) > lines.BytesLeft()) {
-    failure = {25, Base.BaseFN};
+    failure = {ecBadCategories, Base.BaseFN};
     return false;
   }
   Base.Categories = *count;
@@ -164,19 +165,24 @@ bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
 
 bool ReadBase(TBaseRec& Base) {
   if (LogReadBase) FunctionLog(Base, 1, OpName, Base.BaseFN);
+  // A load would drop the changes a batch holds in the handle.
+  if (InBatch(Base)) {
+    ErrorLog(Base, OpName, ecBatchBegun, Base.BaseFN);
+    return false;
+  }
   Base.Opening = true;
   if (Base.BaseFN.empty()) {
-    ErrorLog(Base, OpName, 1, "");
+    ErrorLog(Base, OpName, ecNoBaseName, "");
     return false;
   }
   if (!Exists(Base.BaseFN)) {
-    ErrorLog(Base, OpName, 3, Base.BaseFN);
+    ErrorLog(Base, OpName, ecFileNotFound, Base.BaseFN);
     return false;
   }
   std::uint64_t size = 0;
   UniqueFd file = OpenForLoad(Base.BaseFN, size);
   if (!file.Valid()) {
-    ErrorLog(Base, OpName, 40, Base.BaseFN);
+    ErrorLog(Base, OpName, ecBusy, Base.BaseFN);
     return false;
   }
   Base.Opening = false;
@@ -186,7 +192,7 @@ bool ReadBase(TBaseRec& Base) {
   {
     LineReader lines(file.Get(), size, OpName, Base.BaseFN);
     if (lines.AtEnd())
-      failure = {5, Base.BaseFN};
+      failure = {ecEmptyFile, Base.BaseFN};
     else
       ParseBase(lines, Base, failure);
   }

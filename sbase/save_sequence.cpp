@@ -1,3 +1,51 @@
+// The save sequence, the one way a base file changes.
+//
+// Files of a base B: the busy marker B_BUSY, the backup B_BACKUP, the new base B_NEW (only
+// while it is renamed over B), the log B_base.log, and the temporary file
+// AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by every base of that file name.
+//
+// The steps of one change outside a batch (a "save"):
+//   1. take the busy marker (busy_marker.cpp); a marker that its owner still holds makes the
+//      change fail "BASE IS BUSY!" after five attempts, and nothing is logged;
+//   2. log BEGIN;
+//   3. load B into the handle (read_base.cpp), so the change starts from the latest base;
+//   4. the operation's own tests on its arguments and the handle;
+//   5. make the temporary folder when it is missing;
+//   6. open the temporary file, wait (at most TempLockWait) for its lock, empty it;
+//   7. make the change in the handle (its "Col" lines are logged here) and write the whole
+//      handle to the temporary file;
+//   8. copy B to B_BACKUP;
+//   9. copy the temporary file to B_NEW, give it B's mode bits and rename it over B: at every
+//      moment B is the old or the new base, whole;
+//  10. log OK;
+//  11. release the marker.
+// The handle then equals the new file, so it is not loaded again. A failure in a step is
+// reported under the operation's name and releases the marker; steps 1 to 7 leave B, B_BACKUP
+// and the log's earlier lines as they were, step 8 leaves B, step 9 leaves B and the new
+// backup, and a failed step 9 removes B_NEW. The handle keeps a change made in step 7.
+//
+// A batch runs the same steps spread out: BeginBatch is steps 1 to 3 (a batch that creates a
+// base skips 3), each change inside it is steps 2, 4, the handle half of 7, and 10, and
+// EndBatch (SaveBatch below) is steps 5 to 9 for the whole handle, with B_NEW and its folder
+// flushed to disk around the rename, then its own OK line and step 11. Between BeginBatch and
+// EndBatch no other writer can change B, so the backup is B as it stood at BeginBatch.
+//
+// Locks. All are open-file-description locks (fcntl F_OFD_SETLK), which belong to one open
+// file, not to the process: two descriptors of one process conflict like two processes (a
+// process that copies a file onto itself under another name is refused), and they reach other
+// computers through network file systems.
+//   - B_BUSY: its owner holds an exclusive lock from step 1 to step 11 and deletes the file
+//     before unlocking it; anyone else deletes a marker only when its lock can be had (its
+//     owner is gone), then checks the path still names the file it locked.
+//   - B: a load holds a shared lock while it reads, without waiting (a held file counts as a
+//     failed open, retried five times 500 ms apart); a copy holds a shared lock on its source.
+//   - B_BACKUP and B_NEW: the copy holds an exclusive lock on its destination, taken before it
+//     is emptied, so a file that anyone else holds is never cut.
+//   - The temporary file: exclusive from its open in step 6 until step 7 is written, then
+//     shared (the copy of step 9 reads it under a shared lock) until the replace is done: saves
+//     of two bases of one file name take turns on it.
+// Order: the marker first, then the temporary file, then the copies; nothing waits while it
+// holds a lock that the one it waits for could need, except the bounded temporary-file wait.
 #include "sbase/save_sequence.h"
 
 #include <fcntl.h>
@@ -5,40 +53,92 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "fileutil/file_utils.h"
+#include "sbase/base_writer.h"
+#include "sbase/batch.h"
 #include "sbase/busy_marker.h"
 
 namespace {
 
-// Step 6: the temporary file, opened without truncating (a save of another base of the same
-// file name may hold it), then locked, waiting for that save to end, then emptied.
+// How long a save waits for the temporary file that a save of another base of the same file
+// name holds: a stopped or stuck save must not block every other one for ever.
+constexpr auto TempLockWait = std::chrono::seconds(30);
+constexpr auto TempLockPoll = std::chrono::milliseconds(20);
+
+bool LockTempFile(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + TempLockWait;
+  for (;;) {
+    if (TryLockFile(fd, LockKind::Exclusive)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(TempLockPoll);
+  }
+}
+
+// Steps 5 and 6: the temporary file, opened without truncating (a save of another base of the
+// same file name may hold it), locked, then emptied.
 UniqueFd OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
+  const std::string folder = TempFolder();
+  if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
+  TempFN = folder + FileNamePart(Base.BaseFN) + "_TEMP";
   UniqueFd fd(::open(TempFN.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   int err = fd.Valid() ? 0 : errno;
-  if (fd.Valid() && !LockFileWait(fd.Get(), LockKind::Exclusive)) {
+  if (fd.Valid() && !LockTempFile(fd.Get())) {
     err = errno;
     fd.Reset();
   }
   if (!fd.Valid()) {
     std::string detail = TempFN;
     if (Options.TempErrorWithIoRes) detail += " IORes=" + std::to_string(err);
-    ErrorLog(Base, Options.FuncName, 41, detail);
+    ErrorLog(Base, Options.FuncName, ecTempRewrite, detail);
     return fd;
   }
   if (::ftruncate(fd.Get(), 0) != 0) throw IoError(Options.FuncName, TempFN, errno);
   return fd;
 }
 
+// Step 7's writing: the whole handle, in the file format, in one pass.
+void WriteTempFile(TBaseRec& Base, const SaveOptions& Options, UniqueFd& Temp) {
+  BaseWriter out(Temp.Get(), Options.FuncName, TempFN);
+  WriteWholeBase(out, Base);
+  out.Flush();
+  // The copy reads the temporary file under a shared lock; ours becomes shared too, which still
+  // keeps out every other save that wants it.
+  if (!TryLockFile(Temp.Get(), LockKind::Shared)) throw IoError(Options.FuncName, TempFN, errno);
+}
+
+void SyncPath(const std::string& Path, int Flags, const std::string& FuncName) {
+  UniqueFd fd(::open(Path.c_str(), Flags | O_CLOEXEC));
+  if (!fd.Valid() || ::fsync(fd.Get()) != 0) throw IoError(FuncName, Path, errno);
+}
+
+std::string FolderOf(const std::string& Path) {
+  const std::string name = FileNamePart(Path);
+  const std::string folder = Path.substr(0, Path.size() - name.size());
+  return folder.empty() ? "." : folder;
+}
+
 // One attempt of step 9: the new base goes beside the old one under a fixed name and is renamed
-// over it, so that the base file is at every moment the old or the new base, whole.
-bool ReplaceBase(const std::string& Temp, const std::string& BaseFN) {
+// over it. Durable: the new file, then the folder's entry, reach the disk.
+bool ReplaceBase(const std::string& BaseFN, bool Durable, const std::string& FuncName) {
   struct stat old {};
-  if (::stat(BaseFN.c_str(), &old) != 0) return false;
+  const bool hadBase = ::stat(BaseFN.c_str(), &old) == 0;
   const std::string fresh = BaseFN + "_NEW";
-  if (SCopyFile(Temp, fresh, false, "") != 0) return false;
-  if (::chmod(fresh.c_str(), old.st_mode & 07777) != 0) return false;
-  return ::rename(fresh.c_str(), BaseFN.c_str()) == 0;
+  bool replaced = SCopyFile(TempFN, fresh, false, "") == 0;
+  if (replaced && hadBase) replaced = ::chmod(fresh.c_str(), old.st_mode & 07777) == 0;
+  if (replaced && Durable) SyncPath(fresh, O_RDONLY, FuncName);
+  if (replaced) replaced = ::rename(fresh.c_str(), BaseFN.c_str()) == 0;
+  if (!replaced) {
+    // Nothing of a failed replace stays behind, but a folder of that name is not ours to remove.
+    struct stat left {};
+    if (::lstat(fresh.c_str(), &left) == 0 && !S_ISDIR(left.st_mode)) ::unlink(fresh.c_str());
+    return false;
+  }
+  if (Durable) SyncPath(FolderOf(BaseFN), O_RDONLY | O_DIRECTORY, FuncName);
+  return true;
 }
 
 template <class Attempt>
@@ -50,67 +150,88 @@ bool WithAttempts(int Attempts, Attempt&& Try) {
   return false;
 }
 
-// Steps 2 to 10; false after a reported failure. The caller releases the marker.
-bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
+// Steps 8 and 9; false after a reported failure.
+bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways,
+                      bool Durable) {
   const std::string& B = Base.BaseFN;
-  FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
+  if (BackupAlways || Exists(B)) {
+    if (!WithAttempts(Options.CopyAttempts,
+                      [&] { return SCopyFile(B, B + "_BACKUP", false, "") == 0; })) {
+      ErrorLog(Base, Options.FuncName, ecBackupRewrite, B);
+      return false;
+    }
+  }
+  if (!WithAttempts(Options.CopyAttempts,
+                    [&] { return ReplaceBase(B, Durable, Options.FuncName); })) {
+    ErrorLog(Base, Options.FuncName, ecBaseRewrite, B);
+    return false;
+  }
+  return true;
+}
 
+// Steps 2 to 10 of a save; false after a reported failure. The caller holds and releases the
+// marker.
+bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
+  FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
   if (!ReadBase(Base)) {
-    ErrorLog(Base, Options.FuncName, 4, B);
+    ErrorLog(Base, Options.FuncName, ecOpenFailed, Base.BaseFN);
     return false;
   }
   if (!Change.Check(Base)) return false;
-
-  const std::string folder = TempFolder();
-  if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
-  TempFN = folder + FileNamePart(B) + "_TEMP";
   UniqueFd temp = OpenTempFile(Base, Options);
   if (!temp.Valid()) return false;
-  {
-    BaseWriter out(temp.Get(), Options.FuncName, TempFN);
-    Change.Write(out, Base);
-    out.Flush();
-  }
-  // The copy reads the temporary file under a shared lock; ours becomes shared too, which still
-  // keeps out every other save that wants it.
-  if (!TryLockFile(temp.Get(), LockKind::Shared)) throw IoError(Options.FuncName, TempFN, errno);
-
-  if (!WithAttempts(Options.CopyAttempts,
-                    [&] { return SCopyFile(B, B + "_BACKUP", false, "") == 0; })) {
-    ErrorLog(Base, Options.FuncName, 45, B);
-    return false;
-  }
-  if (!WithAttempts(Options.CopyAttempts, [&] { return ReplaceBase(TempFN, B); })) {
-    ErrorLog(Base, Options.FuncName, 42, B);
-    return false;
-  }
+  Change.Apply(Base);
+  WriteTempFile(Base, Options, temp);
+  if (!BackupAndReplace(Base, Options, true, false)) return false;
   // The copy has read the whole file back, so a late close error could change nothing.
   temp.Reset();
   FunctionLog(Base, 2, Options.FuncName, Change.OkText());
   return true;
 }
 
+// The marker held for the length of Body; an input/output error releases it on its way out.
+template <class Body>
+bool UnderMarker(TBaseRec& Base, const std::string& FuncName, Body&& Run) {
+  if (!SetBaseBusy(Base, FuncName)) return false;
+  bool done;
+  try {
+    done = Run();
+  } catch (...) {
+    ReleaseBusyMarkerQuietly(Base);
+    throw;
+  }
+  UnSetBaseBusy(Base, FuncName);
+  return done;
+}
+
 }  // namespace
+
+bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
+  if (InBatch(Base)) {
+    FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
+    if (!Change.Check(Base)) return false;
+    Change.Apply(Base);
+    CountBatchChange(Base);
+    FunctionLog(Base, 2, Options.FuncName, Change.OkText());
+    return true;
+  }
+  return UnderMarker(Base, Options.FuncName,
+                     [&] { return SaveUnderMarker(Base, Options, Change); });
+}
+
+bool SaveBatch(TBaseRec& Base, const std::string& FuncName) {
+  const SaveOptions options{FuncName, "", 5, false};
+  UniqueFd temp = OpenTempFile(Base, options);
+  if (!temp.Valid()) return false;
+  WriteTempFile(Base, options, temp);
+  return BackupAndReplace(Base, options, false, true);
+}
 
 std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }
 
 std::string FileNamePart(const std::string& Path) {
   const auto slash = Path.rfind('/');
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-bool RunSaveSequence(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
-  if (!SetBaseBusy(Base, Options.FuncName)) return false;
-  bool saved;
-  try {
-    saved = SaveUnderMarker(Base, Options, Change);
-  } catch (...) {
-    ReleaseBusyMarkerQuietly(Base);
-    throw;
-  }
-  UnSetBaseBusy(Base, Options.FuncName);
-  if (saved) ReadBase(Base);
-  return saved;
 }
 
 bool HasInvalidChar(std::string_view Text) {
@@ -122,7 +243,7 @@ bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
                          std::size_t First, std::size_t Last) {
   for (std::size_t i = First; i <= Last && i < Values.size(); ++i) {
     if (HasInvalidChar(Values[i])) {
-      ErrorLog(Base, FuncName, 46, CatName);
+      ErrorLog(Base, FuncName, ecInvalidChar, CatName);
       return true;
     }
   }
@@ -132,4 +253,8 @@ bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
 std::string ArrayLengthDetail(const std::string& CatName, std::size_t Length, std::int32_t Cols) {
   return CatName + ">Length(RowData)=" + std::to_string(Length) +
          "<>GetColCount+1=" + std::to_string(static_cast<std::int64_t>(Cols) + 1);
+}
+
+CatDataRec& CategoryNamed(TBaseRec& Base, const std::string& CatName) {
+  return Base.CatData[static_cast<std::size_t>(GetCatIndex(Base, CatName))];
 }

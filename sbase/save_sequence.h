@@ -1,24 +1,23 @@
 #pragma once
-// The one save sequence of the four writers (AddCat, AddRow, RewriteRow, SetColNames): take the
-// busy marker, reload, test, write the changed base to the temporary file, back the base up,
-// replace it atomically, log, release, reload.
+// The one save sequence of the writers (AddCat, AddRow, RewriteRow, SetColNames) and of a
+// batch's end. The steps, the files and the locks are described in save_sequence.cpp.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "sbase/SBase2.h"
-#include "sbase/base_writer.h"
 
-// What one writer adds to the sequence.
+// What one writer adds to the sequence. A writer owns copies of its arguments: the reload of
+// the handle may overwrite a name or a row that the caller took from the handle itself.
 class SaveChange {
  public:
   virtual ~SaveChange() = default;
-  // The operation's own tests on its arguments and the freshly loaded base; each failing test
-  // reports itself and returns false.
+  // The operation's own tests on its arguments and the handle; each failing test reports
+  // itself and returns false.
   virtual bool Check(TBaseRec& Base) = 0;
-  // The whole base, with the operation's change made while writing.
-  virtual void Write(BaseWriter& Out, TBaseRec& Base) = 0;
-  // The text of the OK line, asked for after the base has been replaced.
+  // Makes the change in the handle, echoing the cells the operation logs.
+  virtual void Apply(TBaseRec& Base) = 0;
+  // The text of the OK line.
   virtual std::string OkText() const = 0;
 };
 
@@ -32,9 +31,15 @@ struct SaveOptions {
   bool TempErrorWithIoRes = false;
 };
 
-// True when the base was saved; every failure is reported under the operation's name and leaves
-// the handle without its marker. An input/output error releases the marker and propagates.
-bool RunSaveSequence(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change);
+// One change. Inside a batch it is made in the handle alone; outside, it is a whole save of the
+// base under its busy marker. True when the change was made (and saved); every failure is
+// reported under the operation's name. An input/output error releases the marker and
+// propagates.
+bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change);
+
+// The end of a batch: the handle as it stands saved through the sequence, under the marker the
+// batch holds. Backup only when the base file exists. Reports its failures under FuncName.
+bool SaveBatch(TBaseRec& Base, const std::string& FuncName);
 
 // The folder of the temporary files: AppDataDir + "Ubrel/SBASE/".
 std::string TempFolder();
@@ -49,3 +54,5 @@ bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
                          std::size_t First, std::size_t Last);
 // The detail of the array length error: CatName + ">Length(RowData)=" + length + ... .
 std::string ArrayLengthDetail(const std::string& CatName, std::size_t Length, std::int32_t Cols);
+// The handle's category of that name; the caller has checked that it exists.
+CatDataRec& CategoryNamed(TBaseRec& Base, const std::string& CatName);

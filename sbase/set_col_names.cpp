@@ -10,38 +10,36 @@ class SetColNamesChange final : public SaveChange {
 
   bool Check(TBaseRec& Base) override {
     if (Base.Categories == 0) {
-      ErrorLog(Base, "SetColNames", 6, Base.BaseFN);
+      ErrorLog(Base, "SetColNames", ecNoCategories, Base.BaseFN);
       return false;
     }
     if (!CatExists(Base, CatName_)) {
-      ErrorLog(Base, "SetColNames", 8, CatName_);
+      ErrorLog(Base, "SetColNames", ecCatNotFound, CatName_);
       return false;
     }
     const std::int32_t cols = GetColCount(Base, CatName_);
     if (cols == 0) {
-      ErrorLog(Base, "SetColNames", 14, Base.BaseFN + " > " + CatName_);
+      ErrorLog(Base, "SetColNames", ecNoCols, Base.BaseFN + " > " + CatName_);
       return false;
     }
     if (Names_.size() != static_cast<std::size_t>(cols) + 1) {
-      ErrorLog(Base, "SetColNames", 17, ArrayLengthDetail(CatName_, Names_.size(), cols));
+      ErrorLog(Base, "SetColNames", ecArrayLength, ArrayLengthDetail(CatName_, Names_.size(), cols));
       return false;
     }
     return !RefuseInvalidValues(Base, "SetColNames", CatName_, Names_, 1, Names_.size() - 1);
   }
 
-  void Write(BaseWriter& Out, TBaseRec& Base) override {
-    WriteBaseChangingOne(Out, Base, GetCatIndex(Base, CatName_), [&](const CatDataRec& cat) {
-      WriteCategoryKeys(Out, cat.CatName, cat.LastID, cat.Cols, cat.Rows);
-      Out.Line(cat.Cells[0][0]);
-      for (std::int32_t c = 1; c <= cat.Cols; ++c) Out.Line(Names_[c]);
-      WriteCategoryRows(Out, cat, 1, cat.Rows);
-    });
+  // The header's column 0 ("ID") stays.
+  void Apply(TBaseRec& Base) override {
+    CatDataRec& cat = CategoryNamed(Base, CatName_);
+    for (std::int32_t c = 1; c <= cat.Cols; ++c)
+      cat.Cells[static_cast<std::size_t>(c)][0] = Names_[static_cast<std::size_t>(c)];
   }
 
   std::string OkText() const override { return "CAT=[" + CatName_ + "]"; }
 
  private:
-  const std::string CatName_;  // a copy: the reload may overwrite a name the handle held
+  const std::string CatName_;
   const TStringArray& Names_;
 };
 
@@ -50,5 +48,5 @@ class SetColNamesChange final : public SaveChange {
 bool SetColNames(TBaseRec& Base, const std::string& CatName, const TStringArray& Names) {
   const SaveOptions options{"SetColNames", "CAT=[" + CatName + "]", 1, false};
   SetColNamesChange change(CatName, Names);
-  return RunSaveSequence(Base, options, change);
+  return RunChange(Base, options, change);
 }

@@ -1,6 +1,7 @@
 // The engine's reporting channel: line composition, console and log switches, which errors
 // reach the log, the fallback file, and the byte-wise 1251-to-866 mapping.
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 #include <regex>
 
@@ -207,10 +208,22 @@ TEST_F(LogTest, LogThatCannotBeCreatedCostsOnlyTheLine) {
   EXPECT_EQ(Body(LastErrorText), "AddRow: Base creating error! (d)");
 }
 
-TEST_F(LogTest, UnsetComputerNameLeavesTwoBlanksBeforeTheDash) {
-  ScopedComputerName none(nullptr);
+// Set, the variable names the computer (even when empty); unset, the host's name does, so that
+// lines and markers name the computer on Linux too.
+TEST_F(LogTest, ComputerNameIsTheVariableElseTheHostName) {
+  utsname host{};
+  ASSERT_EQ(::uname(&host), 0);
+  {
+    ScopedComputerName none(nullptr);
+    EXPECT_EQ(ComputerName(), host.nodename);
+    ErrorLog(base_, "GetRow", ecNoCategories, "");
+    EXPECT_TRUE(LastErrorText.ends_with(std::string(" ") + host.nodename +
+                                        " - GetRow: No categories in base!"))
+        << LastErrorText;
+  }
+  ScopedComputerName empty("");
   EXPECT_EQ(ComputerName(), "");
-  ErrorLog(base_, "GetRow", 6, "");
+  ErrorLog(base_, "GetRow", ecNoCategories, "");
   EXPECT_TRUE(std::regex_match(LastErrorText,
                                std::regex(R"(\S+ \S+  - GetRow: No categories in base!)")))
       << LastErrorText;

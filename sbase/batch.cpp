@@ -1,0 +1,100 @@
+// Batches: one busy marker, one load, many changes in the handle, one save at the end.
+#include "sbase/batch.h"
+
+#include "sbase/busy_marker.h"
+#include "sbase/save_sequence.h"
+
+namespace {
+
+std::string BatchText(const TBaseRec& Base) { return "BASE=[" + Base.BaseFN + "]"; }
+
+std::string ChangesText(const TBaseRec& Base) {
+  return BatchText(Base) + " CHANGES=[" + std::to_string(Base.Batch->Changes) + "]";
+}
+
+// Ends the batch: its log lines written out, the marker released.
+void FinishBatch(TBaseRec& Base, const std::string& FuncName) {
+  Base.Batch->Log.Close(Base);
+  Base.Batch.reset();
+  UnSetBaseBusy(Base, FuncName);
+}
+
+// The same on the way out of an input/output error: nothing reported, nothing raised.
+void AbandonBatch(TBaseRec& Base) noexcept {
+  try {
+    Base.Batch->Log.Close(Base);
+  } catch (...) {
+  }
+  Base.Batch.reset();
+  ReleaseBusyMarkerQuietly(Base);
+}
+
+}  // namespace
+
+void TBatchStateDeleter::operator()(TBatchState* State) const {
+  std::default_delete<TBatchState>()(State);
+}
+
+BatchLog* BatchLogOf(const TBaseRec& Base) { return Base.Batch ? &Base.Batch->Log : nullptr; }
+
+void CountBatchChange(TBaseRec& Base) { ++Base.Batch->Changes; }
+
+bool InBatch(const TBaseRec& Base) { return Base.Batch != nullptr; }
+
+bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
+  constexpr const char* OpName = "BeginBatch";
+  if (InBatch(Base)) {
+    ErrorLog(Base, OpName, ecBatchBegun, Base.BaseFN);
+    return false;
+  }
+  if (Base.BaseFN.empty()) {
+    ErrorLog(Base, OpName, ecNoBaseName, "");
+    return false;
+  }
+  if (!SetBaseBusy(Base, OpName)) return false;
+  try {
+    FunctionLog(Base, 1, OpName,
+                BatchText(Base) + (Start == TBatchStart::CreateBase ? " CREATE" : ""));
+    if (Start == TBatchStart::LoadBase && !ReadBase(Base)) {
+      ErrorLog(Base, OpName, ecOpenFailed, Base.BaseFN);
+      UnSetBaseBusy(Base, OpName);
+      return false;
+    }
+  } catch (...) {
+    ReleaseBusyMarkerQuietly(Base);
+    throw;
+  }
+  Base.Batch.reset(std::make_unique<TBatchState>().release());
+  Base.Batch->Start = Start;
+  return true;
+}
+
+bool EndBatch(TBaseRec& Base) {
+  constexpr const char* OpName = "EndBatch";
+  if (!InBatch(Base)) {
+    ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
+    return false;
+  }
+  bool saved = true;
+  try {
+    // A batch without a change has nothing to save.
+    if (Base.Batch->Changes > 0) saved = SaveBatch(Base, OpName);
+    if (saved) FunctionLog(Base, 2, OpName, ChangesText(Base));
+  } catch (...) {
+    AbandonBatch(Base);
+    throw;
+  }
+  FinishBatch(Base, OpName);
+  return saved;
+}
+
+void CancelBatch(TBaseRec& Base) {
+  constexpr const char* OpName = "CancelBatch";
+  if (!InBatch(Base)) {
+    ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
+    return;
+  }
+  FunctionLog(Base, 2, OpName, ChangesText(Base) + " NOT SAVED: the changes logged since BeginBatch are not in the base");
+  FinishBatch(Base, OpName);
+  ReadBase(Base);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Inside the engine: the state of a batch on a handle, from BeginBatch to EndBatch or
+// CancelBatch. The handle holds the busy marker all that time; the changes are made in the
+// handle only and saved once.
+#include <cstdint>
+
+#include "sbase/SBase2.h"
+#include "sbase/log_channel.h"
+
+struct TBatchState {
+  TBatchStart Start = TBatchStart::LoadBase;
+  std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
+  BatchLog Log;
+};
+
+// The log of the handle's batch; nullptr outside a batch.
+BatchLog* BatchLogOf(const TBaseRec& Base);
+// One more successful change in the handle's batch.
+void CountBatchChange(TBaseRec& Base);

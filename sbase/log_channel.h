@@ -1,0 +1,44 @@
+#pragma once
+// Inside the engine: where its log lines go. Outside a batch every line is appended to the log
+// with an open-append-close of its own, so that the lines of several processes and computers
+// sharing the base stay whole. Inside a batch the log stays open and takes whole lines in
+// large blocks; the stamp and the computer's name are composed once a second.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "fileutil/unique_fd.h"
+#include "sbase/SBase2.h"
+
+class BatchLog {
+ public:
+  BatchLog() = default;
+  BatchLog(const BatchLog&) = delete;
+  BatchLog& operator=(const BatchLog&) = delete;
+
+  // "stamp computer - ", composed again when the second changes.
+  const std::string& LinePrefix();
+  // Takes one line (without its line end); a full block goes to the log.
+  void Append(const TBaseRec& Base, std::string_view Line);
+  // Everything taken so far goes to the log; the file stays open.
+  void Flush(const TBaseRec& Base);
+  // Flushes and closes the log.
+  void Close(const TBaseRec& Base);
+
+ private:
+  UniqueFd file_;
+  std::string buffer_;
+  std::time_t prefixSecond_ = -1;
+  std::string prefix_;
+};
+
+// The console line of the engine: its echoes and the log's notices.
+void ConsoleLine(std::string_view Line);
+
+// "Col" + Col + ": " + Value, the value turned from UTF-8 into the source code page, to the
+// console and the log as the switches say: the echo of a value that enters the base.
+void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value);
+// "Col" + Col + ": OLD=" + Old + " / NEW=" + New, both turned likewise: a changed value.
+void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old,
+                    std::string_view New);

@@ -1,0 +1,43 @@
+#pragma once
+// Row positions by ID for one category, so that lookups by ID do not scan. Two views of the ID
+// column, each built on its first use and caught up with the rows appended since:
+// - by the exact text of the ID cell, for lookups ("007" is not row 7);
+// - the IDs read as whole numbers, for AddRow's step past IDs in use ("007" counts as 7).
+// IDs may repeat; lookups by text see the rows in row order. The owner clears the index
+// whenever the ID column changes other than by appending (a load).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The ID column as the index reads it: Cells[0] of a category.
+using IdColumn = std::vector<std::string>;
+
+class RowIdIndex {
+ public:
+  void Clear();
+
+  // The first row position (1 to rows) whose ID cell is exactly text, or -1.
+  std::int32_t First(const IdColumn& ids, std::int32_t rows, std::string_view text);
+  // Every row position whose ID cell is exactly text, in row order.
+  std::vector<std::int32_t> All(const IdColumn& ids, std::int32_t rows, std::string_view text);
+  // True when some row's ID, read as a whole number, is value.
+  bool UsesNumber(const IdColumn& ids, std::int32_t rows, std::int32_t value);
+
+ private:
+  // Brings the text table up to the rows of the column, building it on first use.
+  void SyncText(const IdColumn& ids, std::int32_t rows);
+  void SyncNumbers(const IdColumn& ids, std::int32_t rows);
+  void InsertText(const IdColumn& ids, std::uint32_t position);
+  void InsertNumber(std::int32_t value);
+
+  // Open addressing with linear probing. Text slots hold row positions (0: empty); rows are
+  // inserted in row order, so along a probe sequence equal IDs appear in row order.
+  std::vector<std::uint32_t> textSlots_;
+  std::int32_t textRows_ = -1;  // rows indexed; -1 before the first use
+  // Number slots hold the values; 0 stands for empty, so the value 0 is kept aside.
+  std::vector<std::uint32_t> numberSlots_;
+  std::size_t numberCount_ = 0;
+  bool hasZero_ = false;
+  std::int32_t numberRows_ = -1;
+};
