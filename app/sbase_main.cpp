@@ -24,8 +24,14 @@ constexpr const char* Usage =
     "  sbase FILE list                            print name, cols, rows, LastID per category\n"
     "  sbase FILE dump CAT                        print the header row and every data row\n"
     "  sbase FILE check                           load the base; prints OK\n"
+    "  sbase FILE batch                           apply the changing commands read from\n"
+    "                                             standard input in one batch, saved once\n"
     "  sbase --help                               print this text\n"
-    "Output columns are tab-separated. Every argument but --help and --id is taken literally.\n";
+    "Output columns are tab-separated. Every argument but --help and --id is taken literally.\n"
+    "A batch line is a changing command and its arguments separated by tabs, e.g.\n"
+    "  addrow<TAB>FIRMS<TAB>Acme<TAB><TAB>Kyiv\n"
+    "A failing command is reported with its line number and the others go on (exit 1); a\n"
+    "malformed line cancels the batch (exit 2). The base is busy while the batch runs.\n";
 
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
@@ -61,50 +67,99 @@ void PrintRow(const std::vector<std::string>& cells) {
   std::cout << '\n';
 }
 
-// AddCat has no result: it failed when its last report carries its own name, right after the
-// stamp and the computer's name.
-bool ReportedUnder(const std::string& funcName) {
-  std::string origin(1, ' ');
-  origin.append(ComputerName()).append(" - ").append(funcName).append(": ");
-  return LastErrorText.find(origin) != std::string::npos;
+bool IsChangeCommand(const std::string& command) {
+  return command == "create" || command == "addcat" || command == "colnames" ||
+         command == "addrow" || command == "rewrite";
 }
 
-int Run(TBaseRec& base, const std::string& command, Args args) {
+// A changing command: its form is checked (UsageError) before the engine is called. True when
+// the engine call succeeded; addrow's new LastID goes to NewLastID.
+bool RunChangeCommand(TBaseRec& base, const std::string& command, Args args, std::int32_t& NewLastID) {
   if (command == "create") {
     RequireCount(args, 0);
-    return CreateBase(base) ? EXIT_SUCCESS : Failed();
+    return CreateBase(base);
   }
   if (command == "addcat") {
     RequireCount(args, 3);
     const std::int32_t cols = WholeNumberArg(args[1]);
     const std::int32_t rows = WholeNumberArg(args[2]);
-    AddCat(base, args[0], cols, rows);
-    return ReportedUnder("AddCat") ? Failed() : EXIT_SUCCESS;
+    return AddCatChecked(base, args[0], cols, rows);
   }
   if (command == "colnames") {
     if (args.empty()) throw UsageError{};
-    return SetColNames(base, args[0], RowArray("", args.subspan(1))) ? EXIT_SUCCESS : Failed();
+    return SetColNames(base, args[0], RowArray("", args.subspan(1)));
   }
   if (command == "addrow") {
     std::string id;
-    if (!args.empty() && args[0] == "--id") {
+    const bool withID = !args.empty() && args[0] == "--id";
+    if (withID) {
       if (args.size() < 2) throw UsageError{};
       WholeNumberArg(args[1]);
       id = args[1];
-      UseRowDataID = true;
       args = args.subspan(2);
     }
     if (args.empty()) throw UsageError{};
-    const std::int32_t lastID = AddRow(base, args[0], RowArray(id, args.subspan(1)));
-    if (lastID == -1) return Failed();
-    std::cout << lastID << '\n';
-    return EXIT_SUCCESS;
+    UseRowDataID = withID;
+    NewLastID = AddRow(base, args[0], RowArray(id, args.subspan(1)));
+    return NewLastID != -1;
   }
   if (command == "rewrite") {
     if (args.size() < 2) throw UsageError{};
     const std::int32_t id = WholeNumberArg(args[1]);
-    return RewriteRow(base, args[0], id, RowArray(args[1], args.subspan(2))) ? EXIT_SUCCESS
-                                                                               : Failed();
+    return RewriteRow(base, args[0], id, RowArray(args[1], args.subspan(2)));
+  }
+  throw UsageError{};
+}
+
+// One batch line: its fields split at every tab, empty fields kept.
+std::vector<std::string> BatchFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    fields.push_back(line.substr(start, tab - start));
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// The changing commands of standard input, in one batch: the base stays busy for every other
+// writer until the batch is saved.
+int RunBatch(TBaseRec& base) {
+  std::string line;
+  std::int64_t lineNo = 0;
+  bool haveLine = static_cast<bool>(std::getline(std::cin, line));
+  const bool creating = haveLine && BatchFields(line)[0] == "create";
+  if (!BeginBatch(base, creating ? TBatchStart::CreateBase : TBatchStart::LoadBase))
+    return Failed();
+  bool anyFailed = false;
+  for (; haveLine; haveLine = static_cast<bool>(std::getline(std::cin, line))) {
+    ++lineNo;
+    const std::vector<std::string> fields = BatchFields(line);
+    std::int32_t newLastID = 0;
+    try {
+      if (!IsChangeCommand(fields[0])) throw UsageError{};
+      if (RunChangeCommand(base, fields[0], Args(fields).subspan(1), newLastID)) continue;
+    } catch (const UsageError&) {
+      std::cerr << "line " << lineNo << ": malformed command; the batch is cancelled\n";
+      CancelBatch(base);
+      return ExitUsage;
+    }
+    anyFailed = true;
+    std::cerr << "line " << lineNo << ": " << LastErrorText << '\n';
+  }
+  if (!EndBatch(base)) return Failed();
+  return anyFailed ? ExitFailed : EXIT_SUCCESS;
+}
+
+int Run(TBaseRec& base, const std::string& command, Args args) {
+  if (IsChangeCommand(command)) {
+    std::int32_t newLastID = 0;
+    if (!RunChangeCommand(base, command, args, newLastID)) return Failed();
+    if (command == "addrow") std::cout << newLastID << '\n';
+    return EXIT_SUCCESS;
+  }
+  if (command == "batch") {
+    RequireCount(args, 0);
+    return RunBatch(base);
   }
   // The rest only read.
   if (command == "get") {

@@ -80,6 +80,7 @@ enum TErrorCode : std::int32_t {
   ecInvalidChar = 46,          // "Invalid character in value!"
   ecBatchBegun = 47,           // "Batch already begun!"
   ecNoBatch = 48,              // "No batch begun!"
+  ecInvalidRowID = 49,         // "Invalid RowID value!"
 };
 
 // Unit-wide switches, with their start values in the engine's unit.

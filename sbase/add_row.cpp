@@ -1,6 +1,7 @@
 // AddRow appends a row and hands out its ID; RewriteRow replaces the values of the rows with an ID.
 #include <algorithm>
 
+#include "fileutil/whole_number.h"
 #include "sbase/log_channel.h"
 #include "sbase/save_sequence.h"
 
@@ -47,8 +48,15 @@ class AddRowChange final : public SaveChange {
       : CatName_(CatName), RowData_(RowData) {}
 
   bool Check(TBaseRec& Base) override {
-    return CheckCategory(Base, "AddRow", CatName_) &&
-           CheckRowData(Base, "AddRow", CatName_, RowData_, UseRowDataID ? 0 : 1);
+    if (!CheckCategory(Base, "AddRow", CatName_) ||
+        !CheckRowData(Base, "AddRow", CatName_, RowData_, UseRowDataID ? 0 : 1))
+      return false;
+    // An ID cell that is not a whole number would make the base fail to load.
+    if (UseRowDataID && !ParseWholeNumber(RowData_[0])) {
+      ErrorLog(Base, "AddRow", ecInvalidRowID, CatName_ + " > " + RowData_[0]);
+      return false;
+    }
+    return true;
   }
 
   void Apply(TBaseRec& Base) override {

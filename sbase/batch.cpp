@@ -94,7 +94,7 @@ void CancelBatch(TBaseRec& Base) {
     ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
     return;
   }
-  FunctionLog(Base, 2, OpName, ChangesText(Base) + " NOT SAVED: the changes logged since BeginBatch are not in the base");
+  FunctionLog(Base, 2, OpName, ChangesText(Base) + " NOT SAVED: the changes logged since BeginBatch");
   FinishBatch(Base, OpName);
   ReadBase(Base);
 }

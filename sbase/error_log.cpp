@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int MaxErrorCode = ecNoBatch;
+constexpr int MaxErrorCode = ecInvalidRowID;
 // A batch's log goes out in blocks of about this size.
 constexpr std::size_t LogBlockSize = 1 << 20;
 
@@ -61,6 +61,7 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
   t[ecInvalidChar] = "Invalid character in value!";
   t[ecBatchBegun] = "Batch already begun!";
   t[ecNoBatch] = "No batch begun!";
+  t[ecInvalidRowID] = "Invalid RowID value!";
   return t;
 }();
 

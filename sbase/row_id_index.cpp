@@ -50,10 +50,11 @@ void RowIdIndex::InsertText(const IdColumn& ids, std::uint32_t position) {
 
 void RowIdIndex::SyncText(const IdColumn& ids, std::int32_t rows) {
   const std::int32_t readable = ReadableRows(ids, rows);
-  if (textRows_ >= readable) return;
+  if (textRows_ == readable) return;
   const std::size_t wanted = CapacityFor(static_cast<std::size_t>(readable));
   std::int32_t from = textRows_ < 0 ? 0 : textRows_;
-  if (wanted > textSlots_.size()) {
+  // Fewer rows than indexed: not a column this index has seen grow, so it starts over.
+  if (wanted > textSlots_.size() || readable < textRows_) {
     // Rebuilt in row order, which keeps equal IDs in row order along their probe sequence.
     textSlots_.assign(wanted, 0);
     from = 0;
@@ -108,6 +109,12 @@ void RowIdIndex::InsertNumber(std::int32_t value) {
 
 void RowIdIndex::SyncNumbers(const IdColumn& ids, std::int32_t rows) {
   const std::int32_t readable = ReadableRows(ids, rows);
+  if (readable < numberRows_) {
+    numberSlots_ = {};
+    numberCount_ = 0;
+    hasZero_ = false;
+    numberRows_ = -1;
+  }
   for (std::int32_t r = std::max(numberRows_, 0) + 1; r <= readable; ++r)
     if (const auto value = ParseWholeNumber(ids[static_cast<std::size_t>(r)])) InsertNumber(*value);
   numberRows_ = std::max(numberRows_, readable);

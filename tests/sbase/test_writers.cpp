@@ -160,6 +160,14 @@ TEST_F(WritersTest, OwnTestsRefuseAndWriteNothing) {
   const auto addRow = [&](std::string cat, TStringArray row) {
     return [this, cat, row] { return AddRow(Base, cat, row) != -1; };
   };
+  const auto addRowWithID = [&](std::string cat, TStringArray row) {
+    return [this, cat, row] {
+      UseRowDataID = true;
+      const bool ok = AddRow(Base, cat, row) != -1;
+      UseRowDataID = false;
+      return ok;
+    };
+  };
   const auto rewrite = [&](std::string cat, std::int32_t id, TStringArray row) {
     return [this, cat, id, row] { return RewriteRow(Base, cat, id, row); };
   };
@@ -196,6 +204,11 @@ TEST_F(WritersTest, OwnTestsRefuseAndWriteNothing) {
          return ok;
        },
        "AddRow: Invalid character in value! (FIRMS)"},
+      // A source row with an empty "Id" must not make the base unloadable.
+      {"AddRow empty ID", base, addRowWithID("FIRMS", {"", "1", "2"}),
+       "AddRow: Invalid RowID value! (FIRMS > )"},
+      {"AddRow ID not a whole number", base, addRowWithID("FIRMS", {"+5", "1", "2"}),
+       "AddRow: Invalid RowID value! (FIRMS > +5)"},
       {"RewriteRow no categories", empty, rewrite("FIRMS", 1, {"", "1", "2"}),
        "RewriteRow: No categories in base! ({B})"},
       {"RewriteRow unknown", base, rewrite("X", 1, {"", "1", "2"}),
