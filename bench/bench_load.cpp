@@ -170,7 +170,7 @@ void GenerateBase(const std::string& path, std::size_t targetBytes) {
 int main() {
   ConsoleEcho = false;
   LogToFile = false;
-  Measure("large fixture", std::string(FIXTURES_DIR) + "/large/KXBase.sdb.expected", 30);
+  Measure("large fixture", std::string(LARGE_FIXTURE_DIR) + "/KXBase.sdb.expected", 30);
 
   std::string folder = (std::filesystem::temp_directory_path() / "bench_load_XXXXXX").string();
   if (!::mkdtemp(folder.data())) return 1;

@@ -56,7 +56,7 @@ int main() {
   if (!::mkdtemp(pattern)) return 1;
   const fs::path dir = pattern;
   const std::string base = dir / "KXBase.sdb";
-  fs::copy_file(fs::path(FIXTURES_DIR) / "large/KXBase.sdb.expected", base);
+  fs::copy_file(fs::path(LARGE_FIXTURE_DIR) / "KXBase.sdb.expected", base);
   ::setenv("APPDATA", (dir / "app").c_str(), 1);
   ConsoleEcho = false;
   SFPSUMessages = false;

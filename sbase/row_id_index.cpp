@@ -1,6 +1,7 @@
 #include "sbase/row_id_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "fileutil/whole_number.h"
@@ -32,9 +33,15 @@ std::int32_t ReadableRows(const IdColumn& ids, std::int32_t rows) {
 void RowIdIndex::Clear() {
   textSlots_ = {};
   textRows_ = -1;
+  ClearNumbers();
+}
+
+void RowIdIndex::ClearNumbers() {
   numberSlots_ = {};
   numberCount_ = 0;
   hasZero_ = false;
+  lowest_ = INT64_MAX;
+  highest_ = INT64_MIN;
   numberRows_ = -1;
 }
 
@@ -84,6 +91,8 @@ std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows
 }
 
 void RowIdIndex::InsertNumber(std::int32_t value) {
+  lowest_ = std::min<std::int64_t>(lowest_, value);
+  highest_ = std::max<std::int64_t>(highest_, value);
   const auto key = static_cast<std::uint32_t>(value);
   if (key == 0) {
     hasZero_ = true;
@@ -109,12 +118,7 @@ void RowIdIndex::InsertNumber(std::int32_t value) {
 
 void RowIdIndex::SyncNumbers(const IdColumn& ids, std::int32_t rows) {
   const std::int32_t readable = ReadableRows(ids, rows);
-  if (readable < numberRows_) {
-    numberSlots_ = {};
-    numberCount_ = 0;
-    hasZero_ = false;
-    numberRows_ = -1;
-  }
+  if (readable < numberRows_) ClearNumbers();
   for (std::int32_t r = std::max(numberRows_, 0) + 1; r <= readable; ++r)
     if (const auto value = ParseWholeNumber(ids[static_cast<std::size_t>(r)])) InsertNumber(*value);
   numberRows_ = std::max(numberRows_, readable);
@@ -122,6 +126,7 @@ void RowIdIndex::SyncNumbers(const IdColumn& ids, std::int32_t rows) {
 
 bool RowIdIndex::UsesNumber(const IdColumn& ids, std::int32_t rows, std::int32_t value) {
   SyncNumbers(ids, rows);
+  if (value < lowest_ || value > highest_) return false;
   const auto key = static_cast<std::uint32_t>(value);
   if (key == 0) return hasZero_;
   if (numberSlots_.empty()) return false;

@@ -5,6 +5,7 @@
 // - the IDs read as whole numbers, for AddRow's step past IDs in use ("007" counts as 7).
 // IDs may repeat; lookups by text see the rows in row order. The owner clears the index
 // whenever the ID column changes other than by appending (a load).
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ class RowIdIndex {
   void SyncNumbers(const IdColumn& ids, std::int32_t rows);
   void InsertText(const IdColumn& ids, std::uint32_t position);
   void InsertNumber(std::int32_t value);
+  void ClearNumbers();
 
   // Open addressing with linear probing. Text slots hold row positions (0: empty); rows are
   // inserted in row order, so along a probe sequence equal IDs appear in row order.
@@ -39,5 +41,8 @@ class RowIdIndex {
   std::vector<std::uint32_t> numberSlots_;
   std::size_t numberCount_ = 0;
   bool hasZero_ = false;
+  // The range of the values, so that an ID beyond every one in use (AddRow's usual step)
+  // needs no probe.
+  std::int64_t lowest_ = INT64_MAX, highest_ = INT64_MIN;
   std::int32_t numberRows_ = -1;
 };

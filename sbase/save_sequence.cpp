@@ -15,8 +15,8 @@
 //   7. make the change in the handle (its "Col" lines are logged here) and write the whole
 //      handle to the temporary file;
 //   8. copy B to B_BACKUP;
-//   9. copy the temporary file to B_NEW, give it B's mode bits and rename it over B: at every
-//      moment B is the old or the new base, whole;
+//   9. copy the temporary file to B_NEW, give it B's mode bits, flush it to disk and rename it
+//      over B, then flush the folder: at every moment B is the old or the new base, whole;
 //  10. log OK;
 //  11. release the marker.
 // The handle then equals the new file, so it is not loaded again. A failure in a step is
@@ -26,8 +26,8 @@
 //
 // A batch runs the same steps spread out: BeginBatch is steps 1 to 3 (a batch that creates a
 // base skips 3), each change inside it is steps 2, 4, the handle half of 7, and 10, and
-// EndBatch (SaveBatch below) is steps 5 to 9 for the whole handle, with B_NEW and its folder
-// flushed to disk around the rename, then its own OK line and step 11. Between BeginBatch and
+// EndBatch (SaveBatch below) is steps 5 to 9 for the whole handle, then its own OK line and
+// step 11. Between BeginBatch and
 // EndBatch no other writer can change B, so the backup is B as it stood at BeginBatch.
 //
 // Locks. All are open-file-description locks (fcntl F_OFD_SETLK), which belong to one open
@@ -122,14 +122,15 @@ std::string FolderOf(const std::string& Path) {
 }
 
 // One attempt of step 9: the new base goes beside the old one under a fixed name and is renamed
-// over it. Durable: the new file, then the folder's entry, reach the disk.
-bool ReplaceBase(const std::string& BaseFN, bool Durable, const std::string& FuncName) {
+// over it. The new file, then the folder's entry, reach the disk before the save reports
+// success, so a power cut afterwards cannot lose it.
+bool ReplaceBase(const std::string& BaseFN, const std::string& FuncName) {
   struct stat old {};
   const bool hadBase = ::stat(BaseFN.c_str(), &old) == 0;
   const std::string fresh = BaseFN + "_NEW";
   bool replaced = SCopyFile(TempFN, fresh, false, "") == 0;
   if (replaced && hadBase) replaced = ::chmod(fresh.c_str(), old.st_mode & 07777) == 0;
-  if (replaced && Durable) SyncPath(fresh, O_RDONLY, FuncName);
+  if (replaced) SyncPath(fresh, O_RDONLY, FuncName);
   if (replaced) replaced = ::rename(fresh.c_str(), BaseFN.c_str()) == 0;
   if (!replaced) {
     // Nothing of a failed replace stays behind, but a folder of that name is not ours to remove.
@@ -137,7 +138,7 @@ bool ReplaceBase(const std::string& BaseFN, bool Durable, const std::string& Fun
     if (::lstat(fresh.c_str(), &left) == 0 && !S_ISDIR(left.st_mode)) ::unlink(fresh.c_str());
     return false;
   }
-  if (Durable) SyncPath(FolderOf(BaseFN), O_RDONLY | O_DIRECTORY, FuncName);
+  SyncPath(FolderOf(BaseFN), O_RDONLY | O_DIRECTORY, FuncName);
   return true;
 }
 
@@ -151,8 +152,7 @@ bool WithAttempts(int Attempts, Attempt&& Try) {
 }
 
 // Steps 8 and 9; false after a reported failure.
-bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways,
-                      bool Durable) {
+bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways) {
   const std::string& B = Base.BaseFN;
   if (BackupAlways || Exists(B)) {
     if (!WithAttempts(Options.CopyAttempts,
@@ -162,7 +162,7 @@ bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlw
     }
   }
   if (!WithAttempts(Options.CopyAttempts,
-                    [&] { return ReplaceBase(B, Durable, Options.FuncName); })) {
+                    [&] { return ReplaceBase(B, Options.FuncName); })) {
     ErrorLog(Base, Options.FuncName, ecBaseRewrite, B);
     return false;
   }
@@ -182,7 +182,7 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   if (!temp.Valid()) return false;
   Change.Apply(Base);
   WriteTempFile(Base, Options, temp);
-  if (!BackupAndReplace(Base, Options, true, false)) return false;
+  if (!BackupAndReplace(Base, Options, true)) return false;
   // The copy has read the whole file back, so a late close error could change nothing.
   temp.Reset();
   FunctionLog(Base, 2, Options.FuncName, Change.OkText());
@@ -224,7 +224,7 @@ bool SaveBatch(TBaseRec& Base, const std::string& FuncName) {
   UniqueFd temp = OpenTempFile(Base, options);
   if (!temp.Valid()) return false;
   WriteTempFile(Base, options, temp);
-  return BackupAndReplace(Base, options, false, true);
+  return BackupAndReplace(Base, options, false);
 }
 
 std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }
