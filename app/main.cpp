@@ -1,4 +1,4 @@
-// kxconvert: started without arguments in the folder that holds "Tarnvik2.dat".
+// kxconvert: started in the folder that holds "Tarnvik2.dat".
 #include "converter/Unit1.h"
 
-int main() { return RunApplication(); }
+int main(int argc, char** argv) { return RunApplication(argc, argv); }

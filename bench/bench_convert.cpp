@@ -90,7 +90,9 @@ void BenchFixture(const std::string& fixture, const fs::path& scratch) {
   const auto runStart = Clock::now();
   {
     QuietStdout quiet;
-    exitCode = RunApplication();
+    char program[] = "kxconvert";
+    char* args[] = {program, nullptr};
+    exitCode = RunApplication(1, args);
   }
   const double runSeconds = Seconds(runStart);
 

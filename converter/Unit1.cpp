@@ -23,6 +23,7 @@ std::unique_ptr<TForm1> Form1;
 namespace {
 
 const char* const SourceFileName = "Tarnvik2.dat";
+const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
 
 // Every console write is checked: a console that cannot be written ends the run.
@@ -68,7 +69,7 @@ int TForm1::FormShow() {
   // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
   SFPSUMessages = false;
   ConsoleEcho = false;
-  WriteLine("Tarnvik2 to Korvex 1.4 base converter 1.0 beta.");
+  WriteLine(std::string("Tarnvik2 to Korvex 1.4 base converter ") + ConverterVersion + ".");
   WriteLine("");
   if (!Exists(SourceFileName)) {
     WriteLine("Tarnvik2.dat not found!");
@@ -80,6 +81,11 @@ int TForm1::FormShow() {
   ODBCConnection1 = OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName));
 
   WriteLine("Creating KXBase...");
+  // The whole run is one batch: the marker held from before the creation to the end, one save.
+  // It reads no old base, so an old base that is empty, foreign or broken is replaced as well.
+  InitBase(TargetBase, TargetBaseName);
+  if (!SaveEachRow && !BeginBatch(TargetBase, TBatchStart::CreateBase))
+    throw RunError(EngineErrorText());
   CreateTargetBase();
   // The one service; every copied order refers to it as "1".
   TStringArray service(2);
@@ -93,6 +99,7 @@ int TForm1::FormShow() {
 
   WriteLine("Setting dates and prices...");
   SetDatesAndPrices();
+  if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineErrorText());
 
   WriteLine("");
   WriteLine("Done! Press any key...");
@@ -120,15 +127,68 @@ void TForm1::CopyTable(std::string_view table, std::string_view category, std::i
   }
 }
 
-int RunApplication() {
+std::string EngineErrorText() {
+  // The engine's line without its stamp and computer name: operation, message, detail.
+  const std::string origin = " " + ComputerName() + " - ";
+  const auto at = LastErrorText.find(origin);
+  return at == std::string::npos ? LastErrorText : LastErrorText.substr(at + origin.size());
+}
+
+namespace {
+
+constexpr const char* UsageLine = "usage: kxconvert [--save-each-row] [--help] [--version]";
+constexpr const char* HelpText =
+    "usage: kxconvert [--save-each-row] [--help] [--version]\n"
+    "Converts Tarnvik2.dat in the working folder into the category base KXBase.sdb.\n"
+    "  --save-each-row  save the base after every change, as the old program did (slow: the\n"
+    "                   time grows with the square of the rows; for reproducing its log and\n"
+    "                   backup). By default the run is one batch, saved once at the end.\n"
+    "  --help           print this text\n"
+    "  --version        print the version\n"
+    "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
+    "Exit codes: 0 done; 1 an error ended the run, or nothing was converted; 2 done, but\n"
+    "something failed or was not read whole (see standard error); 64 a wrong command line.\n";
+
+void PrintError(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  bool saveEachRow = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(HelpText, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("kxconvert %s\n", ConverterVersion);
+      return 0;
+    }
+    if (arg == "--save-each-row") {
+      saveEachRow = true;
+      continue;
+    }
+    PrintError(std::string("kxconvert: unknown argument \"") + arg + "\"; " + UsageLine);
+    return 64;
+  }
   if (const char* password = std::getenv("KXCONVERT_PASSWORD")) SourcePassword = password;
   Form1 = std::make_unique<TForm1>();
+  Form1->SaveEachRow = saveEachRow;
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", error.what());
-    std::fflush(stderr);
-    return 1;
+    PrintError(error.what());
   }
+  // The rows converted before the error stay: the batch is saved.
+  try {
+    if (InBatch(TargetBase) && !EndBatch(TargetBase)) PrintError(EngineErrorText());
+  } catch (const std::exception& error) {
+    PrintError(error.what());
+  }
+  return 1;
 }

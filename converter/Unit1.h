@@ -18,6 +18,9 @@ extern std::string SourcePassword;
 
 class TForm1 {
  public:
+  // One save per change, as the old program did, instead of one batch for the whole run.
+  bool SaveEachRow = false;
+
   // The whole run. Returns the exit code: 0 regular end (also when the source is missing),
   // 2 when engine calls failed. An error that ends the run is thrown (RunError, IoError).
   int FormShow();
@@ -31,9 +34,16 @@ class TForm1 {
 
 extern std::unique_ptr<TForm1> Form1;
 
+inline constexpr const char* ConverterVersion = "1.0 beta";
+
+// The engine's last error without its stamp and computer name ("AddRow: BASE IS BUSY! (...)").
+std::string EngineErrorText();
+
 // The 13 lines of the data source file, each ended by CR LF.
 std::string DataSourceFileText();
 
-// Program start: reads the password setting, creates Form1 and shows it. An error that ends
-// the run goes to standard error as one line, with exit code 1 and no key wait.
-int RunApplication();
+// Program start: reads the command line and the password setting, creates Form1 and shows it.
+// An error that ends the run goes to standard error as one line, with exit code 1 and no key
+// wait; the rows converted before it are saved first. A wrong command line gives one usage
+// line on standard error and exit code 64, before anything is written.
+int RunApplication(int argc, char** argv);

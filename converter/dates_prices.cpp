@@ -1,7 +1,10 @@
 #include "converter/dates_prices.h"
 
+#include <algorithm>
 #include <limits>
+#include <set>
 #include <string>
+#include <unordered_map>
 
 #include "converter/Unit1.h"
 #include "converter/run_error.h"
@@ -13,6 +16,7 @@ namespace {
 const std::string Orders = "ORDERS";
 const std::string DoneWorks = "DONEWORKS";
 const std::string AddedDetails = "ADDEDDETAILS";
+constexpr std::int32_t OrderIDColumn = 1;
 
 // The cell at a row position as a whole number; the error names the row by its ID.
 std::int32_t WholeCell(const std::string& category, std::int32_t column, std::int32_t position) {
@@ -27,10 +31,66 @@ void SetElement(TStringArray& row, size_t element, const std::string& value) {
   if (element < row.size()) row[element] = value;
 }
 
+const CatDataRec* Category(const std::string& name) {
+  const std::int32_t index = GetCatIndex(TargetBase, name);
+  return index < 1 ? nullptr : &TargetBase.CatData[static_cast<std::size_t>(index)];
+}
+
+// The rows of a category whose cell in one column holds a text, in row order, as the cells
+// stand now: an index of the column built once, and beside it the rows whose cell a rewrite
+// changed since, filed under their new text. Without it, every order would scan the parts.
+class ColumnRows {
+ public:
+  ColumnRows(const std::string& category, std::int32_t column)
+      : category_(category), column_(column) {}
+
+  // The first row after `after` whose cell is text now; -1 when there is none.
+  std::int32_t NextAfter(const std::string& text, std::int32_t after) {
+    const CatDataRec* cat = Category(category_);
+    if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return -1;
+    const IdColumn& cells = cat->Cells[static_cast<std::size_t>(column_)];
+    std::int32_t next = index_.FirstAfter(cells, cat->Rows, text, after);
+    if (const auto moved = changed_.find(text); moved != changed_.end())
+      for (auto at = moved->second.upper_bound(after);
+           at != moved->second.end() && (next == -1 || *at < next); ++at)
+        if (cells[static_cast<std::size_t>(*at)] == text) next = *at;
+    return next;
+  }
+
+  // The rows with an ID, and their cells, before a rewrite of that ID.
+  std::vector<std::pair<std::int32_t, std::string>> RowsWithID(const std::string& idText) const {
+    std::vector<std::pair<std::int32_t, std::string>> rows;
+    const CatDataRec* cat = Category(category_);
+    if (!cat || cat->Cells.empty()) return rows;
+    for (const std::int32_t r : cat->IdIndex.All(cat->Cells[0], cat->Rows, idText))
+      rows.emplace_back(r, GetValueByPos(TargetBase, category_, column_, r));
+    return rows;
+  }
+
+  // After the rewrite: the rows whose cell it changed are filed under their new text.
+  void Rewritten(const std::vector<std::pair<std::int32_t, std::string>>& before) {
+    for (const auto& [position, old] : before) {
+      std::string now = GetValueByPos(TargetBase, category_, column_, position);
+      if (now != old) changed_[std::move(now)].insert(position);
+    }
+  }
+
+ private:
+  std::string category_;
+  std::int32_t column_;
+  RowIdIndex index_;
+  std::unordered_map<std::string, std::set<std::int32_t>> changed_;
+};
+
 }  // namespace
 
 void SetDatesAndPrices() {
   TStringArray row;
+  // Done works are only read, so their first row per order never changes. Parts are rewritten,
+  // and a rewrite of a part ID that several rows share rewrites every one of them, their order
+  // included: the parts of a later order are looked up as the cells then stand.
+  ColumnRows works(DoneWorks, OrderIDColumn);
+  ColumnRows parts(AddedDetails, OrderIDColumn);
   const std::int32_t orders = TrackedGetRowCount(Orders);
   for (std::int32_t i = 1; i <= orders; ++i) {
     const std::string status = GetValueByPos(TargetBase, Orders, 12, i);
@@ -41,22 +101,23 @@ void SetDatesAndPrices() {
     std::string date;
 
     // Only the first done work of the order, in row order, counts.
-    const std::int32_t works = TrackedGetRowCount(DoneWorks);
-    for (std::int32_t j = 1; j <= works; ++j) {
-      if (GetValueByPos(TargetBase, DoneWorks, 1, j) != idText) continue;
-      date = GetValueByPos(TargetBase, DoneWorks, 5, j);
-      total = WholeCell(DoneWorks, 4, j);
-      break;
+    if (TrackedGetRowCount(DoneWorks) > 0) {
+      if (const std::int32_t j = works.NextAfter(idText, 0); j != -1) {
+        date = GetValueByPos(TargetBase, DoneWorks, 5, j);
+        total = WholeCell(DoneWorks, 4, j);
+      }
     }
 
-    const std::int32_t parts = TrackedGetRowCount(AddedDetails);
-    for (std::int32_t j = 1; j <= parts; ++j) {
-      if (GetValueByPos(TargetBase, AddedDetails, 1, j) != idText) continue;
-      total += WholeCell(AddedDetails, 4, j);
-      const std::int32_t partId = WholeCell(AddedDetails, 0, j);
-      TrackedGetRow(AddedDetails, partId, row);
-      SetElement(row, 6, date);
-      TrackedRewriteRow(AddedDetails, partId, row);
+    if (TrackedGetRowCount(AddedDetails) > 0) {
+      for (std::int32_t j = parts.NextAfter(idText, 0); j != -1; j = parts.NextAfter(idText, j)) {
+        total += WholeCell(AddedDetails, 4, j);
+        const std::int32_t partId = WholeCell(AddedDetails, 0, j);
+        TrackedGetRow(AddedDetails, partId, row);
+        SetElement(row, 6, date);
+        const auto before = parts.RowsWithID(std::to_string(partId));
+        TrackedRewriteRow(AddedDetails, partId, row);
+        parts.Rewritten(before);
+      }
     }
 
     // The price column holds a 32-bit whole number; a sum beyond it would be written wrong.

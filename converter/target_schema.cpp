@@ -41,6 +41,7 @@ const TargetCategory TargetCategories[] = {
 }  // namespace
 
 void CreateTargetBase() {
+  // Names and flags only: a batch that the run began on the handle stays.
   InitBase(TargetBase, "KXBase.sdb");
   if (!TrackedCreateBase()) return;
   // One work array for every call; element 0 is never set.

@@ -79,6 +79,21 @@ std::int32_t RowIdIndex::First(const IdColumn& ids, std::int32_t rows, std::stri
   return -1;
 }
 
+std::int32_t RowIdIndex::FirstAfter(const IdColumn& ids, std::int32_t rows, std::string_view text,
+                                    std::int32_t after) {
+  SyncText(ids, rows);
+  std::int32_t first = -1;
+  if (textRows_ <= 0) return first;
+  // The whole probe sequence: a changed cell may sit in the sequence of another text.
+  const std::size_t mask = textSlots_.size() - 1;
+  for (std::size_t slot = HashText(text) & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
+    const auto position = static_cast<std::int32_t>(textSlots_[slot]);
+    if (position > after && (first == -1 || position < first) && ids[textSlots_[slot]] == text)
+      first = position;
+  }
+  return first;
+}
+
 std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows,
                                           std::string_view text) {
   std::vector<std::int32_t> found;

@@ -20,6 +20,11 @@ class RowIdIndex {
 
   // The first row position (1 to rows) whose ID cell is exactly text, or -1.
   std::int32_t First(const IdColumn& ids, std::int32_t rows, std::string_view text);
+  // The first row position after `after` whose cell is exactly text. It also serves a column
+  // whose cells are rewritten: a row whose cell is no longer text is never found, while one
+  // whose cell became text after it was indexed may be missed (the caller keeps those).
+  std::int32_t FirstAfter(const IdColumn& ids, std::int32_t rows, std::string_view text,
+                          std::int32_t after);
   // Every row position whose ID cell is exactly text, in row order.
   std::vector<std::int32_t> All(const IdColumn& ids, std::int32_t rows, std::string_view text);
   // True when some row's ID, read as a whole number, is value.

@@ -1,6 +1,8 @@
 #include "run_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,18 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
-RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFolder,
-                       const std::string& appData, const std::vector<std::string>& extraEnv) {
-  const std::string outPath = runFolder + "/../kxconvert.stdout";
-  const std::string errPath = runFolder + "/../kxconvert.stderr";
+namespace {
+
+// The environment of the test process, without the variables a run sets itself.
+std::vector<std::string> RunEnvironment(const RunSetup& setup) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
@@ -29,37 +29,112 @@ RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFold
       continue;
     env.push_back(entry);
   }
-  env.push_back("ODBCSYSINI=" + odbcFolder);
-  env.push_back("ODBCINI=" + odbcFolder + "/odbc.ini");
-  env.push_back("APPDATA=" + appData);
-  for (const std::string& extra : extraEnv) env.push_back(extra);
+  env.push_back("ODBCSYSINI=" + setup.OdbcFolder);
+  env.push_back("ODBCINI=" + setup.OdbcFolder + "/odbc.ini");
+  env.push_back("APPDATA=" + setup.AppData);
+  for (const std::string& extra : setup.ExtraEnv) env.push_back(extra);
+  return env;
+}
+
+// Forks and executes kxconvert in the run folder with the given standard output and error.
+pid_t Start(const RunSetup& setup, int out, int err) {
+  std::vector<std::string> env = RunEnvironment(setup);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  std::vector<std::string> args{KXCONVERT};
+  args.insert(args.end(), setup.Args.begin(), setup.Args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(runFolder.c_str()) != 0)
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(setup.RunFolder.c_str()) != 0)
       ::_exit(126);
-    char program[] = KXCONVERT;
-    char* argv[] = {program, nullptr};
-    ::execve(program, argv, envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+int Reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+RunResult RunKxconvert(const RunSetup& setup) {
+  const std::string outPath = setup.RunFolder + "/../kxconvert.stdout";
+  const std::string errPath = setup.RunFolder + "/../kxconvert.stderr";
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0 || err < 0) throw std::runtime_error("cannot open the output files");
+  const pid_t pid = Start(setup, out, err);
+  ::close(out);
+  ::close(err);
   RunResult result;
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.ExitCode = Reap(pid);
   result.Stdout = ReadFileBytes(outPath);
   result.Stderr = ReadFileBytes(errPath);
   fs::remove(outPath);
   fs::remove(errPath);
+  return result;
+}
+
+KxconvertProcess::KxconvertProcess(const RunSetup& setup)
+    : errPath_(setup.RunFolder + "/../kxconvert.background.stderr") {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = Start(setup, pipeFds[1], err);
+  ::close(pipeFds[1]);
+  ::close(err);
+  out_ = pipeFds[0];
+}
+
+KxconvertProcess::~KxconvertProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    Reap(pid_);
+  }
+  if (out_ >= 0) ::close(out_);
+  fs::remove(errPath_);
+}
+
+bool KxconvertProcess::WaitForLine(const std::string& line) {
+  for (;;) {
+    for (std::size_t end; (end = seen_.find('\n', scanned_)) != std::string::npos;) {
+      const bool found = seen_.compare(scanned_, end - scanned_, line) == 0;
+      scanned_ = end + 1;
+      if (found) return true;
+    }
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void KxconvertProcess::Signal(int signal) { ::kill(pid_, signal); }
+
+RunResult KxconvertProcess::Finish() {
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;)
+    seen_.append(buffer, static_cast<std::size_t>(n));
+  RunResult result;
+  result.ExitCode = Reap(pid_);
+  pid_ = -1;
+  result.Stdout = seen_;
+  result.Stderr = ReadFileBytes(errPath_);
   return result;
 }
 

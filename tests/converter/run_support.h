@@ -1,6 +1,8 @@
 #pragma once
 // Runs the kxconvert program the way a user does: in a folder of its own, input from
 // /dev/null, the Access driver registered through an odbcinst.ini of the test's own folder.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,10 +18,41 @@ struct RunResult {
   std::string Stderr;
 };
 
-// Runs kxconvert in runFolder with ODBCSYSINI=odbcFolder and APPDATA=appData (plus extra
-// "NAME=value" entries), standard input from /dev/null.
-RunResult RunKxconvert(const std::string& runFolder, const std::string& odbcFolder,
-                       const std::string& appData, const std::vector<std::string>& extraEnv = {});
+// Where and how kxconvert runs: ODBCSYSINI=OdbcFolder and APPDATA=AppData, plus extra
+// "NAME=value" entries and command-line arguments.
+struct RunSetup {
+  std::string RunFolder;
+  std::string OdbcFolder;
+  std::string AppData;
+  std::vector<std::string> ExtraEnv;
+  std::vector<std::string> Args;
+};
+
+// Runs kxconvert to its end, standard input from /dev/null.
+RunResult RunKxconvert(const RunSetup& setup);
+
+// kxconvert in the background, its standard output read as it comes; killed (if still running)
+// and reaped with the object. Standard error goes to a file in the run folder's parent.
+class KxconvertProcess {
+ public:
+  explicit KxconvertProcess(const RunSetup& setup);
+  KxconvertProcess(const KxconvertProcess&) = delete;
+  KxconvertProcess& operator=(const KxconvertProcess&) = delete;
+  ~KxconvertProcess();
+
+  // Reads standard output until a line equals line; false at its end or after a minute.
+  bool WaitForLine(const std::string& line);
+  void Signal(int signal);
+  // Reads the rest of the output and reaps the process.
+  RunResult Finish();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string errPath_;
+  std::string seen_;
+  std::size_t scanned_ = 0;
+};
 
 // Every regular file below folder, recursively.
 std::vector<std::string> FilesBelow(const std::string& folder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "run_support.h"
@@ -21,6 +22,7 @@ const char* const DataSourceFile =
 const char* const Password = "kx;Pw{7}=q";
 
 std::string FixtureFile(const std::string& fixture, const std::string& file) {
+  if (fixture == "large") return std::string(LARGE_FIXTURE_DIR) + "/" + file;
   return std::string(FIXTURES_DIR) + "/" + fixture + "/" + file;
 }
 
@@ -28,27 +30,56 @@ bool OneLine(const std::string& text) {
   return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
 }
 
+const char* const Computer = "TESTPC";
+
+// The lines of a log without their stamps and computer name; without the lines of the run's
+// batch when asked.
+std::vector<std::string> LogBodies(const std::string& path, bool withoutBatchLines = false) {
+  std::vector<std::string> lines;
+  const std::string text = ReadFileBytes(path);
+  const std::string origin = std::string(" ") + Computer + " - ";
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 2;
+    if (const auto o = line.find(origin); o != std::string::npos) line.erase(0, o + origin.size());
+    if (withoutBatchLines && (line.starts_with("BeginBatch: ") || line.starts_with("EndBatch: ")))
+      continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string driver = AccessDriverLibrary();
-    ASSERT_FALSE(driver.empty()) << "the MDB Tools ODBC driver (odbc-mdbtools) is not installed";
+    driver_ = AccessDriverLibrary();
+    ASSERT_FALSE(driver_.empty()) << "the MDB Tools ODBC driver (odbc-mdbtools) is not installed";
     odbc_ = root_.Path() + "/odbc";
     run_ = root_.Path() + "/run";
     appData_ = root_.Path() + "/appdata";
     fs::create_directory(odbc_);
     fs::create_directory(run_);
-    WriteDriverRegistration(odbc_, driver);
+    WriteDriverRegistration(odbc_, driver_);
   }
 
-  RunResult Run(const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> env = extraEnv;
-    env.push_back(std::string("KXCONVERT_PASSWORD=") + Password);
-    return RunKxconvert(run_, odbc_, appData_, env);
+  RunSetup Setup(const std::vector<std::string>& args = {},
+                 const std::vector<std::string>& extraEnv = {}) const {
+    RunSetup setup{run_, odbc_, appData_, extraEnv, args};
+    setup.ExtraEnv.push_back(std::string("KXCONVERT_PASSWORD=") + Password);
+    setup.ExtraEnv.push_back(std::string("COMPUTERNAME=") + Computer);
+    return setup;
+  }
+
+  RunResult Run(const std::vector<std::string>& args = {},
+                const std::vector<std::string>& extraEnv = {}) {
+    return RunKxconvert(Setup(args, extraEnv));
   }
 
   void CopySource(const std::string& fixture) {
-    fs::copy_file(FixtureFile(fixture, "Tarnvik2.dat"), run_ + "/Tarnvik2.dat");
+    fs::copy_file(FixtureFile(fixture, "Tarnvik2.dat"), run_ + "/Tarnvik2.dat",
+                  fs::copy_options::overwrite_existing);
   }
 
   void ExpectPasswordNowhere(const RunResult& result) {
@@ -58,8 +89,17 @@ class RunTest : public ::testing::Test {
       EXPECT_EQ(ReadFileBytes(file).find(Password), std::string::npos) << file;
   }
 
+  // Moves the run folder's results aside and starts again with an empty run folder.
+  std::string SetAside(const std::string& name) {
+    const std::string aside = root_.Path() + "/" + name;
+    fs::rename(run_, aside);
+    fs::create_directory(run_);
+    fs::remove_all(appData_);
+    return aside;
+  }
+
   TestFolder root_;
-  std::string odbc_, run_, appData_;
+  std::string driver_, odbc_, run_, appData_;
 };
 
 struct FixtureCase {
@@ -70,30 +110,50 @@ struct FixtureCase {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
-class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {};
-
-TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSay) {
-  const FixtureCase& c = GetParam();
-  CopySource(c.Name);
-  const RunResult result = Run();
-
-  EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stderr;
-  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, "console.expected")));
-  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
-              ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
-      << "the base differs from " << c.Name << "/KXBase.sdb.expected";
-  EXPECT_EQ(ReadFileBytes(run_ + "/base.dsn"), DataSourceFile);
-  if (*c.ErrorText == '\0') {
-    EXPECT_EQ(result.Stderr, "");
-  } else {
-    EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-    EXPECT_NE(result.Stderr.find(c.ErrorText), std::string::npos) << result.Stderr;
+class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {
+ protected:
+  void ExpectConverted(const RunResult& result, const std::string& folder) {
+    const FixtureCase& c = GetParam();
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stderr;
+    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, "console.expected")));
+    EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
+        << "the base differs from " << c.Name << "/KXBase.sdb.expected";
+    EXPECT_EQ(ReadFileBytes(folder + "/base.dsn"), DataSourceFile);
+    if (*c.ErrorText == '\0') {
+      EXPECT_EQ(result.Stderr, "");
+    } else {
+      EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
+      EXPECT_NE(result.Stderr.find(c.ErrorText), std::string::npos) << result.Stderr;
+    }
+    EXPECT_TRUE(fs::is_regular_file(folder + "/KXBase.sdb_base.log"));
+    EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb_BUSY"));
+    ExpectPasswordNowhere(result);
   }
-  EXPECT_TRUE(fs::is_regular_file(run_ + "/KXBase.sdb_base.log"));
-  EXPECT_TRUE(fs::is_regular_file(run_ + "/KXBase.sdb_BACKUP"));
+};
+
+// Both ways of saving give the same base, output and log: one batch for the whole run (the
+// default), and one save per change.
+TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
+  CopySource(GetParam().Name);
+  const RunResult batch = Run();
+  ExpectConverted(batch, run_);
+  // The batch backs up only a base that was there before.
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
   EXPECT_TRUE(fs::is_regular_file(appData_ + "/Ubrel/SBASE/KXBase.sdb_TEMP"));
-  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
-  ExpectPasswordNowhere(result);
+  const std::vector<std::string> batchLog = LogBodies(run_ + "/KXBase.sdb_base.log", true);
+  const std::string batched = SetAside("batched");
+
+  CopySource(GetParam().Name);
+  const RunResult eachRow = Run({"--save-each-row"});
+  ExpectConverted(eachRow, run_);
+  EXPECT_TRUE(fs::is_regular_file(run_ + "/KXBase.sdb_BACKUP"));
+  EXPECT_EQ(eachRow.Stderr, batch.Stderr);
+  const std::vector<std::string> eachRowLog = LogBodies(run_ + "/KXBase.sdb_base.log");
+  EXPECT_EQ(batchLog, eachRowLog);
+  const std::vector<std::string> withBatch = LogBodies(batched + "/KXBase.sdb_base.log");
+  EXPECT_EQ(withBatch.size(), eachRowLog.size() + 2);
+  EXPECT_EQ(withBatch.front(), "BeginBatch: BEGIN: BASE=[KXBase.sdb] CREATE");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,6 +165,37 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"bad_status", 1, "field \"Status\": \"3a\" is not a whole number"},
         FixtureCase{"fraction_price", 1, "DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.Name); });
+
+// The large fixture in the default mode (one save per change would take a quarter of an hour).
+TEST_F(RunTest, LargeFixtureConvertsExactly) {
+  CopySource("large");
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("large", "console.expected")));
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+              ReadFileBytes(FixtureFile("large", "KXBase.sdb.expected")));
+}
+
+TEST_F(RunTest, CommandLine) {
+  const RunResult help = Run({"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--save-each-row]", 0), 0u) << help.Stdout;
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--bogus"}, {"folder"}, {"--save-each-row", "-x"}}) {
+    CopySource("edge");
+    const RunResult result = Run(wrong);
+    EXPECT_EQ(result.ExitCode, 64);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
+    EXPECT_NE(result.Stderr.find("usage: kxconvert"), std::string::npos) << result.Stderr;
+    // Nothing is written before the command line is read.
+    EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+  }
+}
 
 TEST_F(RunTest, WithoutSourceSaysSoAndWritesNothing) {
   const RunResult result = Run();
@@ -128,31 +219,87 @@ TEST_F(RunTest, SourceThatIsAFolderFailsToConnectAndLeavesTheBase) {
   ExpectPasswordNowhere(result);
 }
 
+// Running again over a folder never loses the base that was there: the backup holds it.
 TEST_F(RunTest, ExistingBaseAndDataSourceFileAreReplaced) {
   CopySource("edge");
   WriteFileBytes(run_ + "/base.dsn", std::string(DataSourceFile) + "PWD=old\r\nEXTRA=1\r\n");
-  WriteFileBytes(run_ + "/KXBase.sdb", ReadFileBytes(FixtureFile("sample", "KXBase.sdb.expected")));
+  const std::string older = ReadFileBytes(FixtureFile("sample", "KXBase.sdb.expected"));
+  WriteFileBytes(run_ + "/KXBase.sdb", older);
   const RunResult result = Run();
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
   EXPECT_EQ(ReadFileBytes(run_ + "/base.dsn"), DataSourceFile);
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == older);
 }
 
-TEST_F(RunTest, FailingSavesKeepTheConsoleAndAreReportedWithExitCode2) {
+// A run killed during its copies leaves the base that was there, whole; the next run in the same
+// folder converts exactly.
+TEST_F(RunTest, KilledRunLeavesTheOldBaseAndTheNextRunCompletes) {
+  CopySource("large");
+  const std::string older = ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected"));
+  WriteFileBytes(run_ + "/KXBase.sdb", older);
+  {
+    KxconvertProcess run(Setup());
+    ASSERT_TRUE(run.WaitForLine("Copying Repaired table..."));
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Finish().ExitCode, 128 + SIGKILL);
+  }
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == older);
+  EXPECT_TRUE(fs::exists(run_ + "/KXBase.sdb_BUSY"));  // stale: its owner is gone
+  const RunResult again = Run();
+  EXPECT_EQ(again.ExitCode, 0) << again.Stderr;
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+              ReadFileBytes(FixtureFile("large", "KXBase.sdb.expected")));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+}
+
+// Two runs in one folder: the second ends at once (exit 1, the base untouched), the first
+// completes exactly.
+TEST_F(RunTest, SecondRunInTheSameFolderEndsAtOnce) {
   CopySource("edge");
+  KxconvertProcess first(Setup());
+  ASSERT_TRUE(first.WaitForLine("Copying Clients table..."));
+  first.Signal(SIGSTOP);  // holds the busy marker while the second run tries
+  const RunResult second = Run();
+  first.Signal(SIGCONT);
+  EXPECT_EQ(second.ExitCode, 1);
+  EXPECT_EQ(second.Stdout, std::string(Banner) + "Creating KXBase...\n");
+  EXPECT_EQ(second.Stderr, "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n");
+  const RunResult result = first.Finish();
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+              ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+}
+
+// Saves that cannot write their temporary file. One save per change: the run goes on, the
+// failures are counted (exit 2). One batch: its one save fails, nothing is saved, exit 1.
+TEST_F(RunTest, FailingSavesAreReported) {
   // A file where the temporary folder should be: no save can write its temporary file.
   appData_ = root_.Path() + "/appdata_is_a_file";
   WriteFileBytes(appData_, "");
-  const RunResult result = Run();
-  EXPECT_EQ(result.ExitCode, 2);
-  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
-  EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("engine operations failed"), std::string::npos) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("KXBase.sdb_base.log"), std::string::npos) << result.Stderr;
+
+  CopySource("edge");
+  const RunResult eachRow = Run({"--save-each-row"});
+  EXPECT_EQ(eachRow.ExitCode, 2);
+  EXPECT_EQ(eachRow.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_TRUE(OneLine(eachRow.Stderr)) << eachRow.Stderr;
+  EXPECT_NE(eachRow.Stderr.find("engine operations failed"), std::string::npos) << eachRow.Stderr;
+  EXPECT_NE(eachRow.Stderr.find("KXBase.sdb_base.log"), std::string::npos) << eachRow.Stderr;
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb").rfind("CATEGORIES=0", 0), 0u);
   EXPECT_NE(ReadFileBytes(run_ + "/KXBase.sdb_base.log").find("TempFN rewrite error!"),
             std::string::npos);
+
+  fs::remove(run_ + "/KXBase.sdb");
+  const RunResult batch = Run();
+  EXPECT_EQ(batch.ExitCode, 1);
+  const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
+  EXPECT_EQ(batch.Stdout, console.substr(0, console.find("\nDone!")));
+  EXPECT_EQ(batch.Stderr,
+            "EndBatch: TempFN rewrite error! (" + appData_ + "/Ubrel/SBASE/KXBase.sdb_TEMP)\n");
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+// The dates and prices pass: its rules as a table, run one save per change and in one batch; and
+// the indexed pass against a plain scan of every table per order, on random tables whose order
+// and part IDs repeat.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "converter/Unit1.h"
+#include "converter/dates_prices.h"
+#include "fileutil/file_utils.h"
+#include "fileutil/whole_number.h"
+#include "tests/common/test_files.h"
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+// prefix + text (g++ 12 warns falsely about a literal + std::string temporary).
+std::string Prefixed(const char* prefix, const std::string& text) {
+  return std::string(prefix).append(text);
+}
+
+struct Tables {
+  std::vector<Row> Orders;  // ID, status
+  std::vector<Row> Works;   // ID, OrderID, price, date
+  std::vector<Row> Parts;   // ID, OrderID, price
+};
+
+void Cat(std::string& text, const std::string& name, int cols, const std::vector<Row>& rows,
+         const std::function<Row(const Row&)>& cells) {
+  text += "NAME=" + name + "\r\nLASTID=0\r\nCOLS=" + std::to_string(cols) +
+          "\r\nROWS=" + std::to_string(rows.size()) + "\r\nID\r\n";
+  for (int c = 1; c <= cols; ++c) text += Prefixed("c", std::to_string(c)) + "\r\n";
+  for (const Row& row : rows)
+    for (const std::string& cell : cells(row)) text += cell + "\r\n";
+}
+
+// The three categories as the copies leave them (only the cells the pass reads are filled).
+std::string BaseOf(const Tables& t) {
+  std::string text = "CATEGORIES=3\r\n";
+  Cat(text, "ORDERS", 17, t.Orders, [](const Row& o) {
+    Row cells(18);
+    cells[0] = o[0];
+    cells[1] = Prefixed("n", o[0]);
+    cells[12] = o[1];
+    return cells;
+  });
+  Cat(text, "DONEWORKS", 5, t.Works, [](const Row& w) {
+    return Row{w[0], w[1], "m", "r", w[2], w[3]};
+  });
+  Cat(text, "ADDEDDETAILS", 7, t.Parts, [](const Row& p) {
+    return Row{p[0], p[1], "m", Prefixed("part ", p[0]), p[2], "1", "", ""};
+  });
+  return text;
+}
+
+// The pass as it was first written: every table scanned for every order.
+void ScanningPass() {
+  TStringArray row;
+  const std::int32_t orders = GetRowCount(TargetBase, "ORDERS");
+  for (std::int32_t i = 1; i <= orders; ++i) {
+    const std::string status = GetValueByPos(TargetBase, "ORDERS", 12, i);
+    if (status == "Не готов") continue;
+    const std::int32_t id = *ParseWholeNumber(GetValueByPos(TargetBase, "ORDERS", 0, i));
+    const std::string idText = std::to_string(id);
+    std::int64_t total = 0;
+    std::string date;
+    const std::int32_t works = GetRowCount(TargetBase, "DONEWORKS");
+    for (std::int32_t j = 1; j <= works; ++j) {
+      if (GetValueByPos(TargetBase, "DONEWORKS", 1, j) != idText) continue;
+      date = GetValueByPos(TargetBase, "DONEWORKS", 5, j);
+      total = *ParseWholeNumber(GetValueByPos(TargetBase, "DONEWORKS", 4, j));
+      break;
+    }
+    const std::int32_t parts = GetRowCount(TargetBase, "ADDEDDETAILS");
+    for (std::int32_t j = 1; j <= parts; ++j) {
+      if (GetValueByPos(TargetBase, "ADDEDDETAILS", 1, j) != idText) continue;
+      total += *ParseWholeNumber(GetValueByPos(TargetBase, "ADDEDDETAILS", 4, j));
+      const std::int32_t partId = *ParseWholeNumber(GetValueByPos(TargetBase, "ADDEDDETAILS", 0, j));
+      GetRow(TargetBase, "ADDEDDETAILS", partId, row);
+      if (row.size() > 6) row[6] = date;
+      RewriteRow(TargetBase, "ADDEDDETAILS", partId, row);
+    }
+    GetRow(TargetBase, "ORDERS", id, row);
+    if (row.size() > 16) {
+      row[13] = std::to_string(total);
+      row[14] = date;
+      if (status == "Проведен") row[16] = date;
+    }
+    RewriteRow(TargetBase, "ORDERS", id, row);
+  }
+}
+
+class DatesPricesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("APPDATA", (dir_ / "app").c_str(), 1);
+    ::setenv("COMPUTERNAME", "TESTPC", 1);
+    ConsoleEcho = false;
+    SFPSUMessages = false;
+    UseRowDataID = false;
+  }
+  void TearDown() override { SFPSUMessages = true; }
+
+  // Runs a pass over the tables in a folder of its own; the base and the log it leaves.
+  std::pair<std::string, std::string> RunPass(const Tables& t, const std::string& name,
+                                              bool batch, void (*pass)()) {
+    const std::string base = dir_ / name;
+    WriteFileBytes(base, BaseOf(t));
+    InitBase(TargetBase, base);
+    EXPECT_TRUE(batch ? BeginBatch(TargetBase) : ReadBase(TargetBase));
+    pass();
+    EXPECT_TRUE(!batch || EndBatch(TargetBase));
+    std::string log = ReadFileBytes(base + "_base.log");
+    // Without stamps and the batch's own lines.
+    std::string bodies;
+    for (std::size_t at = 0; at < log.size();) {
+      const std::size_t end = log.find('\n', at);
+      std::string line = log.substr(at, end - at + 1);
+      at = end + 1;
+      if (const auto o = line.find(" TESTPC - "); o != std::string::npos) line.erase(0, o + 10);
+      if (!line.starts_with("BeginBatch") && !line.starts_with("EndBatch")) bodies += line;
+    }
+    return {ReadFileBytes(base), bodies};
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(DatesPricesTest, RulesOfThePassInBothModes) {
+  const Tables t{
+      {{"1", "Не готов"}, {"2", "Готов"}, {"3", "Проведен"}, {"4", "Готов"}, {"5", "Готов"},
+       {"6", "Готов"}, {"7", ""}, {"8", "готов"}},
+      {{"1", "1", "10", "d1"},       // an open order: nothing is converted, even a fraction
+       {"2", "2", "500", "D2"},
+       {"3", "3", "500", "D3"},
+       {"4", "4", "70", "first"}, {"5", "4", "90", "second"},  // only the first counts
+       {"6", "7", "1", "D7"}, {"7", "8", "2", "D8"}},
+      {{"1", "1", "1,5"}, {"2", "2", "100"}, {"3", "2", "50"}, {"4", "3", "100"},
+       {"5", "3", "50"}, {"6", "6", "40"}, {"7", "6", "2"}},
+  };
+  const auto cell = [](const std::string& base, const std::string& cat, int col, int id) {
+    TBaseRec loaded;
+    InitBase(loaded, base);
+    EXPECT_TRUE(ReadBase(loaded));
+    return GetValue(loaded, cat, col, id);
+  };
+  std::string bases[2];
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "one batch" : "one save per change");
+    const std::string name = batch ? "batch.sdb" : "each.sdb";
+    bases[batch] = RunPass(t, name, batch, SetDatesAndPrices).first;
+    const std::string base = dir_ / name;
+    struct Expect {
+      int Order;
+      std::string Price, Done, Posted;
+    };
+    for (const Expect& e : {Expect{1, "", "", ""}, Expect{2, "650", "D2", ""},
+                            Expect{3, "650", "D3", "D3"}, Expect{4, "70", "first", ""},
+                            Expect{5, "0", "", ""}, Expect{6, "42", "", ""},
+                            Expect{7, "1", "D7", ""}, Expect{8, "2", "D8", ""}}) {
+      SCOPED_TRACE(Prefixed("order ", std::to_string(e.Order)));
+      EXPECT_EQ(cell(base, "ORDERS", 13, e.Order), e.Price);
+      EXPECT_EQ(cell(base, "ORDERS", 14, e.Order), e.Done);
+      EXPECT_EQ(cell(base, "ORDERS", 16, e.Order), e.Posted);
+    }
+    for (const auto& [part, date] : std::vector<std::pair<int, std::string>>{
+             {1, ""}, {2, "D2"}, {3, "D2"}, {4, "D3"}, {5, "D3"}, {6, ""}, {7, ""}})
+      EXPECT_EQ(cell(base, "ADDEDDETAILS", 6, part), date) << "part " << part;
+  }
+  EXPECT_EQ(bases[0], bases[1]);
+}
+
+// Random tables where order IDs and part IDs repeat (tables without a primary key): a rewrite
+// of a repeated part ID moves parts between orders, and one of a repeated order ID changes the
+// status that a later visit reads.
+TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
+  std::mt19937 random(3);
+  const auto number = [&](int low, int high) {
+    return std::to_string(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  const std::vector<std::string> statuses = {"Не готов", "Готов", "Проведен", ""};
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(Prefixed("round ", std::to_string(round)));
+    Tables t;
+    const int orders = std::uniform_int_distribution<int>(1, 30)(random);
+    for (int i = 0; i < orders; ++i)
+      t.Orders.push_back({number(1, orders), statuses[std::uniform_int_distribution<std::size_t>(0, 3)(random)]});
+    for (int i = 0; i < orders; ++i)
+      t.Works.push_back({number(1, 40), number(1, orders + 3), number(0, 900), Prefixed("d", number(1, 9))});
+    for (int i = 0; i < 2 * orders; ++i) {
+      std::string id = number(1, orders);
+      if (i % 9 == 4) id = Prefixed("0", id);  // "07": read as 7 when it is turned into a number
+      t.Parts.push_back({id, number(1, orders + 3), number(0, 90)});
+    }
+    for (const bool batch : {false, true}) {
+      const auto scanned = RunPass(t, Prefixed("scan", std::to_string(batch)), batch, ScanningPass);
+      const auto indexed = RunPass(t, Prefixed("index", std::to_string(batch)), batch, SetDatesAndPrices);
+      EXPECT_TRUE(indexed.first == scanned.first) << (batch ? "batch" : "each");
+      EXPECT_TRUE(indexed.second == scanned.second) << (batch ? "batch" : "each");
+    }
+  }
+}
+
+}  // namespace
