@@ -1,119 +1,160 @@
-// Times the whole conversion of the sample and the large fixture against its floor, the time
-// the Access driver alone takes to read the seven source tables, in the same run. Also counts
-// the saves (full rewrites of the base) that the run made.
-//   bench_convert [fixture...]      (default: sample large)
+// Whole conversions against their floors, measured in the same run:
+// - kxconvert (the default mode, one batch) run as a process on a fixture, with its peak memory;
+// - mdb-export of the same seven tables, one process per table, output to /dev/null;
+// - the driver's own read of the seven tables through ODBC (every column as text, as the
+//   converter reads it).
+// Fixtures: large (unpacked by the build) and huge (../shared/fixtures/huge, two .xz files
+// unpacked here into a scratch folder; skipped when they are not there). With --each-row the
+// large fixture is also converted one save per change, which takes a quarter of an hour.
 #include <fcntl.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter/Unit1.h"
-#include "converter/mappings.h"
-#include "converter/source_db.h"
 #include "tests/common/access_driver.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
+const char* const Tables[] = {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Standard output goes to /dev/null while the run prints its 13 lines.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
+struct ProcessRun {
+  int Exit = -1;
+  double Seconds = 0;
+  long PeakKb = 0;
 };
 
-// Saves are the engine's changing operations; each logs one OK line.
-long CountSaves(const fs::path& log) {
-  std::ifstream in(log, std::ios::binary);
-  long saves = 0;
-  for (std::string line; std::getline(in, line);)
-    for (const char* op : {" - AddCat: OK: ", " - SetColNames: OK: ", " - AddRow: OK: ",
-                           " - RewriteRow: OK: "})
-      if (line.find(op) != std::string::npos) ++saves;
-  return saves;
+// Runs argv in folder with standard input from /dev/null and output to /dev/null.
+ProcessRun RunProcess(const std::vector<std::string>& argv, const fs::path& folder) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> raw;
+  for (std::string& a : args) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execvp(raw[0], raw.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Seconds(start), usage.ru_maxrss};
 }
 
-void BenchFixture(const std::string& fixture, const fs::path& scratch) {
-  const fs::path source = fs::path(FIXTURES_DIR) / fixture;
-  if (!fs::exists(source / "Tarnvik2.dat")) {
-    std::printf("%-8s  no fixture at %s\n", fixture.c_str(), source.c_str());
-    return;
+// The driver's own read: every row of the seven tables, every column as UTF-16 text.
+double DriverRead(const fs::path& dsn, std::size_t& rows) {
+  const auto start = Clock::now();
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string connection = "FILEDSN=" + dsn.string();
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
+                                      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+    std::fprintf(stderr, "bench_convert: the driver cannot open %s\n", dsn.c_str());
+    std::exit(1);
   }
-  const fs::path folder = scratch / fixture;
+  for (const char* table : Tables) {
+    SQLHSTMT stmt;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    std::string query = std::string("select * from ") + table;
+    SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    SQLWCHAR buffer[4096];
+    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+      ++rows;
+      for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+        SQLLEN indicator = 0;
+        SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+      }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return Seconds(start);
+}
+
+double MdbExport(const fs::path& source) {
+  double total = 0;
+  for (const char* table : Tables)
+    total += RunProcess({"mdb-export", source.string(), table}, source.parent_path()).Seconds;
+  return total;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string bytes;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+void Bench(const std::string& name, const fs::path& source, const fs::path& expected,
+           const fs::path& scratch, const std::vector<std::string>& kxconvertArgs) {
+  const fs::path folder = scratch / (name + (kxconvertArgs.size() > 1 ? "-each-row" : ""));
   fs::create_directories(folder);
-  fs::copy_file(source / "Tarnvik2.dat", folder / "Tarnvik2.dat");
+  fs::copy_file(source, folder / "Tarnvik2.dat", fs::copy_options::overwrite_existing);
   ::setenv("APPDATA", (folder / "appdata").c_str(), 1);
+  ReadAll(folder / "Tarnvik2.dat");  // the source in the page cache for every reader
+
+  const double exportSeconds = MdbExport(folder / "Tarnvik2.dat");
+  {
+    std::FILE* dsn = std::fopen((folder / "base.dsn").c_str(), "wb");
+    const std::string text = DataSourceFileText();
+    std::fwrite(text.data(), 1, text.size(), dsn);
+    std::fclose(dsn);
+  }
+  const fs::path previous = fs::current_path();
   fs::current_path(folder);
-
-  // Floor: the driver alone reading the seven tables.
-  WriteFileBytes(folder / "base.dsn", DataSourceFileText());
-  const auto readStart = Clock::now();
   std::size_t rows = 0;
-  {
-    auto db = OpenOdbcSource("admin", SourcePassword, (folder / "base.dsn").string());
-    for (const TableCopy& copy : TableCopies) rows += db->SelectAll(std::string(copy.Table)).Rows.size();
-  }
-  const double readSeconds = Seconds(readStart);
+  const double readSeconds = DriverRead(folder / "base.dsn", rows);
+  fs::current_path(previous);
 
-  // The whole run, as kxconvert makes it, with the engine switches at their start values.
-  UseRowDataID = false;
-  int exitCode = 0;
-  const auto runStart = Clock::now();
-  {
-    QuietStdout quiet;
-    char program[] = "kxconvert";
-    char* args[] = {program, nullptr};
-    exitCode = RunApplication(1, args);
-  }
-  const double runSeconds = Seconds(runStart);
-
-  const long saves = CountSaves(folder / "KXBase.sdb_base.log");
-  const bool same = ReadFileBytes(folder / "KXBase.sdb") == ReadFileBytes(source / "KXBase.sdb.expected");
-  const auto baseBytes = fs::file_size(folder / "KXBase.sdb");
-  std::printf("%-8s  rows %6zu  driver read %8.3f s  conversion %9.3f s  ratio %8.0fx  saves %6ld"
-              "  %7.2f ms/save  base %8ju bytes  exit %d  base %s expected\n",
-              fixture.c_str(), rows, readSeconds, runSeconds, runSeconds / readSeconds, saves,
-              saves > 0 ? 1000.0 * runSeconds / static_cast<double>(saves) : 0.0,
-              static_cast<std::uintmax_t>(baseBytes), exitCode, same ? "equals" : "DIFFERS from");
+  const ProcessRun run = RunProcess(kxconvertArgs, folder);
+  const bool same = ReadAll(folder / "KXBase.sdb") == ReadAll(expected);
+  const double baseMb = static_cast<double>(fs::file_size(folder / "KXBase.sdb")) / (1024.0 * 1024.0);
+  std::printf("%-9s %s rows %8zu | mdb-export %7.2f s | driver read %7.2f s | kxconvert %8.2f s "
+              "(%.2fx mdb-export, %.2fx driver) exit %d | peak %7.1f MB = %.2fx the base (%.1f MB) | "
+              "base %s expected\n",
+              name.c_str(), kxconvertArgs.size() > 1 ? "each-row" : "batch   ", rows, exportSeconds,
+              readSeconds, run.Seconds, run.Seconds / exportSeconds, run.Seconds / readSeconds,
+              run.Exit, run.PeakKb / 1024.0, run.PeakKb / 1024.0 / baseMb, baseMb,
+              same ? "equals" : "DIFFERS from");
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> fixtures;
-  for (int i = 1; i < argc; ++i) fixtures.emplace_back(argv[i]);
-  if (fixtures.empty()) fixtures = {"sample", "large"};
-
+  bool eachRow = false;
+  for (int i = 1; i < argc; ++i) eachRow = eachRow || std::string(argv[i]) == "--each-row";
   const std::string driver = AccessDriverLibrary();
   if (driver.empty()) {
     std::fprintf(stderr, "bench_convert: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
@@ -122,17 +163,30 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "bench_convert.XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path scratch = pattern;
-  // The driver registered for this process only, as the tests do.
+  // The driver registered for this run only, as the tests do.
   WriteDriverRegistration(scratch.string(), driver);
   ::setenv("ODBCSYSINI", scratch.c_str(), 1);
-  // Key waits must not wait.
-  const int null = ::open("/dev/null", O_RDONLY);
-  ::dup2(null, STDIN_FILENO);
-  ::close(null);
+  ::setenv("COMPUTERNAME", "BENCH", 1);
+  const std::string kxconvert = KXCONVERT;
 
-  const fs::path start = fs::current_path();
-  for (const std::string& fixture : fixtures) BenchFixture(fixture, scratch);
-  fs::current_path(start);
+  const fs::path large = LARGE_FIXTURE_DIR;
+  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, {kxconvert});
+
+  const fs::path huge = fs::path(SHARED_FIXTURES_DIR) / "huge";
+  if (fs::exists(huge / "Tarnvik2.dat.xz") && fs::exists(huge / "KXBase.sdb.expected.xz")) {
+    const fs::path unpacked = scratch / "huge-source";
+    fs::create_directories(unpacked);
+    for (const char* file : {"Tarnvik2.dat", "KXBase.sdb.expected"})
+      if (std::system(("xz -dc '" + (huge / file).string() + ".xz' > '" + (unpacked / file).string() + "'").c_str()) != 0)
+        return 1;
+    Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert});
+  } else {
+    std::printf("huge      skipped: no %s/{Tarnvik2.dat,KXBase.sdb.expected}.xz (the shared fixtures; "
+                "point SHARED_FIXTURES_DIR at them when configuring)\n", huge.c_str());
+  }
+  if (eachRow)
+    Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch,
+          {kxconvert, "--save-each-row"});
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return 0;
