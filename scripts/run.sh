@@ -40,7 +40,7 @@ if [ -f "$folder/KXBase.sdb" ]; then
   [ -n "$data" ] || data="${XDG_DATA_HOME:-}"
   [ -n "$data" ] || data="$HOME/.local/share"
   echo "The base went to $folder/KXBase.sdb"
-  echo "Beside it: base.dsn, KXBase.sdb_base.log (the log), KXBase.sdb_BACKUP (the base before the last change)"
+  echo "Beside it: base.dsn, KXBase.sdb_base.log (the log), KXBase.sdb_BACKUP (the base before the run, if there was one)"
   echo "Temporary copy: ${data%/}/Ubrel/SBASE/KXBase.sdb_TEMP"
 fi
 exit $status
