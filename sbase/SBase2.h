@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "fileutil/unique_fd.h"
+#include "sbase/cell_store.h"
 #include "sbase/row_id_index.h"
 
 using TStringArray = std::vector<std::string>;
 
 // One category in memory. Cells[column][row]: column 0 holds the row IDs, row 0 the header.
+// A cell reads as a std::string_view of its bytes; its bytes live in the handle's Store.
 struct CatDataRec {
   std::string CatName;
   std::int32_t LastID = 0;
   std::int32_t Cols = 0;
   std::int32_t Rows = 0;
-  std::vector<std::vector<std::string>> Cells;
+  std::vector<TCellColumn> Cells;
   // Row IDs to row positions, built on the first lookup and kept up with appended rows; a
   // load clears it.
   mutable RowIdIndex IdIndex;
@@ -40,6 +42,8 @@ struct TBaseRec {
   bool Opening = false;
   bool Reading = false;
   bool NoBusyMarker = false;
+  // The bytes of the cells: declared before the categories that point into it.
+  TCellStore Store;
   std::int32_t Categories = 0;
   std::vector<CatDataRec> CatData;  // Categories + 1 elements; element 0 unused
   // Set from BeginBatch to EndBatch or CancelBatch.

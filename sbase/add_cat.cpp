@@ -33,10 +33,12 @@ class AddCatChange final : public SaveChange {
     cat.Cols = Cols_;
     cat.Rows = Rows_;
     cat.Cells.assign(static_cast<std::size_t>(Cols_) + 1,
-                     std::vector<std::string>(static_cast<std::size_t>(Rows_) + 1));
-    cat.Cells[0][0] = "ID";
-    for (std::int32_t c = 1; c <= Cols_; ++c) cat.Cells[static_cast<std::size_t>(c)][0] = std::to_string(c);
-    for (std::int32_t r = 1; r <= Rows_; ++r) cat.Cells[0][static_cast<std::size_t>(r)] = std::to_string(r);
+                     TCellColumn(static_cast<std::size_t>(Rows_) + 1));
+    cat.Cells[0][0] = Base.Store.Put("ID");
+    for (std::int32_t c = 1; c <= Cols_; ++c)
+      cat.Cells[static_cast<std::size_t>(c)][0] = Base.Store.Put(std::to_string(c));
+    for (std::int32_t r = 1; r <= Rows_; ++r)
+      cat.Cells[0][static_cast<std::size_t>(r)] = Base.Store.Put(std::to_string(r));
     ++Base.Categories;
   }
 

@@ -67,8 +67,10 @@ class AddRowChange final : public SaveChange {
     for (std::int32_t c = 0; c <= cat.Cols; ++c) {
       auto& column = cat.Cells[static_cast<std::size_t>(c)];
       column.resize(row + 1);
-      if (c == 0) column[row] = UseRowDataID ? RowData_[0] : std::to_string(cat.LastID);
-      else column[row] = RowData_[static_cast<std::size_t>(c)];
+      if (c == 0)
+        column[row] = Base.Store.Put(UseRowDataID ? RowData_[0] : std::to_string(cat.LastID));
+      else
+        column[row] = Base.Store.Put(RowData_[static_cast<std::size_t>(c)]);
     }
     cat.Rows = static_cast<std::int32_t>(row);
     for (std::int32_t c = 1; c <= cat.Cols; ++c)
@@ -106,11 +108,11 @@ class RewriteRowChange final : public SaveChange {
     CatDataRec& cat = CategoryNamed(Base, CatName_);
     for (const std::int32_t r : cat.IdIndex.All(cat.Cells[0], cat.Rows, IDText_)) {
       for (std::int32_t c = 1; c <= cat.Cols; ++c) {
-        std::string& cell = cat.Cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+        TCell& cell = cat.Cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
         const std::string& now = RowData_[static_cast<std::size_t>(c)];
         if (cell == now) continue;
         EchoCellChange(Base, c, cell, now);
-        cell = now;
+        cell = Base.Store.Put(now);
       }
     }
   }

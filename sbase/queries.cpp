@@ -20,7 +20,7 @@ const CatDataRec* FindCategory(const TBaseRec& Base, const std::string& CatName)
 }
 
 // The cell, or nullptr when the column or row lies outside the grid.
-const std::string* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
+const TCell* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
   if (col < 0 || row < 0 || col > cat.Cols || row > cat.Rows) return nullptr;
   const auto c = static_cast<std::size_t>(col);
   const auto r = static_cast<std::size_t>(row);
@@ -78,8 +78,8 @@ std::string GetValueByPos(const TBaseRec& Base, const std::string& CatName, std:
                           std::int32_t RowPos) {
   const CatDataRec* cat = FindCategory(Base, CatName);
   if (!cat) return "";
-  const std::string* cell = CellAt(*cat, ColNum, RowPos);
-  return cell ? *cell : std::string();
+  const TCell* cell = CellAt(*cat, ColNum, RowPos);
+  return cell ? cell->Str() : std::string();
 }
 
 std::string GetValue(const TBaseRec& Base, const std::string& CatName, std::int32_t ColNum,
@@ -92,7 +92,7 @@ std::string GetValue(const TBaseRec& Base, const std::string& CatName, std::int3
   if (const CatDataRec* cat = FindCategory(Base, CatName)) {
     const std::int32_t row = FindRow(*cat, RowID);
     if (row != -1)
-      if (const std::string* cell = CellAt(*cat, ColNum, row)) result = *cell;
+      if (const TCell* cell = CellAt(*cat, ColNum, row)) result = cell->Str();
   }
   // The trace shows the value as an 866 console would: UTF-8 to the source code page, then 866.
   if (TraceGetValue)
@@ -118,8 +118,8 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
   }
   RowData.resize(static_cast<std::size_t>(std::max(cat->Cols, -1)) + 1);
   for (std::int32_t c = 0; c <= cat->Cols; ++c) {
-    const std::string* cell = CellAt(*cat, c, row);
-    RowData[static_cast<std::size_t>(c)] = cell ? *cell : std::string();
+    const TCell* cell = CellAt(*cat, c, row);
+    RowData[static_cast<std::size_t>(c)] = cell ? cell->Str() : std::string();
   }
   return true;
 }

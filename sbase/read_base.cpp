@@ -1,6 +1,5 @@
-// Loading a base: the file is read in chunks and parsed in place, key line by key line and cell
-// by cell, into the handle. Cells are assigned over the handle's existing strings, so a
-// reload of the same base reuses their memory.
+// Loading a base: the file is read whole into a block of the handle's store and parsed in
+// place, key line by key line and cell by cell; each cell refers to its bytes in the block.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "SBase2.h"
@@ -39,6 +39,37 @@ UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
   return UniqueFd();
 }
 
+struct FileBytes {
+  const char* Data;
+  std::size_t Size;
+};
+
+// The whole file into a new block of the store, cut at its first 0x1A (the end of the data for
+// the reader), with a line end after it. A file that grew since its size was taken is read to
+// its end all the same.
+FileBytes ReadWholeFile(int fd, std::uint64_t size, TBaseRec& Base) {
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
+  char* data = Base.Store.AddBlock(capacity);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == capacity) {
+      capacity *= 2;
+      data = Base.Store.GrowLastBlock(used, capacity);
+    }
+    const ssize_t n = ::read(fd, data + used, std::min(capacity - used, LineReadChunk));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(OpName, Base.BaseFN, errno);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  if (const void* mark = std::memchr(data, 0x1A, used))
+    used = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+  data[used] = '\n';
+  return {data, used};
+}
+
 // The key test: the line's first characters, upper-cased, equal the key.
 bool HasKey(std::string_view line, std::string_view key) {
   if (line.size() < key.size()) return false;
@@ -59,6 +90,13 @@ std::string_view NextLine(LineReader& lines) {
 struct LoadFailure {
   int Code = 0;
   std::string Detail;
+  // Some category already refers to the new block.
+  bool CellsStored = false;
+
+  void Set(int code, std::string detail) {
+    Code = code;
+    Detail = std::move(detail);
+  }
 };
 
 // One key line with a whole-number value. Fails with keyCode (detail: the base's name) when
@@ -69,13 +107,13 @@ bool ReadKeyValue(LineReader& lines, std::string_view key, int keyCode, int valu
                   LoadFailure& failure) {
   const std::string_view line = NextLine(lines);
   if (!HasKey(line, key)) {
-    failure = {keyCode, baseFN};
+    failure.Set(keyCode, baseFN);
     return false;
   }
   text = line.substr(key.size());
   const auto number = ParseWholeNumber(text);
   if (!number) {
-    failure = {valueCode, std::string(text)};
+    failure.Set(valueCode, std::string(text));
     return false;
   }
   value = *number;
@@ -87,7 +125,7 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
   constexpr std::string_view NameKey = "NAME=";
   std::string_view line = NextLine(lines);
   if (!HasKey(line, NameKey)) {
-    failure = {ecNoCatNameTag, baseFN};
+    failure.Set(ecNoCatNameTag, baseFN);
     return false;
   }
   // Kept aside: the reader's next lines may reuse the bytes the view points at.
@@ -99,14 +137,14 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
   // is allocated for them.
   if (!ReadKeyValue(lines, "COLS=", ecNoColsTag, ecBadCols, baseFN, cols, text, failure)) return false;
   if (cols < 0 || static_cast<std::uint64_t>(cols) > lines.BytesLeft()) {
-    failure = {ecBadCols, std::string(text)};
+    failure.Set(ecBadCols, std::string(text));
     return false;
   }
   if (!ReadKeyValue(lines, "ROWS=", ecNoRowsTag, ecBadRows, baseFN, rows, text, failure)) return false;
   if (rows < 0 || (rows >= 1 && (static_cast<std::uint64_t>(cols) + 1) *
                                         static_cast<std::uint64_t>(rows) >
                                     lines.BytesLeft())) {
-    failure = {ecBadRows, std::string(text)};
+    failure.Set(ecBadRows, std::string(text));
     return false;
   }
 
@@ -117,17 +155,17 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
   cat.Rows = rows;
   const std::size_t colCount = static_cast<std::size_t>(cols) + 1;
   const std::size_t rowCount = static_cast<std::size_t>(rows) + 1;
-  // Existing cells keep their strings (and memory) until overwritten below.
+  // Existing cells keep their content until overwritten below.
+  failure.CellsStored = true;
   cat.Cells.resize(colCount);
   for (auto& column : cat.Cells) column.resize(rowCount);
 
   for (std::size_t r = 0; r < rowCount; ++r) {
     for (std::size_t c = 0; c < colCount; ++c) {
       const std::string_view cell = NextLine(lines);
-      std::string& stored = cat.Cells[c][r];
-      stored.assign(cell);
+      cat.Cells[c][r] = TCell(cell.data());
       if (c == 0 && r > 0 && !ParseWholeNumber(cell)) {
-        failure = {ecBadRowID, stored};
+        failure.Set(ecBadRowID, std::string(cell));
         return false;
       }
     }
@@ -143,12 +181,12 @@ bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
   if (first.empty() || first.front() != 'C') first.remove_prefix(std::min<std::size_t>(3, first.size()));
   constexpr std::string_view CategoriesKey = "CATEGORIES=";
   if (!HasKey(first, CategoriesKey)) {
-    failure = {ecNoCategoriesTag, Base.BaseFN};
+    failure.Set(ecNoCategoriesTag, Base.BaseFN);
     return false;
   }
   const auto count = ParseWholeNumber(first.substr(CategoriesKey.size()));
   if (!count || *count < 0 || static_cast<std::uint64_t>(*count) > lines.BytesLeft()) {
-    failure = {ecBadCategories, Base.BaseFN};
+    failure.Set(ecBadCategories, Base.BaseFN);
     return false;
   }
   Base.Categories = *count;
@@ -188,15 +226,28 @@ bool ReadBase(TBaseRec& Base) {
   Base.Opening = false;
   Base.Reading = true;
 
+  // The file's bytes become a block of the store; the blocks of earlier loads go once nothing
+  // refers to them any more.
+  const std::size_t block = Base.Store.BlockCount();
   LoadFailure failure;
-  {
-    LineReader lines(file.Get(), size, OpName, Base.BaseFN);
+  try {
+    const FileBytes bytes = ReadWholeFile(file.Get(), size, Base);
+    if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
+    LineReader lines(bytes.Data, bytes.Size);
     if (lines.AtEnd())
-      failure = {ecEmptyFile, Base.BaseFN};
+      failure.Set(ecEmptyFile, Base.BaseFN);
     else
       ParseBase(lines, Base, failure);
+  } catch (...) {
+    // Nothing refers to the new block before the first category is stored, and a failing read
+    // comes before that.
+    Base.Store.DropBlocks(block, block + 1);
+    throw;
   }
-  if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
+  if (failure.Code == 0 && Base.Categories > 0)
+    Base.Store.DropBlocks(0, block);  // every category now refers to the new block alone
+  else if (!failure.CellsStored)
+    Base.Store.DropBlocks(block, block + 1);
   if (failure.Code != 0) {
     ErrorLog(Base, OpName, failure.Code, failure.Detail);
     return false;

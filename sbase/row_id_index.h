@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sbase/cell_store.h"
+
 // The ID column as the index reads it: Cells[0] of a category.
-using IdColumn = std::vector<std::string>;
+using IdColumn = TCellColumn;
 
 class RowIdIndex {
  public:

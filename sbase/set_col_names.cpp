@@ -33,7 +33,7 @@ class SetColNamesChange final : public SaveChange {
   void Apply(TBaseRec& Base) override {
     CatDataRec& cat = CategoryNamed(Base, CatName_);
     for (std::int32_t c = 1; c <= cat.Cols; ++c)
-      cat.Cells[static_cast<std::size_t>(c)][0] = Names_[static_cast<std::size_t>(c)];
+      cat.Cells[static_cast<std::size_t>(c)][0] = Base.Store.Put(Names_[static_cast<std::size_t>(c)]);
   }
 
   std::string OkText() const override { return "CAT=[" + CatName_ + "]"; }

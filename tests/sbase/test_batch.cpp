@@ -137,7 +137,7 @@ TEST_F(BatchTest, SameChangesOneSaveAtATimeAndInOneBatchGiveTheSameBaseResultsAn
       EXPECT_EQ(other.CatData[i].CatName, loaded.CatData[i].CatName);
       EXPECT_EQ(other.CatData[i].LastID, loaded.CatData[i].LastID);
       EXPECT_EQ(other.CatData[i].Rows, loaded.CatData[i].Rows);
-      EXPECT_TRUE(other.CatData[i].Cells == loaded.CatData[i].Cells);
+      EXPECT_TRUE(Grid(other.CatData[i]) == Grid(loaded.CatData[i]));
     }
   }
 }

@@ -52,7 +52,7 @@ TEST_F(ConcurrencyTest, TwoWritersAppendingAtOnceLoseNothing) {
   const CatDataRec& cat = base.CatData[1];
   std::map<std::string, std::vector<std::string>> idsOfValue;
   for (std::int32_t r = BaseRows + 1; r <= cat.Rows; ++r)
-    idsOfValue[cat.Cells[1][r]].push_back(cat.Cells[0][r]);
+    idsOfValue[cat.Cells[1][r].Str()].push_back(cat.Cells[0][r].Str());
 
   std::set<std::string> successIds;
   int successes[2] = {0, 0}, failures = 0;

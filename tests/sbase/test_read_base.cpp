@@ -250,7 +250,7 @@ TEST_F(ReadBaseTest, ReloadOverLargerGridGivesTheNewBaseExactly) {
   WriteFileBytes(base.BaseFN, OneCategory("1", "1", "ID\r\na\r\n7\r\nshort\r\n"));
   ASSERT_TRUE(ReadBase(base));
   const CatDataRec& cat = base.CatData[1];
-  EXPECT_EQ(cat.Cells, (std::vector<std::vector<std::string>>{{"ID", "7"}, {"a", "short"}}));
+  EXPECT_EQ(Grid(cat), (std::vector<std::vector<std::string>>{{"ID", "7"}, {"a", "short"}}));
 }
 
 TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
@@ -302,8 +302,15 @@ TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   EXPECT_TRUE(ReadBase(base)) << LastErrorText;
 }
 
+// What a plain reader sees of one category.
+struct ReferenceCategory {
+  std::string CatName;
+  std::int32_t LastID = 0, Cols = 0, Rows = 0;
+  std::vector<std::vector<std::string>> Cells;
+};
+
 // A plain reader for well-formed CR LF bases, to check the loader against.
-std::vector<CatDataRec> ReferenceParse(const std::string& bytes) {
+std::vector<ReferenceCategory> ReferenceParse(const std::string& bytes) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t end = bytes.find("\r\n", at);
@@ -312,9 +319,9 @@ std::vector<CatDataRec> ReferenceParse(const std::string& bytes) {
   }
   std::size_t i = 0;
   const int count = std::stoi(lines[i++].substr(11));
-  std::vector<CatDataRec> cats(1);
+  std::vector<ReferenceCategory> cats(1);
   for (int k = 0; k < count; ++k) {
-    CatDataRec cat;
+    ReferenceCategory cat;
     cat.CatName = lines[i++].substr(5);
     cat.LastID = std::stoi(lines[i++].substr(7));
     cat.Cols = std::stoi(lines[i++].substr(5));
@@ -349,7 +356,7 @@ TEST_F(ReadBaseTest, EveryFixtureBaseLoadsAsTheFileSays) {
       EXPECT_EQ(got.LastID, expected[i].LastID);
       EXPECT_EQ(GetColCount(base, got.CatName), expected[i].Cols);
       EXPECT_EQ(GetRowCount(base, got.CatName), expected[i].Rows);
-      EXPECT_TRUE(got.Cells == expected[i].Cells) << got.CatName;
+      EXPECT_TRUE(Grid(got) == expected[i].Cells) << got.CatName;
     }
   }
   EXPECT_EQ(seen, 9);

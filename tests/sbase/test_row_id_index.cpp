@@ -26,7 +26,8 @@ TEST(RowIdIndexTest, AnswersAsAScanWhileRowsAreAppended) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> value(-3, 60);
   const std::vector<std::string> odd = {"007", "abc", "", "-0", "2147483647", "-2147483648", "0"};
-  IdColumn ids{"ID"};
+  TCellStore store;
+  IdColumn ids{store.Put("ID")};
   RowIdIndex index;
   for (std::int32_t rows = 0; rows < 700; ++rows) {
     // Every few rows the index is asked, so that it catches up across its own growth.
@@ -42,17 +43,17 @@ TEST(RowIdIndexTest, AnswersAsAScanWhileRowsAreAppended) {
       for (const std::int32_t number : {0, 7, 2147483647, -2147483647 - 1})
         ASSERT_EQ(index.UsesNumber(ids, rows, number), ScanNumber(ids, rows, number));
     }
-    ids.push_back(rows % 11 == 5 ? odd[static_cast<std::size_t>(rows) % odd.size()]
-                                  : std::to_string(value(random)));
+    ids.push_back(store.Put(rows % 11 == 5 ? odd[static_cast<std::size_t>(rows) % odd.size()]
+                                            : std::to_string(value(random))));
   }
   // Cleared, it reads the column anew: a load replaced it.
-  ids[1] = "999";
+  ids[1] = store.Put("999");
   index.Clear();
   EXPECT_EQ(index.First(ids, 699, "999"), 1);
   EXPECT_TRUE(index.UsesNumber(ids, 699, 999));
   // A grid shorter than its row count (a failed load) is read only as far as it goes.
   RowIdIndex partial;
-  EXPECT_EQ(partial.First(IdColumn{"ID", "4"}, 5, "4"), 1);
+  EXPECT_EQ(partial.First(IdColumn{store.Put("ID"), store.Put("4")}, 5, "4"), 1);
   EXPECT_EQ(partial.First(IdColumn{}, 5, "4"), -1);
   EXPECT_FALSE(partial.UsesNumber(IdColumn{}, 5, 4));
 }

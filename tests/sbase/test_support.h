@@ -48,6 +48,16 @@ inline void ResetEngineState() {
   TempFN.clear();
 }
 
+// A category's grid as text, Cells[column][row].
+inline std::vector<std::vector<std::string>> Grid(const CatDataRec& cat) {
+  std::vector<std::vector<std::string>> grid;
+  for (const auto& column : cat.Cells) {
+    auto& text = grid.emplace_back();
+    for (const TCell& cell : column) text.push_back(cell.Str());
+  }
+  return grid;
+}
+
 // A test with its own temporary folder and the engine's start state; console echo off so that
 // the test output stays readable (tests of the echo turn it on).
 class EngineTest : public testing::Test {

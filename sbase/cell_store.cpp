@@ -1,0 +1,81 @@
+#include "sbase/cell_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+// The empty cell, with the padding a scan may read.
+alignas(16) constexpr char EmptyCellBytes[CellScanPadding] = {'\n'};
+// Put's blocks grow to this size.
+constexpr std::size_t LargestPutBlock = std::size_t{8} << 20;
+}  // namespace
+
+TCell::TCell() noexcept : bytes_(EmptyCellBytes) {}
+
+const char* FindLineEnd(const char* p) noexcept {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (;; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  while (*p != '\n' && *p != '\r') ++p;
+  return p;
+#endif
+}
+
+TCellStore::Block TCellStore::MakeBlock(std::size_t capacity) {
+  const std::size_t size = capacity + CellScanPadding;
+  Block block{std::unique_ptr<char, Block::Free>(static_cast<char*>(AllocateLarge(size)),
+                                                 Block::Free{size}),
+              capacity};
+  std::memset(block.Bytes.get() + capacity, '\n', CellScanPadding);
+  return block;
+}
+
+char* TCellStore::AddBlock(std::size_t capacity) {
+  blocks_.push_back(MakeBlock(capacity));
+  return blocks_.back().Bytes.get();
+}
+
+char* TCellStore::GrowLastBlock(std::size_t used, std::size_t capacity) {
+  Block grown = MakeBlock(capacity);
+  std::memcpy(grown.Bytes.get(), blocks_.back().Bytes.get(), used);
+  if (next_ && next_ >= blocks_.back().Bytes.get() &&
+      next_ <= blocks_.back().Bytes.get() + blocks_.back().Capacity)
+    next_ = end_ = nullptr;
+  blocks_.back() = std::move(grown);
+  return blocks_.back().Bytes.get();
+}
+
+void TCellStore::DropBlocks(std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i < last; ++i) {
+    const char* bytes = blocks_[i].Bytes.get();
+    if (next_ >= bytes && next_ <= bytes + blocks_[i].Capacity) next_ = end_ = nullptr;
+  }
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(first),
+                blocks_.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+TCell TCellStore::Put(std::string_view value) {
+  if (value.empty()) return TCell();
+  if (static_cast<std::size_t>(end_ - next_) < value.size() + 1) {
+    const std::size_t capacity = std::max(putBlockSize_, value.size() + 1);
+    putBlockSize_ = std::min(putBlockSize_ * 2, LargestPutBlock);
+    next_ = AddBlock(capacity);
+    end_ = next_ + capacity;
+  }
+  char* cell = next_;
+  std::memcpy(cell, value.data(), value.size());
+  cell[value.size()] = '\n';
+  next_ += value.size() + 1;
+  return TCell(cell);
+}
