@@ -79,8 +79,15 @@ void BenchFixture(const std::string& fixture, const fs::path& scratch) {
   const auto readStart = Clock::now();
   std::size_t rows = 0;
   {
-    auto db = OpenOdbcSource("admin", SourcePassword, (folder / "base.dsn").string());
-    for (const TableCopy& copy : TableCopies) rows += db->SelectAll(std::string(copy.Table)).Rows.size();
+    ErrorConsole console;
+    RunWarnings warnings(console);
+    auto db = OpenOdbcSource("admin", SourcePassword, (folder / "base.dsn").string(), warnings);
+    for (const TableCopy& copy : TableCopies) {
+      const auto cursor = db->Select(std::string(copy.Table));
+      while (cursor->Next()) {
+      }
+      rows += cursor->Fetched();
+    }
   }
   const double readSeconds = Seconds(readStart);
 

@@ -77,7 +77,8 @@ int TForm1::FormShow() {
   }
 
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
-  ODBCConnection1 = OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName));
+  ODBCConnection1 =
+      OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings);
 
   WriteLine("Creating KXBase...");
   CreateTargetBase();
@@ -97,10 +98,8 @@ int TForm1::FormShow() {
   WriteLine("");
   WriteLine("Done! Press any key...");
   int exitCode = 0;
-  if (FailedEngineCalls > 0) {
-    std::fprintf(stderr, "%d engine operation%s failed; see the log %s\n", FailedEngineCalls,
-                 FailedEngineCalls == 1 ? "" : "s", TargetBase.LogFN.c_str());
-    std::fflush(stderr);
+  if (FailedEngineCalls > 0 || Warnings.Count() > 0) {
+    ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), FailedEngineCalls, TargetBase.LogFN));
     exitCode = 2;
   }
   ReadKeyCode();
@@ -110,12 +109,13 @@ int TForm1::FormShow() {
 void TForm1::CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
                        TableMapping mapping) {
   WriteLine("Copying " + std::string(table) + " table...");
-  const SourceTable source = ODBCConnection1->SelectAll(std::string(table));
+  // Rows are fetched and mapped one at a time.
+  const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(std::string(table));
   // Made once per table and reused for every row.
   TStringArray rowData(static_cast<size_t>(rowLength));
   const std::string categoryName(category);
-  for (size_t r = 0; r < source.Rows.size(); ++r) {
-    mapping(SourceRow(source, r), rowData);
+  while (source->Next()) {
+    mapping(source->Row(), rowData);
     TrackedAddRow(categoryName, rowData);
   }
 }

@@ -23,11 +23,6 @@ bool IsFractionType(std::int16_t sqlType) {
   }
 }
 
-bool IsDateTimeType(std::int16_t sqlType) {
-  return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_DATE ||
-         sqlType == SQL_DATE;
-}
-
 // Reads exactly `width` digits at text[pos].
 bool ReadDigits(std::string_view text, size_t pos, size_t width, int& value) {
   if (pos + width > text.size()) return false;
@@ -50,6 +45,11 @@ bool ParseDriverDateTime(std::string_view text, DateTimeParts& parts) {
 }
 
 }  // namespace
+
+bool IsDateTimeType(std::int16_t sqlType) {
+  return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_DATE ||
+         sqlType == SQL_DATE;
+}
 
 std::string FloatText(double value) {
   if (value == 0) value = 0;  // no "-0"
@@ -82,7 +82,8 @@ std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText) {
   }
   if (IsDateTimeType(sqlType)) {
     DateTimeParts parts;
-    if (ParseDriverDateTime(driverText, parts)) return DateTimeToText(parts);
+    if (ParseDriverDateTime(driverText, parts))
+      return parts.Day == 0 || parts.Month == 0 ? std::string() : DateTimeToText(parts);
   }
   return std::string(driverText);
 }

@@ -44,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{SQL_TYPE_TIMESTAMP, "2022-01-01 00:00:01", "01.01.2022 0:00:01"},
         TextCase{SQL_TYPE_TIMESTAMP, "2021-12-31 23:59:59.000", "31.12.2021 23:59:59"},
         TextCase{SQL_TYPE_DATE, "1999-12-31", "31.12.1999"},
+        // what the driver gives for a date it cannot express: no date at all
+        TextCase{SQL_TYPE_TIMESTAMP, "1900-01-00 00:00:00", ""},
+        TextCase{SQL_TYPE_TIMESTAMP, "2020-00-10 10:00:00", ""}, TextCase{SQL_TYPE_DATE, "1900-01-00", ""},
+        TextCase{SQL_TYPE_TIMESTAMP, "1899-12-30 00:00:00", "30.12.1899"},
         // text is left as it is, also when it looks like a number
         TextCase{SQL_VARCHAR, "07", "07"}, TextCase{SQL_VARCHAR, "1.50", "1.50"},
         TextCase{SQL_VARCHAR, "True", "True"}));
