@@ -10,6 +10,7 @@
 
 #include "converter/dates_prices.h"
 #include "converter/run_error.h"
+#include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/fd_io.h"
@@ -77,6 +78,7 @@ int TForm1::FormShow() {
   }
 
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
+  CheckSourceFile(SourceFileName);
   ODBCConnection1 =
       OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings);
 

@@ -161,6 +161,22 @@ TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
     EXPECT_EQ(ReadFileBytes(file).find(password), std::string::npos) << file;
 }
 
+TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
+  std::string randomBytes;
+  for (unsigned state = 7; randomBytes.size() < 8192;) {
+    state = state * 1103515245u + 12345u;
+    randomBytes += static_cast<char>(state >> 16);
+  }
+  for (const std::string& bytes : {randomBytes, std::string("Id;Name\r\n1;Samsung\r\n")}) {
+    WriteFileBytes(run_ + "/Tarnvik2.dat", bytes);
+    const RunResult result = Run();
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr, "Tarnvik2.dat is not an Access database\n");
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
+}
+
 TEST_F(RunTest, SourceThatIsAFolderFailsToConnectAndLeavesTheBase) {
   fs::create_directory(run_ + "/Tarnvik2.dat");
   WriteFileBytes(run_ + "/KXBase.sdb", "an older base\r\n");
