@@ -40,13 +40,17 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
   if (const int err = fd.Close(); err != 0) throw IoError("Close", path, err);
 }
 
-std::string AbsolutePath(const std::string& name) {
+std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) throw IoError("GetCurrentDir", ".", errno);
     buffer.resize(buffer.size() * 2);
   }
-  std::string path(buffer.data());
+  return buffer.data();
+}
+
+std::string AbsolutePath(const std::string& name) {
+  std::string path = CurrentFolder();
   if (path.empty() || path.back() != '/') path += '/';
   return path + name;
 }
@@ -73,8 +77,10 @@ int TForm1::FormShow() {
   WriteLine("");
   if (!Exists(SourceFileName)) {
     WriteLine("Tarnvik2.dat not found!");
+    // A run that converted nothing is no success to a script.
+    ErrorOutput.WriteLine(std::string(SourceFileName) + " not found in the folder " + CurrentFolder());
     ReadKeyCode();
-    return 0;
+    return 1;
   }
 
   WriteWholeFile(DataSourceFileName, DataSourceFileText());

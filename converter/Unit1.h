@@ -20,8 +20,8 @@ extern std::string SourcePassword;
 
 class TForm1 {
  public:
-  // The whole run. Returns the exit code: 0 regular end (also when the source is missing), 2
-  // when the source was not read whole or engine calls failed. An error that ends the run is thrown
+  // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
+  // the source was not read whole or engine calls failed. An error that ends the run is thrown
   // (RunError, IoError).
   int FormShow();
 

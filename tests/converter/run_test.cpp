@@ -124,11 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "2 warnings: the source was not read whole"}}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.Name); });
 
-TEST_F(RunTest, WithoutSourceSaysSoAndWritesNothing) {
+TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {
   const RunResult result = Run();
-  EXPECT_EQ(result.ExitCode, 0);
+  // Nothing converted is no success to a script.
+  EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
-  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " +
+                               fs::canonical(run_).string() + "\n");
   EXPECT_TRUE(fs::is_empty(run_));
   EXPECT_FALSE(fs::exists(appData_));
 }
