@@ -152,7 +152,7 @@ class OdbcCursor : public SourceCursor {
     unreadableDates_.clear();
     for (std::size_t c = 0; c < types_.size(); ++c) {
       ReadColumn(static_cast<SQLUSMALLINT>(c + 1));
-      values_[c] = FieldText(types_[c], value_);
+      AssignFieldText(types_[c], value_, values_[c]);
       if (values_[c].empty() && !value_.empty() && IsDateTimeType(types_[c]))
         unreadableDates_.push_back(c);
     }

@@ -176,6 +176,9 @@ class ByteTables {
 
   void AppendUtf8(unsigned char byte, std::string& out) const { out += toUtf8_[byte]; }
 
+  // The byte of a character already met that the code page holds in one byte; -1 otherwise.
+  int KnownByte(char16_t unit) const { return fromBmp_[unit]; }
+
   // The code page's byte for a character, or "?" when it lacks it.
   void AppendSource(char32_t cp, std::string& out) {
     if (cp < fromBmp_.size()) {
@@ -266,14 +269,19 @@ std::string SourceToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf16ToSource(std::u16string_view text) {
+void Utf16ToSourceInto(std::u16string_view text, std::string& out) {
   ByteTables* tables = Tables();
-  if (tables == nullptr) return Utf16ToSourceByIconv(text);
-  std::string out;
+  if (tables == nullptr) {
+    out = Utf16ToSourceByIconv(text);
+    return;
+  }
+  out.clear();
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit < 0xD800 || unit > 0xDFFF) {
+    if (const int byte = tables->KnownByte(unit); byte >= 0) {
+      out += static_cast<char>(byte);  // the common case: a character met before
+    } else if (unit < 0xD800 || unit > 0xDFFF) {
       tables->AppendSource(unit, out);
     } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                text[i + 1] <= 0xDFFF) {
@@ -283,5 +291,10 @@ std::string Utf16ToSource(std::u16string_view text) {
       out += '?';  // an unpaired surrogate
     }
   }
+}
+
+std::string Utf16ToSource(std::u16string_view text) {
+  std::string out;
+  Utf16ToSourceInto(text, out);
   return out;
 }
