@@ -255,6 +255,7 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
   EXPECT_EQ(SourceToUtf8(data["row192"]), "AAАAA");
   EXPECT_EQ(SourceToUtf8(data["row255"]), "AAяAA");
   EXPECT_EQ(data["row65"], "AAAAA");
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
 TEST_F(SourceLayerTest, ATableTheDriverEndsEarlyIsReportedWithItsCount) {
