@@ -78,7 +78,8 @@ int TForm1::FormShow() {
   if (!Exists(SourceFileName)) {
     WriteLine("Tarnvik2.dat not found!");
     // A run that converted nothing is no success to a script.
-    ErrorOutput.WriteLine(std::string(SourceFileName) + " not found in the folder " + CurrentFolder());
+    ErrorOutput.WriteLine(std::string(SourceFileName) + " not found in the folder " +
+                          CurrentFolder());
     ReadKeyCode();
     return 1;
   }

@@ -54,7 +54,8 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
   if (negative) text.remove_prefix(1);
   const size_t point = text.find('.');
   std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   for (std::string_view part : {whole, fraction})
     for (char c : part)

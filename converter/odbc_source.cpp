@@ -175,7 +175,8 @@ class OdbcCursor : public SourceCursor {
   void ReportDriverOutput() {
     const std::string output = capture_.Finish();
     if (!output.empty())
-      warnings_.Warn(fields_.Table() + ": the Access driver reports: " + HidePassword(output, password_));
+      warnings_.Warn(fields_.Table() + ": the Access driver reports: " +
+                     HidePassword(output, password_));
   }
 
   void Check(SQLRETURN r) {
@@ -192,8 +193,8 @@ class OdbcCursor : public SourceCursor {
     constexpr SQLLEN bufferBytes = sizeof buffer_;
     for (;;) {
       SQLLEN indicator = 0;
-      const SQLRETURN r =
-          SQLGetData(statement_->Get(), column, SQL_C_WCHAR, buffer_.data(), bufferBytes, &indicator);
+      const SQLRETURN r = SQLGetData(statement_->Get(), column, SQL_C_WCHAR, buffer_.data(),
+                                     bufferBytes, &indicator);
       if (r == SQL_NO_DATA) break;
       Check(r);
       if (indicator == SQL_NULL_DATA) {

@@ -41,7 +41,8 @@ class SourceFields {
 class SourceRow {
  public:
   // position: the row's place in the table, from 1.
-  SourceRow(const SourceFields& fields, const std::vector<std::string>& values, std::size_t position)
+  SourceRow(const SourceFields& fields, const std::vector<std::string>& values,
+            std::size_t position)
       : fields_(fields), values_(values), position_(position) {}
 
   // The field's text; a name the table does not have ends the run (RunError naming the

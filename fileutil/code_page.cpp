@@ -172,7 +172,8 @@ class ByteTables {
     return tables;
   }
 
-  explicit ByteTables(const std::string& codePage) : codePage_(codePage), fromBmp_(0x10000, Unknown) {}
+  explicit ByteTables(const std::string& codePage)
+      : codePage_(codePage), fromBmp_(0x10000, Unknown) {}
 
   void AppendUtf8(unsigned char byte, std::string& out) const { out += toUtf8_[byte]; }
 
