@@ -10,6 +10,7 @@
 
 #include "converter/dates_prices.h"
 #include "converter/run_error.h"
+#include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/fd_io.h"
@@ -40,13 +41,17 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
   if (const int err = fd.Close(); err != 0) throw IoError("Close", path, err);
 }
 
-std::string AbsolutePath(const std::string& name) {
+std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) throw IoError("GetCurrentDir", ".", errno);
     buffer.resize(buffer.size() * 2);
   }
-  std::string path(buffer.data());
+  return buffer.data();
+}
+
+std::string AbsolutePath(const std::string& name) {
+  std::string path = CurrentFolder();
   if (path.empty() || path.back() != '/') path += '/';
   return path + name;
 }
@@ -73,12 +78,17 @@ int TForm1::FormShow() {
   WriteLine("");
   if (!Exists(SourceFileName)) {
     WriteLine("Tarnvik2.dat not found!");
+    // A run that converted nothing is no success to a script.
+    ErrorOutput.WriteLine(std::string(SourceFileName) + " not found in the folder " +
+                          CurrentFolder());
     ReadKeyCode();
-    return 0;
+    return 1;
   }
 
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
-  ODBCConnection1 = OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName));
+  CheckSourceFile(SourceFileName);
+  ODBCConnection1 =
+      OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings);
 
   WriteLine("Creating KXBase...");
   // The whole run is one batch: the marker held from before the creation to the end, one save.
@@ -104,10 +114,8 @@ int TForm1::FormShow() {
   WriteLine("");
   WriteLine("Done! Press any key...");
   int exitCode = 0;
-  if (FailedEngineCalls > 0) {
-    std::fprintf(stderr, "%d engine operation%s failed; see the log %s\n", FailedEngineCalls,
-                 FailedEngineCalls == 1 ? "" : "s", TargetBase.LogFN.c_str());
-    std::fflush(stderr);
+  if (FailedEngineCalls > 0 || Warnings.Count() > 0) {
+    ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), FailedEngineCalls, TargetBase.LogFN));
     exitCode = 2;
   }
   ReadKeyCode();
@@ -117,19 +125,20 @@ int TForm1::FormShow() {
 void TForm1::CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
                        TableMapping mapping) {
   WriteLine("Copying " + std::string(table) + " table...");
-  const SourceTable source = ODBCConnection1->SelectAll(std::string(table));
+  // Rows are fetched and mapped one at a time.
+  const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(std::string(table));
   // Made once per table and reused for every row.
   TStringArray rowData(static_cast<size_t>(rowLength));
   const std::string categoryName(category);
-  for (size_t r = 0; r < source.Rows.size(); ++r) {
-    mapping(SourceRow(source, r), rowData);
+  while (source->Next()) {
+    mapping(source->Row(), rowData);
     TrackedAddRow(categoryName, rowData);
   }
 }
 
 std::string EngineErrorText() {
   // The engine's line without its stamp and computer name: operation, message, detail.
-  const std::string origin = " " + ComputerName() + " - ";
+  const std::string origin = std::string(1, ' ').append(ComputerName()).append(" - ");
   const auto at = LastErrorText.find(origin);
   return at == std::string::npos ? LastErrorText : LastErrorText.substr(at + origin.size());
 }

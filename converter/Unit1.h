@@ -6,7 +6,9 @@
 #include <string>
 
 #include "converter/mappings.h"
+#include "converter/run_warnings.h"
 #include "converter/source_db.h"
+#include "fileutil/error_console.h"
 #include "sbase/SBase2.h"
 
 // The one base handle of the run; every engine call is made on it.
@@ -21,14 +23,18 @@ class TForm1 {
   // One save per change, as the old program did, instead of one batch for the whole run.
   bool SaveEachRow = false;
 
-  // The whole run. Returns the exit code: 0 regular end (also when the source is missing),
-  // 2 when engine calls failed. An error that ends the run is thrown (RunError, IoError).
+  // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
+  // the source was not read whole or engine calls failed. An error that ends the run is thrown
+  // (RunError, IoError).
   int FormShow();
 
  private:
   void CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
                  TableMapping mapping);
 
+  // The program's own standard error, also while the driver's output is captured.
+  ErrorConsole ErrorOutput;
+  RunWarnings Warnings{ErrorOutput};
   std::unique_ptr<SourceDb> ODBCConnection1;
 };
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -21,11 +22,6 @@ bool IsFractionType(std::int16_t sqlType) {
     default:
       return false;
   }
-}
-
-bool IsDateTimeType(std::int16_t sqlType) {
-  return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_DATE ||
-         sqlType == SQL_DATE;
 }
 
 // Reads exactly `width` digits at text[pos].
@@ -49,7 +45,48 @@ bool ParseDriverDateTime(std::string_view text, DateTimeParts& parts) {
   return text.size() == 19 || text[19] == '.';
 }
 
+// The text form of a decimal text ("1500.5000", "-0.0100") without going through a double:
+// the same as FloatText gives for its value, for the texts that have at most 15 significant
+// digits and a decimal exponent from -4 to 14, which %.15G writes in fixed notation with exactly
+// those digits. Nothing for any other text.
+std::optional<std::string> PlainDecimalText(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  const size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  for (std::string_view part : {whole, fraction})
+    for (char c : part)
+      if (c < '0' || c > '9') return std::nullopt;
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (whole.empty() && fraction.empty()) return std::string("0");
+  size_t significant = whole.size() + fraction.size();
+  if (whole.empty()) {
+    const size_t zeros = fraction.find_first_not_of('0');
+    if (zeros > 3) return std::nullopt;  // below 0.0001: exponent form
+    significant -= zeros;
+  }
+  if (significant > 15 || whole.size() > 15) return std::nullopt;
+  std::string out;
+  if (negative) out += '-';
+  if (whole.empty()) out += '0';
+  else out += whole;
+  if (!fraction.empty()) {
+    out += Regional.DecimalSeparator;
+    out += fraction;
+  }
+  return out;
+}
+
 }  // namespace
+
+bool IsDateTimeType(std::int16_t sqlType) {
+  return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_DATE ||
+         sqlType == SQL_DATE;
+}
 
 std::string FloatText(double value) {
   if (value == 0) value = 0;  // no "-0"
@@ -75,6 +112,7 @@ std::string FloatText(double value) {
 std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText) {
   if (sqlType == SQL_BIT) return driverText == "0" ? "False" : "True";
   if (IsFractionType(sqlType)) {
+    if (auto plain = PlainDecimalText(driverText)) return *std::move(plain);
     double value = 0;
     auto [end, ec] = std::from_chars(driverText.data(), driverText.data() + driverText.size(), value);
     if (ec == std::errc() && end == driverText.data() + driverText.size()) return FloatText(value);
@@ -82,14 +120,17 @@ std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText) {
   }
   if (IsDateTimeType(sqlType)) {
     DateTimeParts parts;
-    if (ParseDriverDateTime(driverText, parts)) return DateTimeToText(parts);
+    if (ParseDriverDateTime(driverText, parts))
+      return parts.Day == 0 || parts.Month == 0 ? std::string() : DateTimeToText(parts);
   }
   return std::string(driverText);
 }
 
-std::string FoldLineBreaks(std::string text) {
-  size_t out = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+void FoldLineBreaksInPlace(std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] != '\r' && text[i] != '\n' && text[i] != '\x1A') ++i;
+  size_t out = i;
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\x1A') continue;
     if (c == '\r' || c == '\n') {
@@ -100,10 +141,26 @@ std::string FoldLineBreaks(std::string text) {
     text[out++] = c;
   }
   text.resize(out);
+}
+
+std::string FoldLineBreaks(std::string text) {
+  FoldLineBreaksInPlace(text);
   return text;
 }
 
+void AssignFieldText(std::int16_t sqlType, std::u16string_view driverValue, std::string& text) {
+  if (driverValue.empty()) {
+    text.clear();
+    return;
+  }
+  Utf16ToSourceInto(driverValue, text);
+  if (sqlType == SQL_BIT || IsFractionType(sqlType) || IsDateTimeType(sqlType))
+    text = TypedFieldText(sqlType, text);
+  FoldLineBreaksInPlace(text);
+}
+
 std::string FieldText(std::int16_t sqlType, std::u16string_view driverValue) {
-  if (driverValue.empty()) return {};
-  return FoldLineBreaks(TypedFieldText(sqlType, Utf16ToSource(driverValue)));
+  std::string text;
+  AssignFieldText(sqlType, driverValue, text);
+  return text;
 }

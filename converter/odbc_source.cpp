@@ -1,86 +1,30 @@
 // The source database through unixODBC. The Access driver answers 0 to SQLRowCount and reads
-// typed columns wrongly, so every row is fetched and every column read as UTF-16 text.
+// typed columns wrongly, so rows are fetched one by one and every column read as UTF-16 text.
 #include <sql.h>
 #include <sqlext.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <charconv>
 #include <utility>
 
+#include "converter/driver_environment.h"
 #include "converter/field_text.h"
+#include "converter/password_text.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
+#include "fileutil/code_page.h"
+#include "fileutil/stderr_capture.h"
+#include "fileutil/utf8.h"
 
 namespace {
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else {
-      size_t need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-      if (need != 0 && i + need <= text.size()) {
-        char32_t v = b & (0x7F >> need);
-        bool ok = true;
-        for (size_t k = 1; k < need && ok; ++k) {
-          const auto c = static_cast<unsigned char>(text[i + k]);
-          ok = (c & 0xC0) == 0x80;
-          v = (v << 6) | (c & 0x3F);
-        }
-        if (ok) {
-          cp = v;
-          len = need;
-        }
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 SQLWCHAR* Wide(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+
+std::string WideToUtf8(const SQLWCHAR* text) {
+  const auto* t = reinterpret_cast<const char16_t*>(text);
+  return Utf16ToUtf8({t, std::char_traits<char16_t>::length(t)});
+}
 
 // An ODBC handle, freed with its owner.
 class OdbcHandle {
@@ -104,10 +48,10 @@ class OdbcHandle {
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
-// The diagnostic records of a handle as one line, with the password cut out should a driver
-// ever repeat it.
-std::string Diagnostics(const OdbcHandle& handle, const std::string& password,
-                        const std::string& driverOutput) {
+// The diagnostic records of a handle and what the driver wrote to standard error meanwhile, as
+// one line without the password.
+std::string DriverMessage(const OdbcHandle& handle, const std::string& driverOutput,
+                          const std::string& password) {
   std::string text;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLWCHAR state[6] = {};
@@ -117,11 +61,8 @@ std::string Diagnostics(const OdbcHandle& handle, const std::string& password,
     const SQLRETURN r = SQLGetDiagRecW(handle.Type(), handle.Get(), record, state, &native,
                                        message, static_cast<SQLSMALLINT>(std::size(message)), &length);
     if (!SQL_SUCCEEDED(r)) break;
-    const auto* m = reinterpret_cast<const char16_t*>(message);
-    std::u16string_view view(m, std::char_traits<char16_t>::length(m));
-    const auto* s = reinterpret_cast<const char16_t*>(state);
-    const std::string stateText = Utf16ToUtf8({s, std::char_traits<char16_t>::length(s)});
-    std::string messageText = Utf16ToUtf8(view);
+    const std::string stateText = WideToUtf8(state);
+    std::string messageText = WideToUtf8(message);
     while (!messageText.empty() && std::string_view(" \t\r\n").find(messageText.back()) != std::string_view::npos)
       messageText.pop_back();
     if (stateText.empty() && messageText.empty()) continue;
@@ -130,84 +71,181 @@ std::string Diagnostics(const OdbcHandle& handle, const std::string& password,
   }
   if (!driverOutput.empty()) text += text.empty() ? driverOutput : " (" + driverOutput + ")";
   if (text.empty()) text = "no diagnostic from the driver";
-  if (!password.empty())
-    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at))
-      text.replace(at, password.size(), "***");
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
-  return text;
+  return HidePassword(std::move(text), password);
 }
 
-// The Access driver writes some of its errors to standard error instead of its diagnostic
-// records. While one call runs, standard error goes to a memory file, so that those lines
-// become part of the one error line the run writes, and nothing else reaches the console.
-class DriverOutputCapture {
- public:
-  DriverOutputCapture() {
-    std::fflush(stderr);
-    memory_ = ::memfd_create("kxconvert-driver-output", MFD_CLOEXEC);
-    if (memory_ < 0) return;
-    saved_ = ::dup(STDERR_FILENO);
-    if (saved_ < 0 || ::dup2(memory_, STDERR_FILENO) < 0) Restore();
-  }
-  DriverOutputCapture(const DriverOutputCapture&) = delete;
-  DriverOutputCapture& operator=(const DriverOutputCapture&) = delete;
-  ~DriverOutputCapture() { Restore(); }
+// "select count(*) from " + table; nothing when the driver does not answer it.
+std::optional<std::size_t> CountRows(SQLHDBC dbc, const std::string& table) {
+  const OdbcHandle statement(SQL_HANDLE_STMT, dbc);
+  SQLHANDLE handle = statement.Get();
+  std::u16string sql = Utf8ToUtf16("select count(*) from " + table);
+  SQLWCHAR text[32] = {};
+  SQLLEN indicator = 0;
+  if (!SQL_SUCCEEDED(SQLExecDirectW(handle, Wide(sql), static_cast<SQLINTEGER>(sql.size()))) ||
+      !SQL_SUCCEEDED(SQLFetch(handle)) ||
+      !SQL_SUCCEEDED(SQLGetData(handle, 1, SQL_C_WCHAR, text, sizeof text, &indicator)) ||
+      indicator <= 0)
+    return std::nullopt;
+  const std::string digits = WideToUtf8(text);
+  std::size_t count = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return count;
+}
 
-  // Ends the capture; the lines written meanwhile, joined with "; ".
-  std::string Finish() {
-    std::string text;
-    if (saved_ >= 0 && memory_ >= 0) {
-      std::fflush(stderr);
-      char buffer[4096];
-      for (off_t at = 0;;) {
-        const ssize_t n = ::pread(memory_, buffer, sizeof buffer, at);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-        at += n;
-      }
+// One table read row by row. From its start to the end of the read, what the driver writes to
+// standard error is captured: the driver may end a damaged table early as if it were complete,
+// and says so only there.
+class OdbcCursor : public SourceCursor {
+ public:
+  OdbcCursor(SQLHDBC dbc, const std::string& table, const std::string& password,
+             SourceWarnings& warnings)
+      : password_(password), warnings_(warnings), fields_(table, {}) {
+    counted_ = CountRows(dbc, table);
+    statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, dbc);
+    query_ = "select * from " + table;
+    std::u16string sql = Utf8ToUtf16(query_);
+    Check(SQLExecDirectW(statement_->Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size())));
+    SQLSMALLINT columns = 0;
+    Check(SQLNumResultCols(statement_->Get(), &columns));
+    std::vector<std::string> names;
+    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+      SQLWCHAR name[256] = {};
+      SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      Check(SQLDescribeColW(statement_->Get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
+                            &nameLength, &type, &size, &digits, &nullable));
+      names.push_back(WideToUtf8(name));
+      types_.push_back(type);
     }
-    Restore();
-    std::string joined;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
-      start = end + 1;
+    fields_ = SourceFields(table, std::move(names));
+    values_.resize(types_.size());
+  }
+  OdbcCursor(const OdbcCursor&) = delete;
+  OdbcCursor& operator=(const OdbcCursor&) = delete;
+
+  ~OdbcCursor() override {
+    if (complete_) return;
+    // A read that an error ended: what the driver said is still worth showing.
+    try {
+      ReportDriverOutput();
+    } catch (...) {
     }
-    return joined;
+  }
+
+  const SourceFields& Fields() const override { return fields_; }
+  std::optional<std::size_t> Counted() const override { return counted_; }
+  std::size_t Fetched() const override { return fetched_; }
+  SourceRow Row() const override { return SourceRow(fields_, values_, fetched_); }
+
+  bool Next() override {
+    if (complete_) return false;
+    const SQLRETURN r = SQLFetch(statement_->Get());
+    if (r == SQL_NO_DATA) {
+      Complete();
+      return false;
+    }
+    Check(r);
+    ++fetched_;
+    unreadableDates_.clear();
+    for (std::size_t c = 0; c < types_.size(); ++c) {
+      ReadColumn(static_cast<SQLUSMALLINT>(c + 1));
+      AssignFieldText(types_[c], value_, values_[c]);
+      if (values_[c].empty() && !value_.empty() && IsDateTimeType(types_[c]))
+        unreadableDates_.push_back(c);
+    }
+    for (std::size_t c : unreadableDates_)
+      warnings_.Warn(Row().Describe() + " field \"" + fields_.Names()[c] +
+                     "\": a date that the Access driver cannot give (before 30.12.1899 or a "
+                     "million days after it); the cell stays empty");
+    return true;
   }
 
  private:
-  void Restore() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-      saved_ = -1;
-    }
-    if (memory_ >= 0) {
-      ::close(memory_);
-      memory_ = -1;
+  void Complete() {
+    complete_ = true;
+    ReportDriverOutput();
+    if (counted_ && fetched_ < *counted_)
+      warnings_.Warn(fields_.Table() + ": only " + std::to_string(fetched_) + " of the " +
+                     std::to_string(*counted_) + " rows that the driver counts were read");
+  }
+
+  void ReportDriverOutput() {
+    const std::string output = capture_.Finish();
+    if (!output.empty())
+      warnings_.Warn(fields_.Table() + ": the Access driver reports: " +
+                     HidePassword(output, password_));
+  }
+
+  void Check(SQLRETURN r) {
+    if (!SQL_SUCCEEDED(r))
+      throw RunError("\"" + query_ + "\" failed: " +
+                     DriverMessage(*statement_, capture_.Finish(), password_));
+  }
+
+  // One column of the current row into value_, as UTF-16, read piece by piece (long memos do
+  // not fit one buffer). NULL and "no data" (how the driver answers an empty memo) are the
+  // empty text.
+  void ReadColumn(SQLUSMALLINT column) {
+    value_.clear();
+    constexpr SQLLEN bufferBytes = sizeof buffer_;
+    for (;;) {
+      SQLLEN indicator = 0;
+      const SQLRETURN r = SQLGetData(statement_->Get(), column, SQL_C_WCHAR, buffer_.data(),
+                                     bufferBytes, &indicator);
+      if (r == SQL_NO_DATA) break;
+      Check(r);
+      if (indicator == SQL_NULL_DATA) {
+        value_.clear();
+        return;
+      }
+      const bool truncated =
+          r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= bufferBytes);
+      // The driver ends what it gives with a zero; a length it reports beyond the buffer is not
+      // trusted, so the text ends at that zero then.
+      const size_t maxChars = buffer_.size() - 1;
+      size_t chars = maxChars;
+      if (!truncated) {
+        if (indicator >= 0 && indicator < bufferBytes)
+          chars = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+        else
+          chars = static_cast<size_t>(std::find(buffer_.begin(), buffer_.begin() + maxChars,
+                                                SQLWCHAR{0}) - buffer_.begin());
+      }
+      value_.append(reinterpret_cast<const char16_t*>(buffer_.data()), chars);
+      if (!truncated) break;
     }
   }
 
-  int memory_ = -1;
-  int saved_ = -1;
+  StderrCapture capture_;  // first: it spans the count, the query and every fetch
+  std::string password_;
+  SourceWarnings& warnings_;
+  std::optional<std::size_t> counted_;
+  std::unique_ptr<OdbcHandle> statement_;
+  std::string query_;
+  SourceFields fields_;
+  std::vector<SQLSMALLINT> types_;
+  std::vector<std::string> values_;
+  std::vector<std::size_t> unreadableDates_;
+  std::u16string value_;
+  std::array<SQLWCHAR, 2048> buffer_{};
+  std::size_t fetched_ = 0;
+  bool complete_ = false;
 };
 
 class OdbcSource : public SourceDb {
  public:
-  OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath)
-      : password_(password) {
+  OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath,
+             SourceWarnings& warnings)
+      : password_(password), warnings_(warnings) {
+    PrepareDriverEnvironment(SourceCodePage);
     SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
     // The narrow call: the driver manager opens the data source file by this very path.
     std::string connection = SourceConnectionString(user, password, fileDsnPath);
-    DriverOutputCapture capture;
+    StderrCapture capture;
     const SQLRETURN r = SQLDriverConnect(dbc_->Get(), nullptr,
                                          reinterpret_cast<SQLCHAR*>(connection.data()),
                                          static_cast<SQLSMALLINT>(connection.size()), nullptr, 0,
@@ -216,90 +254,22 @@ class OdbcSource : public SourceDb {
     std::fill(connection.begin(), connection.end(), '\0');
     if (!SQL_SUCCEEDED(r))
       throw RunError("cannot connect to the source through " + fileDsnPath + ": " +
-                     Diagnostics(*dbc_, password_, capture.Finish()));
+                     DriverMessage(*dbc_, capture.Finish(), password_));
     connected_ = true;
+    if (const std::string output = capture.Finish(); !output.empty())
+      warnings_.Warn("the Access driver reports on connecting: " + HidePassword(output, password_));
   }
   ~OdbcSource() override {
     if (connected_) SQLDisconnect(dbc_->Get());
   }
 
-  SourceTable SelectAll(const std::string& table) override {
-    SourceTable result;
-    result.Name = table;
-    OdbcHandle statement(SQL_HANDLE_STMT, dbc_->Get());
-    const std::string query = "select * from " + table;
-    std::u16string sql = Utf8ToUtf16(query);
-    DriverOutputCapture capture;
-    Check(SQLExecDirectW(statement.Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size())), statement,
-          query, capture);
-    SQLSMALLINT columns = 0;
-    Check(SQLNumResultCols(statement.Get(), &columns), statement, query, capture);
-    std::vector<SQLSMALLINT> types;
-    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-      SQLWCHAR name[256] = {};
-      SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-      SQLULEN size = 0;
-      Check(SQLDescribeColW(statement.Get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
-                            &nameLength, &type, &size, &digits, &nullable),
-            statement, query, capture);
-      const auto* n = reinterpret_cast<const char16_t*>(name);
-      result.FieldNames.push_back(Utf16ToUtf8({n, std::char_traits<char16_t>::length(n)}));
-      types.push_back(type);
-    }
-    for (;;) {
-      const SQLRETURN r = SQLFetch(statement.Get());
-      if (r == SQL_NO_DATA) break;
-      Check(r, statement, query, capture);
-      std::vector<std::string>& row = result.Rows.emplace_back();
-      row.reserve(types.size());
-      for (SQLUSMALLINT c = 1; c <= columns; ++c)
-        row.push_back(FieldText(types[c - 1], ReadColumn(statement, c, query, capture)));
-    }
-    capture.Finish();
-    return result;
+  std::unique_ptr<SourceCursor> Select(const std::string& table) override {
+    return std::make_unique<OdbcCursor>(dbc_->Get(), table, password_, warnings_);
   }
 
  private:
-  void Check(SQLRETURN r, const OdbcHandle& statement, const std::string& query,
-             DriverOutputCapture& capture) const {
-    if (!SQL_SUCCEEDED(r))
-      throw RunError("\"" + query + "\" failed: " +
-                     Diagnostics(statement, password_, capture.Finish()));
-  }
-
-  // One column of the current row as UTF-16, read piece by piece (long memos do not fit one
-  // buffer). NULL and "no data" (how the driver answers an empty memo) are the empty text.
-  std::u16string ReadColumn(const OdbcHandle& statement, SQLUSMALLINT column,
-                            const std::string& query, DriverOutputCapture& capture) const {
-    std::u16string value;
-    SQLWCHAR buffer[2048];
-    constexpr SQLLEN bufferBytes = sizeof buffer;
-    for (;;) {
-      SQLLEN indicator = 0;
-      const SQLRETURN r =
-          SQLGetData(statement.Get(), column, SQL_C_WCHAR, buffer, bufferBytes, &indicator);
-      if (r == SQL_NO_DATA) break;
-      Check(r, statement, query, capture);
-      if (indicator == SQL_NULL_DATA) return {};
-      const bool truncated =
-          r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= bufferBytes);
-      // The driver ends what it gives with a zero; a length it reports beyond the buffer is not
-      // trusted, so the text ends at that zero then.
-      constexpr size_t maxChars = static_cast<size_t>(bufferBytes) / sizeof(SQLWCHAR) - 1;
-      size_t chars = maxChars;
-      if (!truncated) {
-        if (indicator >= 0 && indicator < bufferBytes)
-          chars = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
-        else
-          chars = static_cast<size_t>(std::find(buffer, buffer + maxChars, SQLWCHAR{0}) - buffer);
-      }
-      value.append(reinterpret_cast<const char16_t*>(buffer), chars);
-      if (!truncated) break;
-    }
-    return value;
-  }
-
   std::string password_;
+  SourceWarnings& warnings_;
   OdbcHandle env_{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
   std::unique_ptr<OdbcHandle> dbc_;
   bool connected_ = false;
@@ -308,6 +278,6 @@ class OdbcSource : public SourceDb {
 }  // namespace
 
 std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
-                                         const std::string& fileDsnPath) {
-  return std::make_unique<OdbcSource>(user, password, fileDsnPath);
+                                         const std::string& fileDsnPath, SourceWarnings& warnings) {
+  return std::make_unique<OdbcSource>(user, password, fileDsnPath, warnings);
 }

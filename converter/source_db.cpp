@@ -1,5 +1,7 @@
 #include "converter/source_db.h"
 
+#include <utility>
+
 #include "converter/run_error.h"
 #include "fileutil/code_page.h"
 #include "fileutil/whole_number.h"
@@ -15,16 +17,29 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-int FindField(const SourceTable& table, std::string_view name) {
-  for (size_t i = 0; i < table.FieldNames.size(); ++i)
-    if (SameNameIgnoringCase(table.FieldNames[i], name)) return static_cast<int>(i);
-  return -1;
+SourceFields::SourceFields(std::string table, std::vector<std::string> names)
+    : table_(std::move(table)), names_(std::move(names)) {}
+
+int SourceFields::Find(std::string_view name) const {
+  for (size_t k = 0; k < resolved_.size(); ++k) {
+    const size_t at = (next_ + k) % resolved_.size();
+    if (resolved_[at].Name == name) {
+      next_ = at + 1;
+      return resolved_[at].Position;
+    }
+  }
+  int position = -1;
+  for (size_t i = 0; i < names_.size() && position < 0; ++i)
+    if (SameNameIgnoringCase(names_[i], name)) position = static_cast<int>(i);
+  resolved_.push_back({std::string(name), position});
+  next_ = resolved_.size();
+  return position;
 }
 
 const std::string& SourceRow::Field(std::string_view name) const {
-  const int index = FindField(table_, name);
+  const int index = fields_.Find(name);
   if (index < 0) throw RunError(Describe() + ": no field \"" + std::string(name) + "\"");
-  return table_.Rows[row_][static_cast<size_t>(index)];
+  return values_[static_cast<size_t>(index)];
 }
 
 std::int32_t SourceRow::WholeField(std::string_view name) const {
@@ -36,10 +51,10 @@ std::int32_t SourceRow::WholeField(std::string_view name) const {
 }
 
 std::string SourceRow::Describe() const {
-  const int id = FindField(table_, "Id");
-  if (id >= 0 && !table_.Rows[row_][static_cast<size_t>(id)].empty())
-    return table_.Name + " row " + SourceToUtf8(table_.Rows[row_][static_cast<size_t>(id)]);
-  return table_.Name + " row at position " + std::to_string(row_ + 1);
+  const int id = fields_.Find("Id");
+  if (id >= 0 && !values_[static_cast<size_t>(id)].empty())
+    return fields_.Table() + " row " + SourceToUtf8(values_[static_cast<size_t>(id)]);
+  return fields_.Table() + " row at position " + std::to_string(position_);
 }
 
 std::string OdbcValue(std::string_view value) {

@@ -1,45 +1,97 @@
 #pragma once
-// The source database as the run sees it: one connection that reads a whole table into memory,
-// every field already in its text form (field_text.h), in the source code page.
+// The source database as the run sees it: a connection whose tables are read one row at a time,
+// every field already in its text form (field_text.h), in the source code page. Memory does not
+// grow with a table.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct SourceTable {
-  std::string Name;
-  std::vector<std::string> FieldNames;
-  std::vector<std::vector<std::string>> Rows;  // Rows[row][field]
+// The fields of one table. Mappings ask for fields by name on every row; each name is resolved
+// once per table and remembered.
+class SourceFields {
+ public:
+  SourceFields(std::string table, std::vector<std::string> names);
+
+  const std::string& Table() const { return table_; }
+  const std::vector<std::string>& Names() const { return names_; }
+
+  // Position of a field, its name compared without regard to ASCII letter case; -1 when the
+  // table has no such field.
+  int Find(std::string_view name) const;
+
+ private:
+  struct Resolved {
+    std::string Name;  // as asked for
+    int Position;
+  };
+
+  std::string table_;
+  std::vector<std::string> names_;
+  // Names asked for so far. A mapping asks in the same order on every row, so the search
+  // starts after the name found last.
+  mutable std::vector<Resolved> resolved_;
+  mutable std::size_t next_ = 0;
 };
 
-// Position of a field, its name compared without regard to ASCII letter case; -1 when the
-// table has no such field.
-int FindField(const SourceTable& table, std::string_view name);
-
-// One row of a fetched table, read by field name.
+// The current row of a table, read by field name.
 class SourceRow {
  public:
-  SourceRow(const SourceTable& table, std::size_t row) : table_(table), row_(row) {}
+  // position: the row's place in the table, from 1.
+  SourceRow(const SourceFields& fields, const std::vector<std::string>& values,
+            std::size_t position)
+      : fields_(fields), values_(values), position_(position) {}
+
   // The field's text; a name the table does not have ends the run (RunError naming the
   // table, the row's "Id" and the field).
   const std::string& Field(std::string_view name) const;
   // The field as a whole number; any other text ends the run, naming table, row and field.
   std::int32_t WholeField(std::string_view name) const;
   // How the row is named in messages: "Clients row 12" (its "Id"), or its position when the
-  // table has no "Id".
+  // table has no "Id" or it is empty.
   std::string Describe() const;
 
  private:
-  const SourceTable& table_;
-  std::size_t row_;
+  const SourceFields& fields_;
+  const std::vector<std::string>& values_;
+  std::size_t position_;
+};
+
+// One table's rows, fetched one at a time.
+class SourceCursor {
+ public:
+  virtual ~SourceCursor() = default;
+
+  virtual const SourceFields& Fields() const = 0;
+  // The number of rows the driver counts in the table ("select count(*) from"), when it
+  // answers: the total of the read, and what the rows fetched are checked against.
+  virtual std::optional<std::size_t> Counted() const = 0;
+  // Moves to the next row; false after the last, once the read is complete and its warnings
+  // are given. A failing read ends the run (RunError with the driver's text).
+  virtual bool Next() = 0;
+  // The current row, valid until the next call of Next.
+  virtual SourceRow Row() const = 0;
+  // Rows fetched so far: after the last, the number of rows of the table.
+  virtual std::size_t Fetched() const = 0;
+};
+
+// Where the source layer tells what it could not read whole: what the driver writes to
+// standard error, fewer rows than it counted, dates it cannot express. The run goes on.
+class SourceWarnings {
+ public:
+  virtual ~SourceWarnings() = default;
+  // One line, naming the table (and the row and field where there is one).
+  virtual void Warn(const std::string& text) = 0;
 };
 
 class SourceDb {
  public:
   virtual ~SourceDb() = default;
-  // "select * from " + table, every row fetched. Failures end the run with the driver's text.
-  virtual SourceTable SelectAll(const std::string& table) = 0;
+  // "select * from " + table, read row by row. Failures end the run with the driver's text.
+  virtual std::unique_ptr<SourceCursor> Select(const std::string& table) = 0;
 };
 
 // A value of an ODBC connection string, in braces when it holds a character that the
@@ -50,6 +102,8 @@ std::string OdbcValue(std::string_view value);
 std::string SourceConnectionString(std::string_view user, std::string_view password,
                                    std::string_view fileDsnPath);
 
-// Connects through unixODBC with the file data source at fileDsnPath (absolute).
+// Connects through unixODBC with the file data source at fileDsnPath (absolute). Sets the
+// driver's environment first (driver_environment.h). Warnings of every read go to warnings,
+// which must outlive the connection.
 std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
-                                         const std::string& fileDsnPath);
+                                         const std::string& fileDsnPath, SourceWarnings& warnings);

@@ -1,11 +1,15 @@
 #include "code_page.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "utf8.h"
 
 std::string SourceCodePage = "WINDOWS-1251";
 
@@ -55,36 +59,20 @@ Iconv& Converter(const std::string& to, const std::string& from) {
   return *cache.back();
 }
 
-// Length of the valid UTF-8 sequence at s (1 to 4), or 0 when it is not one.
-size_t Utf8SequenceLength(const unsigned char* s, size_t left) {
-  unsigned char b = s[0];
-  size_t len;
-  unsigned min;
-  unsigned cp;
-  if (b < 0x80) return 1;
-  if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; min = 0x80; }
-  else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; min = 0x800; }
-  else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; min = 0x10000; }
-  else return 0;
-  if (left < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (s[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
   return true;
 }
 
-}  // namespace
+const char* HostUtf16() {
+  return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+}
 
-std::string Utf8ToSource(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+// The conversions through iconv, for a code page that has no tables (one that is not
+// single-byte).
+
+std::string Utf8ToSourceByIconv(std::string_view utf8) {
   Iconv& cv = Converter(SourceCodePage, "UTF-8");
   std::string out;
   out.reserve(utf8.size());
@@ -92,7 +80,7 @@ std::string Utf8ToSource(std::string_view utf8) {
   size_t left = utf8.size();
   while (left > 0) {
     if (cv.Run(in, left, out) == 0) break;
-    size_t len = Utf8SequenceLength(reinterpret_cast<unsigned char*>(in), left);
+    size_t len = DecodeUtf8(std::string_view(in, left)).Length;
     if (len == 0) {
       out.push_back(*in);  // not UTF-8: pass the byte on as it is
       len = 1;
@@ -105,8 +93,7 @@ std::string Utf8ToSource(std::string_view utf8) {
   return out;
 }
 
-std::string SourceToUtf8(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
+std::string SourceToUtf8ByIconv(std::string_view text) {
   Iconv& cv = Converter("UTF-8", SourceCodePage);
   std::string out;
   out.reserve(text.size() * 2);
@@ -121,9 +108,8 @@ std::string SourceToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf16ToSource(std::u16string_view text) {
-  const char* utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-  Iconv& cv = Converter(SourceCodePage, utf16);
+std::string Utf16ToSourceByIconv(std::u16string_view text) {
+  Iconv& cv = Converter(SourceCodePage, HostUtf16());
   std::string out;
   out.reserve(text.size());
   char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
@@ -141,5 +127,175 @@ std::string Utf16ToSource(std::u16string_view text) {
     in += skip;
     left -= skip;
   }
+  return out;
+}
+
+// A single-byte code page as tables, built once from iconv's own answers so that the results
+// are iconv's: one converter call per field is far too slow for a million rows.
+class ByteTables {
+ public:
+  // nullptr when the code page is not single-byte: a byte that starts a longer sequence, gives
+  // no character or several, or whose character depends on its neighbour (code pages that
+  // combine accents).
+  static std::unique_ptr<ByteTables> Build(const std::string& codePage) {
+    auto tables = std::make_unique<ByteTables>(codePage);
+    Iconv& decode = Converter("UTF-8", codePage);
+    std::string defined;
+    for (int b = 0; b < 256; ++b) {
+      char byte = static_cast<char>(b);
+      char* in = &byte;
+      size_t left = 1;
+      std::string utf8;
+      const int err = decode.Run(in, left, utf8);
+      if (err == EINVAL) return nullptr;  // the start of a longer sequence
+      if (err != 0) {
+        tables->toUtf8_[b].assign(1, '?');  // undefined in the code page
+        continue;
+      }
+      if (utf8.empty() || DecodeUtf8(utf8).Length != utf8.size()) return nullptr;
+      tables->toUtf8_[b] = utf8;
+      defined += byte;
+    }
+    // Every pair of defined bytes must convert as its two bytes do alone.
+    std::string pairs, expected;
+    for (char a : defined)
+      for (char b : defined) {
+        pairs += a;
+        pairs += b;
+        expected += tables->toUtf8_[static_cast<unsigned char>(a)];
+        expected += tables->toUtf8_[static_cast<unsigned char>(b)];
+      }
+    std::string converted;
+    char* in = pairs.data();
+    size_t left = pairs.size();
+    if (decode.Run(in, left, converted) != 0 || converted != expected) return nullptr;
+    return tables;
+  }
+
+  explicit ByteTables(const std::string& codePage)
+      : codePage_(codePage), fromBmp_(0x10000, Unknown) {}
+
+  void AppendUtf8(unsigned char byte, std::string& out) const { out += toUtf8_[byte]; }
+
+  // The byte of a character already met that the code page holds in one byte; -1 otherwise.
+  int KnownByte(char16_t unit) const { return fromBmp_[unit]; }
+
+  // The code page's byte for a character, or "?" when it lacks it.
+  void AppendSource(char32_t cp, std::string& out) {
+    if (cp < fromBmp_.size()) {
+      std::int16_t& entry = fromBmp_[cp];
+      if (entry == Unknown) entry = Ask(cp);
+      if (entry >= 0) {
+        out += static_cast<char>(entry);
+        return;
+      }
+      if (entry == Lacks) {
+        out += '?';
+        return;
+      }
+    }
+    AppendByIconv(cp, out);  // beyond the table, or more than one byte
+  }
+
+ private:
+  static constexpr std::int16_t Unknown = -1, Lacks = -2, NotOneByte = -3;
+
+  // Asked the first time the character comes, so that only the characters met cost a call.
+  std::int16_t Ask(char32_t cp) {
+    std::string bytes;
+    if (!Encode(cp, bytes)) return Lacks;
+    return bytes.size() == 1 ? static_cast<unsigned char>(bytes[0]) : NotOneByte;
+  }
+
+  void AppendByIconv(char32_t cp, std::string& out) {
+    std::string bytes;
+    out += Encode(cp, bytes) ? bytes : "?";
+  }
+
+  bool Encode(char32_t cp, std::string& bytes) {
+    std::string utf8;
+    ::AppendUtf8(utf8, cp);
+    char* in = utf8.data();
+    size_t left = utf8.size();
+    return Converter(codePage_, "UTF-8").Run(in, left, bytes) == 0;
+  }
+
+  std::string codePage_;
+  std::array<std::string, 256> toUtf8_;
+  std::vector<std::int16_t> fromBmp_;
+};
+
+// The tables of the current SourceCodePage, built when it is first needed or changes; nullptr
+// for a code page that is not single-byte.
+ByteTables* Tables() {
+  thread_local std::unique_ptr<ByteTables> tables;
+  thread_local std::string builtFor;
+  thread_local bool built = false;
+  if (!built || builtFor != SourceCodePage) {
+    built = false;
+    tables = ByteTables::Build(SourceCodePage);  // throws when iconv does not know the name
+    builtFor = SourceCodePage;
+    built = true;
+  }
+  return tables.get();
+}
+
+}  // namespace
+
+std::string Utf8ToSource(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  ByteTables* tables = Tables();
+  if (tables == nullptr) return Utf8ToSourceByIconv(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char c = DecodeUtf8(utf8.substr(i));
+    if (c.Length == 0) {
+      out += utf8[i++];  // not UTF-8: the byte passes as it is
+      continue;
+    }
+    tables->AppendSource(c.CodePoint, out);
+    i += c.Length;
+  }
+  return out;
+}
+
+std::string SourceToUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  const ByteTables* tables = Tables();
+  if (tables == nullptr) return SourceToUtf8ByIconv(text);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (unsigned char byte : text) tables->AppendUtf8(byte, out);
+  return out;
+}
+
+void Utf16ToSourceInto(std::u16string_view text, std::string& out) {
+  ByteTables* tables = Tables();
+  if (tables == nullptr) {
+    out = Utf16ToSourceByIconv(text);
+    return;
+  }
+  out.clear();
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (const int byte = tables->KnownByte(unit); byte >= 0) {
+      out += static_cast<char>(byte);  // the common case: a character met before
+    } else if (unit < 0xD800 || unit > 0xDFFF) {
+      tables->AppendSource(unit, out);
+    } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      tables->AppendSource(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
+      ++i;
+    } else {
+      out += '?';  // an unpaired surrogate
+    }
+  }
+}
+
+std::string Utf16ToSource(std::u16string_view text) {
+  std::string out;
+  Utf16ToSourceInto(text, out);
   return out;
 }

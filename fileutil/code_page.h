@@ -18,3 +18,5 @@ std::string SourceToUtf8(std::string_view text);
 // UTF-16 (host order, as ODBC's SQLWCHAR) to the source code page; what it cannot hold, and
 // unpaired surrogates, become "?".
 std::string Utf16ToSource(std::u16string_view text);
+// The same into out, which is replaced; its storage is reused, for a converter called per field.
+void Utf16ToSourceInto(std::u16string_view text, std::string& out);

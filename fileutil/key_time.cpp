@@ -7,6 +7,7 @@
 #include "code_page.h"
 #include "file_utils.h"
 #include "terminal.h"
+#include "utf8.h"
 
 namespace {
 constexpr int EscKey = 27;
@@ -88,10 +89,8 @@ int CsiKey(const std::string& params, int final) {
 
 // How many continuation bytes a UTF-8 lead byte announces; 0 for any other byte.
 int Utf8ContinuationCount(int lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
+  const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(lead));
+  return length > 1 ? static_cast<int>(length) - 1 : 0;
 }
 
 // A UTF-8 terminal sends a letter such as a Cyrillic one as several bytes at once. They are read
@@ -104,7 +103,7 @@ int DecodeUtf8Key(int fd, int lead) {
   for (int i = 0; i < count; ++i) {
     const int c = NextSequenceByte(fd);
     if (c < 0) return i == 0 ? lead : '?';
-    if ((c & 0xC0) != 0x80) return '?';
+    if (!IsUtf8Continuation(static_cast<unsigned char>(c))) return '?';
     bytes += static_cast<char>(c);
   }
   try {

@@ -3,6 +3,11 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "converter/field_text.h"
 
 namespace {
@@ -44,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{SQL_TYPE_TIMESTAMP, "2022-01-01 00:00:01", "01.01.2022 0:00:01"},
         TextCase{SQL_TYPE_TIMESTAMP, "2021-12-31 23:59:59.000", "31.12.2021 23:59:59"},
         TextCase{SQL_TYPE_DATE, "1999-12-31", "31.12.1999"},
+        // what the driver gives for a date it cannot express: no date at all
+        TextCase{SQL_TYPE_TIMESTAMP, "1900-01-00 00:00:00", ""},
+        TextCase{SQL_TYPE_TIMESTAMP, "2020-00-10 10:00:00", ""}, TextCase{SQL_TYPE_DATE, "1900-01-00", ""},
+        TextCase{SQL_TYPE_TIMESTAMP, "1899-12-30 00:00:00", "30.12.1899"},
         // text is left as it is, also when it looks like a number
         TextCase{SQL_VARCHAR, "07", "07"}, TextCase{SQL_VARCHAR, "1.50", "1.50"},
         TextCase{SQL_VARCHAR, "True", "True"}));
@@ -80,6 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldTextTest, LineBreaksOfAMemoAreFolded) {
   EXPECT_EQ(FieldText(SQL_LONGVARCHAR, u"line 1\r\nline 2\nend\x1A"), "line 1 line 2 end");
+}
+
+}  // namespace
+
+namespace {
+
+// Money comes as decimal text; its text form must be what the number itself gives, whichever way
+// it is made.
+TEST(FieldTextTest, DecimalTextGivesTheTextFormOfItsValue) {
+  std::vector<std::string> texts = {"0.0000", "-0.0000", "0.0001", "0.00001", "-0.0010",
+                                    "999999999999999", "1000000000000000", "123456789012345.5",
+                                    "99999999999999.9", "0.000123456789012345", "007.50", "5.",
+                                    ".5", "-.25", "12345678901234.0000", "1500.5000"};
+  std::uint32_t state = 99;
+  const auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  for (int n = 0; n < 20000; ++n) {
+    std::string text = next() % 4 == 0 ? "-" : "";
+    const unsigned whole = next() % 18, fraction = next() % 8;
+    for (unsigned k = 0; k < whole; ++k) text += static_cast<char>('0' + next() % (k == 0 ? 3 : 10));
+    if (whole == 0 || fraction > 0) text += '.';
+    for (unsigned k = 0; k < fraction; ++k) text += static_cast<char>('0' + next() % 10);
+    if (text == "." || text == "-.") text += '0';
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts)
+    ASSERT_EQ(TypedFieldText(SQL_DECIMAL, text), FloatText(std::strtod(text.c_str(), nullptr))) << text;
 }
 
 }  // namespace

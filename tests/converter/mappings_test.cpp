@@ -8,9 +8,19 @@
 
 namespace {
 
+// A table in memory, its rows read as a cursor gives them.
+struct SourceTable {
+  SourceFields Fields;
+  std::vector<std::vector<std::string>> Rows;
+};
+
 SourceTable Table(std::string name, std::vector<std::string> fields,
                   std::vector<std::vector<std::string>> rows) {
-  return SourceTable{std::move(name), std::move(fields), std::move(rows)};
+  return SourceTable{SourceFields(std::move(name), std::move(fields)), std::move(rows)};
+}
+
+SourceRow Row(const SourceTable& table, size_t row) {
+  return SourceRow(table.Fields, table.Rows[row], row + 1);
 }
 
 TEST(MappingsTest, ClientsJoinNamesAndPhonesAndRate) {
@@ -24,7 +34,7 @@ TEST(MappingsTest, ClientsJoinNamesAndPhonesAndRate) {
     SourceTable t = Table("Clients", {"ID", "name", "Address", "PhoneH", "PhoneW", "TooBad", "TOOGOOD"},
                           {{"3", "\xC8\xE2\xE0\xED", "A", "", "", c.TooBad, c.TooGood}});
     TStringArray row(4);
-    MapClients(SourceRow(t, 0), row);
+    MapClients(Row(t, 0), row);
     EXPECT_EQ(row, (TStringArray{"3", "Иван (A)", " / ", c.Rating})) << c.TooBad << c.TooGood;
   }
 }
@@ -44,7 +54,7 @@ TEST(MappingsTest, UsersPayTypesAndUnknownTypeLeavesCellsEmpty) {
   TStringArray row(6);
   for (const Case& c : cases) {
     SourceTable t = Table("Users", fields, {{"4", "L", "F", "", "", "1", c.CashType, c.CashValue}});
-    MapUsers(SourceRow(t, 0), row);
+    MapUsers(Row(t, 0), row);
     EXPECT_EQ(row, (TStringArray{"4", "L F  ()", "1", c.Salary, c.PercentType, c.Percent}))
         << "CashType " << c.CashType;
   }
@@ -61,7 +71,7 @@ TEST(MappingsTest, OrdersStatusesAndUnknownStatusLeavesCellEmpty) {
   for (const auto& [status, text] : cases) {
     SourceTable t = Table("MainTable", fields,
                           {{"7", "1007", "04.03.2020", "12", "1", "2", "M", "", "D", "", "\xD1", "3", status}});
-    MapMainTable(SourceRow(t, 0), row);
+    MapMainTable(Row(t, 0), row);
     const TStringArray expected = {"7", "1007", "04.03.2020", "12", "12", "1", "2", "M ()", "1",
                                    "D// () //", "\xD1", "3", text, "", "", "", "", ""};
     EXPECT_EQ(row, expected) << "Status " << status;
@@ -95,7 +105,7 @@ TEST(MappingsTest, MissingFieldsAndBadNumbersEndTheRunNamingTableRowAndField) {
   for (Case& c : cases) {
     TStringArray row(6);
     try {
-      c.Mapping(SourceRow(c.Source, 0), row);
+      c.Mapping(Row(c.Source, 0), row);
       ADD_FAILURE() << "no error for: " << c.Message;
     } catch (const RunError& e) {
       EXPECT_EQ(std::string(e.what()), c.Message);

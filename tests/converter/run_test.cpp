@@ -105,8 +105,19 @@ class RunTest : public ::testing::Test {
 struct FixtureCase {
   const char* Name;
   int ExitCode;
-  const char* ErrorText;  // what the one line on standard error must say; "" for none
+  // What each line on standard error must say, in order; no lines for a clean run.
+  std::vector<std::string> StderrLines;
 };
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -120,12 +131,11 @@ class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<Fixt
                 ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
         << "the base differs from " << c.Name << "/KXBase.sdb.expected";
     EXPECT_EQ(ReadFileBytes(folder + "/base.dsn"), DataSourceFile);
-    if (*c.ErrorText == '\0') {
-      EXPECT_EQ(result.Stderr, "");
-    } else {
-      EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-      EXPECT_NE(result.Stderr.find(c.ErrorText), std::string::npos) << result.Stderr;
-    }
+    const std::vector<std::string> lines = Lines(result.Stderr);
+    EXPECT_TRUE(result.Stderr.empty() || result.Stderr.back() == '\n') << result.Stderr;
+    EXPECT_EQ(lines.size(), c.StderrLines.size()) << result.Stderr;
+    for (size_t i = 0; i < lines.size() && i < c.StderrLines.size(); ++i)
+      EXPECT_NE(lines[i].find(c.StderrLines[i]), std::string::npos) << lines[i];
     EXPECT_TRUE(fs::is_regular_file(folder + "/KXBase.sdb_base.log"));
     EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb_BUSY"));
     ExpectPasswordNowhere(result);
@@ -159,11 +169,19 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureRunTest,
     ::testing::Values(
-        FixtureCase{"edge", 0, ""}, FixtureCase{"sample", 0, ""}, FixtureCase{"empty", 0, ""},
-        FixtureCase{"missing_table", 1, "select * from Details"},
-        FixtureCase{"missing_field", 1, "Users row 1: no field \"CashValue\""},
-        FixtureCase{"bad_status", 1, "field \"Status\": \"3a\" is not a whole number"},
-        FixtureCase{"fraction_price", 1, "DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}),
+        FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
+        FixtureCase{"missing_table", 1, {"select * from Details"}},
+        FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
+        FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
+        FixtureCase{"fraction_price", 1,
+                    {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
+        // Dates the driver cannot express: empty cells, each named, and exit code 2.
+        FixtureCase{"old_dates", 2,
+                    {"warning: MainTable row 3 field \"GetDate\": a date that the Access driver "
+                     "cannot give (before 30.12.1899 or a million days after it); the cell stays empty",
+                     "warning: Repaired row 2 field \"RepairDate\": a date that the Access driver "
+                     "cannot give",
+                     "2 warnings: the source was not read whole"}}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.Name); });
 
 // The large fixture in the default mode (one save per change would take a quarter of an hour).
@@ -197,13 +215,61 @@ TEST_F(RunTest, CommandLine) {
   }
 }
 
-TEST_F(RunTest, WithoutSourceSaysSoAndWritesNothing) {
+TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {
   const RunResult result = Run();
-  EXPECT_EQ(result.ExitCode, 0);
+  // Nothing converted is no success to a script.
+  EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
-  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " +
+                               fs::canonical(run_).string() + "\n");
   EXPECT_TRUE(fs::is_empty(run_));
   EXPECT_FALSE(fs::exists(appData_));
+}
+
+TEST_F(RunTest, DriverSettingsOfTheEnvironmentThatBreakItAreIgnored) {
+  // MDBICONV=CP1251 crashes the driver on the first non-ASCII value; an empty element of
+  // MDBPATH makes its search for a file loop forever.
+  CopySource("edge");
+  const RunResult result =
+      Run({}, {"MDBICONV=CP1251", "MDBPATH=:/nonexistent", "MDB_JET3_CHARSET=CP1252"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+              ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+}
+
+TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
+  // The driver ignores the password, but finds "DSN" in it and then fails, showing the
+  // connection string in its message.
+  CopySource("edge");
+  const std::string password = "kx" "DSN" "4417";
+  const RunResult result =
+      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {}});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
+  EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
+  EXPECT_NE(result.Stderr.find("PWD=***"), std::string::npos) << result.Stderr;
+  EXPECT_EQ(result.Stderr.find(password), std::string::npos) << result.Stderr;
+  for (const std::string& file : FilesBelow(root_.Path()))
+    EXPECT_EQ(ReadFileBytes(file).find(password), std::string::npos) << file;
+}
+
+TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
+  std::string randomBytes;
+  for (unsigned state = 7; randomBytes.size() < 8192;) {
+    state = state * 1103515245u + 12345u;
+    randomBytes += static_cast<char>(state >> 16);
+  }
+  for (const std::string& bytes : {randomBytes, std::string("Id;Name\r\n1;Samsung\r\n")}) {
+    WriteFileBytes(run_ + "/Tarnvik2.dat", bytes);
+    const RunResult result = Run();
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr, "Tarnvik2.dat is not an Access database\n");
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
 }
 
 TEST_F(RunTest, SourceThatIsAFolderFailsToConnectAndLeavesTheBase) {

@@ -1,0 +1,250 @@
+// Times reading and mapping the seven source tables through the streamed source layer against
+// its floor, the Access driver's own read of the same tables (every column fetched as UTF-16 and
+// dropped), and, when mdb-export is installed, against mdb-export of the seven tables (one
+// process per table, to /dev/null). Each figure runs in a child process of its own, so that its
+// peak memory is its own. The best of several runs is shown.
+//   bench_source [--repeat N] [fixture or folder...]   (default: large)
+// A fixture name is looked up in the build's unpacked fixtures, then in the shared ones; a folder
+// must hold Tarnvik2.dat (for the huge one: xz -dc .../huge/Tarnvik2.dat.xz > /tmp/huge/Tarnvik2.dat).
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/Unit1.h"
+#include "converter/mappings.h"
+#include "converter/source_db.h"
+#include "tests/common/access_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figure {
+  double Seconds = 0;
+  long PeakKb = 0;
+  long Rows = 0;
+  bool Ok = false;
+};
+
+// Runs body in a child (its result: the rows it read, or -1), timing it and taking its peak
+// memory from the kernel.
+Figure InChild(const std::function<long()>& body) {
+  std::fflush(stdout);
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    ::close(channel[0]);
+    const long rows = body();
+    const bool written = ::write(channel[1], &rows, sizeof rows) == sizeof rows;
+    ::_exit(written && rows >= 0 ? 0 : 1);
+  }
+  ::close(channel[1]);
+  long rows = -1;
+  if (::read(channel[0], &rows, sizeof rows) != sizeof rows) rows = -1;
+  ::close(channel[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Figure figure;
+  figure.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figure.PeakKb = usage.ru_maxrss;
+  figure.Rows = rows;
+  figure.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return figure;
+}
+
+Figure Best(int repeat, const std::function<long()>& body) {
+  Figure best;
+  for (int i = 0; i < repeat; ++i) {
+    const Figure f = InChild(body);
+    if (!f.Ok) return f;
+    if (!best.Ok || f.Seconds < best.Seconds) best = f;
+  }
+  return best;
+}
+
+class DroppedWarnings : public SourceWarnings {
+ public:
+  void Warn(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
+};
+
+// The streamed layer as the run uses it: every row fetched, its fields in text form, mapped.
+long StreamedReadAndMap(const fs::path& dsn) {
+  DroppedWarnings warnings;
+  auto db = OpenOdbcSource("admin", SourcePassword, dsn.string(), warnings);
+  long rows = 0;
+  for (const TableCopy& copy : TableCopies) {
+    const auto cursor = db->Select(std::string(copy.Table));
+    TStringArray rowData(static_cast<size_t>(copy.RowLength));
+    while (cursor->Next()) copy.Mapping(cursor->Row(), rowData);
+    rows += static_cast<long>(cursor->Fetched());
+  }
+  return rows;
+}
+
+// The driver alone: "select * from" each table, every column of every row fetched as UTF-16.
+long DriverRead(const fs::path& dsn) {
+  SQLHENV env = SQL_NULL_HANDLE;
+  SQLHDBC dbc = SQL_NULL_HANDLE;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string connection = "UID=admin;PWD=" + SourcePassword + ";FILEDSN=" + dsn.string();
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
+                                      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+    return -1;
+  long rows = 0;
+  std::vector<SQLWCHAR> buffer(2048);
+  for (const TableCopy& copy : TableCopies) {
+    SQLHSTMT statement = SQL_NULL_HANDLE;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement);
+    std::string query = "select * from " + std::string(copy.Table);
+    if (!SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS)))
+      return -1;
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(statement, &columns);
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+      ++rows;
+      for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+        SQLLEN indicator = 0;
+        while (SQLGetData(statement, c, SQL_C_WCHAR, buffer.data(),
+                          static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator) ==
+               SQL_SUCCESS_WITH_INFO) {
+        }
+      }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return rows;
+}
+
+std::string FindMdbExport() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "mdb-export";
+    if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+// mdb-export of the seven tables, one process after another, output to /dev/null. The rows are
+// not counted.
+long MdbExport(const std::string& program, const fs::path& source) {
+  for (const TableCopy& copy : TableCopies) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      const std::string table(copy.Table);
+      ::execl(program.c_str(), "mdb-export", source.c_str(), table.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  }
+  return 0;
+}
+
+fs::path SourceFolder(const std::string& name) {
+  if (fs::exists(fs::path(name) / "Tarnvik2.dat")) return fs::absolute(name);
+  for (const fs::path& root : {fs::path(LARGE_FIXTURE_DIR).parent_path(), fs::path(FIXTURES_DIR),
+                               fs::path(SHARED_FIXTURES_DIR)})
+    if (fs::exists(root / name / "Tarnvik2.dat")) return root / name;
+  return {};
+}
+
+void BenchSource(const std::string& name, int repeat, const fs::path& scratch,
+                 const std::string& mdbExport) {
+  const fs::path source = SourceFolder(name);
+  if (source.empty()) {
+    std::printf("%-8s  no Tarnvik2.dat found for it\n", name.c_str());
+    return;
+  }
+  // The data source file names the source relative to the working folder, as in a run.
+  const fs::path folder = scratch / fs::path(name).filename();
+  fs::create_directories(folder);
+  fs::remove(folder / "Tarnvik2.dat");
+  fs::create_symlink(source / "Tarnvik2.dat", folder / "Tarnvik2.dat");
+  WriteFileBytes(folder / "base.dsn", DataSourceFileText());
+  fs::current_path(folder);
+  const fs::path dsn = folder / "base.dsn";
+
+  const Figure driver = Best(repeat, [&] { return DriverRead(dsn); });
+  const Figure streamed = Best(repeat, [&] { return StreamedReadAndMap(dsn); });
+  Figure exported;
+  if (!mdbExport.empty())
+    exported = Best(repeat, [&] { return MdbExport(mdbExport, folder / "Tarnvik2.dat"); });
+
+  std::printf("%-8s  rows %8ld  driver read %7.3f s (%5.1f MB)  streamed read+map %7.3f s (%5.1f MB)"
+              "  ratio %5.2fx", fs::path(name).filename().c_str(), streamed.Rows, driver.Seconds,
+              driver.PeakKb / 1024.0, streamed.Seconds, streamed.PeakKb / 1024.0,
+              streamed.Seconds / driver.Seconds);
+  if (exported.Ok)
+    std::printf("  mdb-export %7.3f s  driver %4.2fx, streamed %4.2fx of mdb-export",
+                exported.Seconds, driver.Seconds / exported.Seconds,
+                streamed.Seconds / exported.Seconds);
+  if (!driver.Ok || !streamed.Ok || driver.Rows != streamed.Rows)
+    std::printf("  (FAILED: driver %ld rows, streamed %ld rows)", driver.Rows, streamed.Rows);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 3;
+  std::vector<std::string> sources;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    else sources.push_back(arg);
+  }
+  if (sources.empty()) sources = {"large"};
+
+  const std::string driver = AccessDriverLibrary();
+  if (driver.empty()) {
+    std::fprintf(stderr, "bench_source: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
+    return 1;
+  }
+  std::string pattern = (fs::temp_directory_path() / "bench_source.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path scratch = pattern;
+  WriteDriverRegistration(scratch.string(), driver);
+  ::setenv("ODBCSYSINI", scratch.c_str(), 1);
+  const std::string mdbExport = FindMdbExport();
+  if (mdbExport.empty()) std::printf("(mdb-export not installed: no figure against it)\n");
+
+  const fs::path start = fs::current_path();
+  for (const std::string& source : sources) BenchSource(source, repeat, scratch, mdbExport);
+  fs::current_path(start);
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return 0;
+}

@@ -1,0 +1,44 @@
+#include "converter/source_file_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "converter/run_error.h"
+#include "fileutil/unique_fd.h"
+
+namespace {
+
+// An Access database begins with the version bytes 00 01 00 00 and the engine's name: "Standard
+// Jet DB" (Access 97 to 2003) or "Standard ACE DB" (2007 and later).
+constexpr std::string_view JetStart("\0\1\0\0Standard Jet DB", 19);
+constexpr std::string_view AceStart("\0\1\0\0Standard ACE DB", 19);
+
+[[noreturn]] void CannotRead(const std::string& path, int err) {
+  if (err == EACCES || err == EPERM) throw RunError(path + ": permission denied");
+  throw RunError(path + " cannot be read: " + std::strerror(err));
+}
+
+}  // namespace
+
+void CheckSourceFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) CannotRead(path, errno);
+  char start[JetStart.size()];
+  size_t got = 0;
+  while (got < sizeof start) {
+    const ssize_t n = ::read(fd.Get(), start + got, sizeof start - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) CannotRead(path, errno);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  const std::string_view head(start, got);
+  if (head != JetStart && head != AceStart) throw RunError(path + " is not an Access database");
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The program's own standard error. A library's output to descriptor 2 may be captured for a
+// while (StderrCapture); the program's messages must still reach the console then, so they go
+// through a copy of the descriptor taken before any capture began.
+#include <string_view>
+
+#include "fileutil/unique_fd.h"
+
+class ErrorConsole {
+ public:
+  // Takes the copy of descriptor 2: make it before any capture starts.
+  ErrorConsole();
+  ErrorConsole(const ErrorConsole&) = delete;
+  ErrorConsole& operator=(const ErrorConsole&) = delete;
+
+  // Writes text and a line end in one write; a failing write raises IoError.
+  void WriteLine(std::string_view text);
+
+ private:
+  UniqueFd fd_;
+};
