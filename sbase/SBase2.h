@@ -90,6 +90,11 @@ extern bool TraceGetValue;  // off
 extern bool LogReadBase;    // off
 extern bool UseRowDataID;   // off
 
+// Where the engine's console lines go (its echoes and the log's notices): standard output at
+// start. A host whose standard output carries data of its own points them at standard error.
+enum class TConsoleTarget { StdOut, StdErr };
+extern TConsoleTarget ConsoleTarget;  // StdOut
+
 extern std::string LastErrorText;
 extern std::int64_t LineNo;
 extern std::string TempFN;

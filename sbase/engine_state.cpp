@@ -6,6 +6,7 @@ bool LogToFile = true;
 bool TraceGetValue = false;
 bool LogReadBase = false;
 bool UseRowDataID = false;
+TConsoleTarget ConsoleTarget = TConsoleTarget::StdOut;
 
 std::string LastErrorText;
 std::int64_t LineNo = 0;
