@@ -102,13 +102,16 @@ TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   EXPECT_FALSE(Exists(Log()));
 }
 
+// The backup's writes fail (it leads to a full device): the save ends with the error's text.
 TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
-  B = dir_ / "full";
-  ASSERT_EQ(::symlink("/dev/full", B.c_str()), 0);
-  const ToolRun run = Run({"create"});
+  ASSERT_EQ(Run({"create"}).Exit, 0);
+  ASSERT_EQ(::symlink("/dev/full", Backup().c_str()), 0);
+  const ToolRun run = Run({"addcat", "C", "1", "0"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.starts_with("CreateBase: " + B + ": ")) << run.Err;
+  EXPECT_TRUE(run.Err.starts_with("SCopyFile: " + Backup() + ": ")) << run.Err;
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
+  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
+  EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
 TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
