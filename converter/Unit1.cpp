@@ -1,6 +1,7 @@
 #include "converter/Unit1.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,11 +35,29 @@ void WriteLine(const std::string& line) {
     throw IoError("WriteLn", "standard output", errno);
 }
 
+// Written as a new file beside path and renamed over it, so that a path that is a symbolic link
+// is replaced itself and whatever it points at is never written.
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.Valid()) throw IoError("Rewrite", path, errno);
-  WriteAll(fd.Get(), text.data(), text.size(), "WriteLn", path);
-  if (const int err = fd.Close(); err != 0) throw IoError("Close", path, err);
+  const std::string fresh = path + "_NEW";
+  ::unlink(fresh.c_str());  // a leftover of a killed run; never followed if it is a link
+  UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.Valid()) throw IoError("Rewrite", fresh, errno);
+  try {
+    WriteAll(fd.Get(), text.data(), text.size(), "WriteLn", fresh);
+    if (const int err = fd.Close(); err != 0) throw IoError("Close", fresh, err);
+    if (::rename(fresh.c_str(), path.c_str()) != 0) throw IoError("Rename", path, errno);
+  } catch (...) {
+    ::unlink(fresh.c_str());
+    throw;
+  }
+}
+
+// The run writes a new base; through a link it would replace whatever the link points at.
+void RefuseLinkedBase() {
+  struct stat st {};
+  if (::lstat(TargetBaseName, &st) == 0 && S_ISLNK(st.st_mode))
+    throw RunError(std::string(TargetBaseName) +
+                   " is a symbolic link; the converter will not replace what it points at");
 }
 
 std::string CurrentFolder() {
@@ -85,6 +104,7 @@ int TForm1::FormShow() {
     return 1;
   }
 
+  RefuseLinkedBase();
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
   CheckSourceFile(SourceFileName);
   ODBCConnection1 =

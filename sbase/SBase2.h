@@ -94,11 +94,18 @@ extern bool TraceGetValue;  // off
 extern bool LogReadBase;    // off
 extern bool UseRowDataID;   // off
 
+// Where the engine's console lines go (its echoes and the log's notices): standard output at
+// start. A host whose standard output carries data of its own points them at standard error.
+enum class TConsoleTarget { StdOut, StdErr };
+extern TConsoleTarget ConsoleTarget;  // StdOut
+
 extern std::string LastErrorText;
 extern std::int64_t LineNo;
 extern std::string TempFN;
 
 // Handle, errors and log.
+// BaseFN is FileName, or, when FileName is a symbolic link, the file the link leads to: a base
+// is always changed where it lies, and its marker, backup and log are beside it.
 void InitBase(TBaseRec& Base, const std::string& FileName);
 // The message text of an error code; empty for a code without one. Codes 20 to 29 (the load's
 // line errors) begin with "Line " and the current LineNo.
@@ -133,6 +140,16 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
 std::string AppDataDir();
 bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName);
 bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName);
+
+// The busy marker as it stands, found without taking it, locking it or deleting it: none, held by
+// a live owner, or stale (its owner gone, so the next save deletes it). Computer is the name the
+// marker holds (empty for none). A marker that cannot be read raises IoError.
+enum class TMarkerState { None, Held, Stale };
+struct TMarkerInfo {
+  TMarkerState State = TMarkerState::None;
+  std::string Computer;
+};
+TMarkerInfo BusyMarkerState(const TBaseRec& Base);
 
 // Writers. Outside a batch each one is a whole save of the base under its busy marker; inside
 // a batch each one changes the handle only.

@@ -57,6 +57,30 @@ bool UnlinkHeldMarker(TBaseRec& Base, const std::string& marker) {
   return SameFileAsPath(Base.BusyFile.Get(), marker);
 }
 
+// Whether another open file has a lock that would refuse ours: asked with F_OFD_GETLK, which
+// takes nothing, so a save starting meanwhile is not turned away by the question.
+bool LockedByOther(int fd, const std::string& marker) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  lock.l_pid = 0;  // required for OFD locks
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) throw IoError("BusyMarkerState", marker, errno);
+  return lock.l_type != F_UNLCK;
+}
+
+// The marker's one line: the computer's name, without its line end.
+std::string MarkerComputer(int fd, const std::string& marker) {
+  std::string text(256, '\0');
+  ssize_t n;
+  do n = ::pread(fd, text.data(), text.size(), 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) throw IoError("BusyMarkerState", marker, errno);
+  text.resize(static_cast<std::size_t>(n));
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
 }  // namespace
 
 std::string BusyMarkerName(const TBaseRec& Base) { return Base.BaseFN + "_BUSY"; }
@@ -109,4 +133,20 @@ void ReleaseBusyMarkerQuietly(TBaseRec& Base) noexcept {
   } catch (...) {
   }
   Base.BusyFile.Reset();
+}
+
+TMarkerInfo BusyMarkerState(const TBaseRec& Base) {
+  const std::string marker = BusyMarkerName(Base);
+  UniqueFd fd(::open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) {
+    if (errno == ENOENT) return {};
+    throw IoError("BusyMarkerState", marker, errno);
+  }
+  TMarkerInfo info;
+  info.State = LockedByOther(fd.Get(), marker) ? TMarkerState::Held : TMarkerState::Stale;
+  // Its owner deletes a marker before unlocking it: one that is unlocked and no longer there
+  // was released while we looked.
+  if (info.State == TMarkerState::Stale && !SameFileAsPath(fd.Get(), marker)) return {};
+  info.Computer = MarkerComputer(fd.Get(), marker);
+  return info;
 }

@@ -147,9 +147,10 @@ std::string& ScratchLine() {
 }  // namespace
 
 void ConsoleLine(std::string_view Line) {
-  std::fwrite(Line.data(), 1, Line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::FILE* console = ConsoleTarget == TConsoleTarget::StdErr ? stderr : stdout;
+  std::fwrite(Line.data(), 1, Line.size(), console);
+  std::fputc('\n', console);
+  std::fflush(console);
 }
 
 const std::string& BatchLog::LinePrefix() {

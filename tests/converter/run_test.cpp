@@ -299,6 +299,47 @@ TEST_F(RunTest, ExistingBaseAndDataSourceFileAreReplaced) {
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == older);
 }
 
+// A data source file that is a symbolic link is replaced itself: the file it points at keeps
+// its bytes.
+TEST_F(RunTest, DataSourceFileThatIsALinkIsReplacedNotWrittenThrough) {
+  CopySource("edge");
+  const std::string outside = root_.Path() + "/outside.txt";
+  WriteFileBytes(outside, "not a data source\n");
+  fs::create_symlink(outside, run_ + "/base.dsn");
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(ReadFileBytes(outside), "not a data source\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run_ + "/base.dsn")));
+  EXPECT_EQ(ReadFileBytes(run_ + "/base.dsn"), DataSourceFile);
+  EXPECT_FALSE(fs::exists(run_ + "/base.dsn_NEW"));
+}
+
+// A base name that is a symbolic link (to a file or to nothing yet) makes the run refuse before
+// it writes anything: the new base would replace whatever the link points at.
+TEST_F(RunTest, BaseThatIsALinkIsRefused) {
+  const std::string outside = root_.Path() + "/outside";
+  fs::create_directory(outside);
+  WriteFileBytes(outside + "/precious", "keep me\n");
+  for (const std::string& target : {outside + "/precious", outside + "/missing"}) {
+    SCOPED_TRACE(target);
+    CopySource("edge");
+    fs::create_symlink(target, run_ + "/KXBase.sdb");
+    const RunResult result = Run();
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
+    EXPECT_NE(result.Stderr.find("KXBase.sdb is a symbolic link"), std::string::npos)
+        << result.Stderr;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(run_ + "/KXBase.sdb")));
+    EXPECT_EQ(ReadFileBytes(outside + "/precious"), "keep me\n");
+    EXPECT_FALSE(fs::exists(outside + "/missing"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+    SetAside(target == outside + "/precious" ? "first" : "second");
+  }
+}
+
 // A run killed during its copies leaves the base that was there, whole; the next run in the same
 // folder converts exactly.
 TEST_F(RunTest, KilledRunLeavesTheOldBaseAndTheNextRunCompletes) {

@@ -208,6 +208,25 @@ TEST_F(LogTest, LogThatCannotBeCreatedCostsOnlyTheLine) {
   EXPECT_EQ(Body(LastErrorText), "AddRow: Base creating error! (d)");
 }
 
+// Pointed at standard error, every console line of the engine goes there and none to standard
+// output: the echo of an error and the log's own notice alike.
+TEST_F(LogTest, ConsoleLinesGoWhereTheHostPointsThem) {
+  TBaseRec base;
+  InitBase(base, dir_ / "missing-folder/X");
+  ConsoleEcho = true;
+  ConsoleTarget = TConsoleTarget::StdErr;
+  testing::internal::CaptureStderr();
+  std::string out;
+  {
+    StdoutCapture capture;
+    ErrorLog(base, "AddRow", 2, "d");
+    out = capture.Take();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, LastErrorText + "\nLogFileWrite: REWRITE error!\n");
+}
+
 // Set, the variable names the computer (even when empty); unset, the host's name does, so that
 // lines and markers name the computer on Linux too.
 TEST_F(LogTest, ComputerNameIsTheVariableElseTheHostName) {

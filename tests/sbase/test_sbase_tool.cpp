@@ -1,11 +1,15 @@
-// The sbase tool, run as a real process with no standard input.
+// The sbase tool, run as a real process.
 #include <fcntl.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "writer_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct ToolRun {
   int Exit = -1;  // -1 when the tool did not end by itself
@@ -13,31 +17,58 @@ struct ToolRun {
   std::string Err;
 };
 
+// Where the tool's standard output goes.
+enum class OutputTo { File, DevFull, ClosedPipe };
+
+struct ToolIo {
+  bool WithFile = true;  // B as the first argument
+  std::string Input;     // standard input
+  OutputTo Output = OutputTo::File;
+};
+
 class SbaseToolTest : public WriterTest {
  protected:
-  // sbase FILE args... (no FILE when WithFile is false)
+  // sbase FILE args... (no FILE when WithFile is false), with no standard input.
   ToolRun Run(const std::vector<std::string>& args, bool WithFile = true) {
+    return RunWith(args, {WithFile, "", OutputTo::File});
+  }
+
+  ToolRun RunWith(const std::vector<std::string>& args, const ToolIo& io) {
     std::vector<std::string> argv{SBASE_TOOL};
-    if (WithFile) argv.push_back(B);
+    if (io.WithFile) argv.push_back(B);
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string out = dir_ / "stdout", err = dir_ / "stderr";
+    const std::string in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
+    WriteFileBytes(in, io.Input);
+    WriteFileBytes(out, "");
+    int unread[2];
+    if (::pipe(unread) != 0) throw std::runtime_error("pipe failed");
+    ::close(unread[0]);  // nobody will ever read this pipe
     Child tool([&] {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int i = ::open(in.c_str(), O_RDONLY);
+      const int o = io.Output == OutputTo::ClosedPipe ? unread[1]
+                    : io.Output == OutputTo::DevFull  ? ::open("/dev/full", O_WRONLY)
+                                                      : ::open(out.c_str(), O_WRONLY);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      ::dup2(in, 0);
+      ::dup2(i, 0);
       ::dup2(o, 1);
       ::dup2(e, 2);
+      // As a shell starts it: a write to a pipe without reader raises SIGPIPE, which kills.
+      ::signal(SIGPIPE, SIG_DFL);
       std::vector<char*> raw;
       for (auto& a : argv) raw.push_back(a.data());
       raw.push_back(nullptr);
       ::execv(raw[0], raw.data());
       return 127;
     });
+    ::close(unread[1]);
     const int status = tool.Wait();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
   }
 };
+
+bool OneLine(const std::string& text) {
+  return text.ends_with('\n') && std::count(text.begin(), text.end(), '\n') == 1;
+}
 
 TEST_F(SbaseToolTest, CommandsAndTheirAnswers) {
   struct Case {
@@ -102,48 +133,311 @@ TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   EXPECT_FALSE(Exists(Log()));
 }
 
+// The backup's writes fail (it leads to a full device): the save ends with the error's text.
 TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
-  B = dir_ / "full";
-  ASSERT_EQ(::symlink("/dev/full", B.c_str()), 0);
-  const ToolRun run = Run({"create"});
+  ASSERT_EQ(Run({"create"}).Exit, 0);
+  ASSERT_EQ(::symlink("/dev/full", Backup().c_str()), 0);
+  const ToolRun run = Run({"addcat", "C", "1", "0"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.starts_with("CreateBase: " + B + ": ")) << run.Err;
+  EXPECT_TRUE(run.Err.starts_with("SCopyFile: " + Backup() + ": ")) << run.Err;
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
+  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
+  EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
+// A wrong command line: one line saying what is wrong and where to look, exit 2, the base
+// untouched.
 TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
-  const std::vector<std::vector<std::string>> wrong = {
-      {"bogus"},
-      {"create", "extra"},
-      {"addcat", "N", "1"},
-      {"addcat", "N", "x", "1"},
-      {"addcat", "N", "1", "+1"},
-      {"addrow"},
-      {"addrow", "--id"},
-      {"addrow", "--id", "4x", "FIRMS"},
-      {"addrow", "--id", "4"},
-      {"colnames"},
-      {"rewrite", "FIRMS"},
-      {"rewrite", "FIRMS", "x"},
-      {"get", "FIRMS"},
-      {"get", "FIRMS", "1", "2"},
-      {"list", "extra"},
-      {"dump"},
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"bogus"}, "unknown command \"bogus\""},
+      {{"create", "extra"}, "\"create\" takes [--force]"},
+      {{"create", "--force", "--force"}, "\"create\" takes [--force]"},
+      {{"addcat", "N", "1"}, "\"addcat\" takes NAME COLS ROWS"},
+      {{"addcat", "N", "x", "1"}, "\"x\" is not a whole number"},
+      {{"addcat", "N", "1", "+1"}, "\"+1\" is not a whole number"},
+      {{"addrow"}, "\"addrow\" takes [--id ID] CAT VALUE..."},
+      {{"addrow", "--id"}, "\"addrow\" takes [--id ID] CAT VALUE..."},
+      {{"addrow", "--id", "4x", "FIRMS"}, "\"4x\" is not a whole number"},
+      {{"addrow", "--id", "4"}, "\"addrow\" takes [--id ID] CAT VALUE..."},
+      {{"colnames"}, "\"colnames\" takes CAT NAME..."},
+      {{"rewrite", "FIRMS"}, "\"rewrite\" takes CAT ID VALUE..."},
+      {{"rewrite", "FIRMS", "x"}, "\"x\" is not a whole number"},
+      {{"get", "FIRMS"}, "\"get\" takes CAT ID"},
+      {{"get", "FIRMS", "1", "2"}, "\"get\" takes CAT ID"},
+      {{"list", "extra"}, "\"list\" takes no arguments"},
+      {{"info", "extra"}, "\"info\" takes no arguments"},
+      {{"dump"}, "\"dump\" takes CAT [--csv]"},
+      {{"dump", "FIRMS", "--tsv"}, "\"dump\" takes CAT [--csv]"},
+      {{"batch", "x"}, "\"batch\" takes no arguments"},
   };
-  for (const auto& args : wrong) {
+  for (const auto& [args, what] : wrong) {
     SCOPED_TRACE(args[0] + " +" + std::to_string(args.size() - 1));
     const ToolRun run = Run(args);
     EXPECT_EQ(run.Exit, 2);
     EXPECT_EQ(run.Out, "");
-    EXPECT_TRUE(run.Err.starts_with("usage: sbase")) << run.Err;
+    EXPECT_EQ(run.Err, "sbase: " + what + ". Try 'sbase --help'.\n");
   }
-  EXPECT_EQ(Run({}, false).Exit, 2);
-  EXPECT_EQ(Run({B}, false).Exit, 2);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> incomplete = {
+      {{}, "missing FILE and COMMAND"},
+      {{B}, "missing COMMAND after FILE"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+  };
+  for (const auto& [args, what] : incomplete) {
+    const ToolRun run = Run(args, false);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Err, "sbase: " + what + ". Try 'sbase --help'.\n");
+  }
   const ToolRun help = Run({"--help"}, false);
   EXPECT_EQ(help.Exit, 0);
   EXPECT_TRUE(help.Out.starts_with("usage: sbase"));
   EXPECT_EQ(help.Err, "");
+  for (const ToolRun& version : {Run({"--version"}, false), Run({"--version"})}) {
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out, "sbase 1.0 beta\n");
+    EXPECT_EQ(version.Err, "");
+  }
   EXPECT_FALSE(Exists(B)) << "a usage error touched the base";
+}
+
+// A create over a file with something in it only when forced, alone or beginning a batch; the
+// file is left as it was, and nothing is written beside it.
+TEST_F(SbaseToolTest, CreateReplacesAFileThatIsNotEmptyOnlyWithForce) {
+  const std::string empty = "CATEGORIES=0\r\n";
+  const std::string old = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=0", "ROWS=0", "ID"});
+  struct Case {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::string Input;
+  };
+  const std::vector<Case> cases = {
+      {"alone", {"create"}, ""},
+      {"batch", {"batch"}, "create\naddcat\tD\t0\t0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(B, old);
+    const ToolRun refused = RunWith(c.Args, {true, c.Input, OutputTo::File});
+    EXPECT_EQ(refused.Exit, 1);
+    EXPECT_EQ(refused.Err, B + " exists; use --force to replace\n");
+    EXPECT_EQ(ReadFileBytes(B), old);
+    EXPECT_FALSE(Exists(Log()));
+    EXPECT_FALSE(Exists(Backup()));
+
+    std::string forced = c.Input;
+    if (!forced.empty()) forced.insert(forced.find('\n'), "\t--force");
+    std::vector<std::string> args = c.Args;
+    if (forced.empty()) args.push_back("--force");
+    const ToolRun run = RunWith(args, {true, forced, OutputTo::File});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(ReadFileBytes(B).substr(0, 12), "CATEGORIES=" + std::string(forced.empty() ? "0" : "1"));
+    fs::remove(Log());
+    fs::remove(Backup());
+  }
+  // A missing or empty file needs no force.
+  fs::remove(B);
+  EXPECT_EQ(Run({"create"}).Exit, 0);
+  WriteFileBytes(B, "");
+  EXPECT_EQ(Run({"create"}).Exit, 0);
+  EXPECT_EQ(ReadFileBytes(B), empty);
+}
+
+// Output that cannot be written whole, at the end or in the middle of a long answer, ends with
+// exit 1 and one line on standard error; a closed pipe does not kill the tool unseen.
+TEST_F(SbaseToolTest, OutputThatCannotBeWrittenFailsTheRun) {
+  WriteFileBytes(B, GeneratedBase("C", 3, 20000));  // its dump is far beyond one block
+  struct Case {
+    std::vector<std::string> Args;
+    OutputTo Output;
+    std::string Error;
+  };
+  const std::string full = "sbase: standard output: No space left on device\n";
+  const std::string pipe = "sbase: standard output: Broken pipe\n";
+  const std::vector<Case> cases = {
+      {{"check"}, OutputTo::DevFull, full},
+      {{"dump", "C"}, OutputTo::DevFull, full},
+      {{"dump", "C", "--csv"}, OutputTo::ClosedPipe, pipe},
+      {{"get", "C", "7"}, OutputTo::ClosedPipe, pipe},
+      {{"--help"}, OutputTo::DevFull, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[0] + (c.Output == OutputTo::DevFull ? " > /dev/full" : " | closed"));
+    const ToolRun run = RunWith(c.Args, {c.Args[0] != "--help", "", c.Output});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, c.Error);
+  }
+}
+
+// The engine's own notices (here: its log cannot be written) go to standard error; standard
+// output holds the answer alone.
+TEST_F(SbaseToolTest, EngineNoticesGoToStandardError) {
+  ASSERT_EQ(Run({"create"}).Exit, 0);
+  ASSERT_EQ(Run({"addcat", "C", "1", "0"}).Exit, 0);
+  fs::remove(Log());
+  fs::create_directory(Log());                        // the log cannot be appended to
+  fs::create_directory(dir_ / "PC7_b_base.log");      // nor its fallback
+  const ToolRun run = Run({"addrow", "C", "x"});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Out, "1\n");
+  EXPECT_NE(run.Err.find("LogFileWrite: APPEND error!\n"), std::string::npos) << run.Err;
+}
+
+TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
+  const std::string base = BaseText({"CATEGORIES=2", "NAME=A", "LASTID=2", "COLS=1", "ROWS=2",
+                                     "ID", "a", "1", "x", "2", "y", "NAME=B", "LASTID=5",
+                                     "COLS=0", "ROWS=1", "ID", "5"});
+  WriteFileBytes(B, base);
+  const std::string head = Join("file\t", B, "\nsize\t", std::to_string(base.size()),
+                                "\ncategories\t2\nrows\t3\n");
+  const ToolRun none = Run({"info"});
+  EXPECT_EQ(none.Exit, 0) << none.Err;
+  EXPECT_EQ(none.Out, head + "busy\tno\n");
+
+  TBaseRec owner;
+  InitBase(owner, B);
+  ASSERT_TRUE(SetBaseBusy(owner, "Test"));
+  EXPECT_EQ(Run({"info"}).Out, head + "busy\tyes\tPC7\n");
+  ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
+
+  WriteFileBytes(B + "_BUSY", "GONE\r\n");  // left by an owner that is gone
+  EXPECT_EQ(Run({"info"}).Out, head + "busy\tstale\tGONE\n");
+  EXPECT_EQ(ReadFileBytes(B + "_BUSY"), "GONE\r\n");
+
+  fs::remove(B);
+  const ToolRun missing = Run({"info"});
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_TRUE(missing.Err.ends_with("ReadBase: Base file not found! (" + B + ")\n")) << missing.Err;
+}
+
+// RFC 4180 read back: the fields of each record, every record ended by CR LF. Fails the test on
+// anything else.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      for (++i;; ++i) {
+        if (i >= text.size()) {
+          ADD_FAILURE() << "unterminated quoted field";
+          return records;
+        }
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          field += text[i];
+        }
+      }
+    } else {
+      while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+        if (text[i] == '"') ADD_FAILURE() << "quote inside an unquoted field";
+        field += text[i++];
+      }
+    }
+    record.push_back(std::move(field));
+    field.clear();
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+    } else if (text.compare(i, 2, "\r\n") == 0) {
+      i += 2;
+      records.push_back(std::move(record));
+      record.clear();
+    } else {
+      ADD_FAILURE() << "field not followed by a comma or CR LF at " << i;
+      return records;
+    }
+  }
+  EXPECT_TRUE(record.empty()) << "last record without CR LF";
+  return records;
+}
+
+// The CSV dump holds the very cells of the tab-separated one, whatever bytes they hold.
+TEST_F(SbaseToolTest, CsvDumpReadsBackAsTheTabSeparatedDump) {
+  WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=C", "LASTID=3", "COLS=3", "ROWS=3", "ID",
+                              "Name, first", "say \"hi\"", "",
+                              "1", "plain", "a,b", "\"",
+                              "2", "", " lead and trail ", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2 \xFF",
+                              "3", "\"\"", ",", "x\"y\"z"}));
+  const ToolRun tsv = Run({"dump", "C"});
+  const ToolRun csv = Run({"dump", "C", "--csv"});
+  ASSERT_EQ(tsv.Exit, 0) << tsv.Err;
+  ASSERT_EQ(csv.Exit, 0) << csv.Err;
+  EXPECT_EQ(csv.Err, "");
+  std::vector<std::vector<std::string>> expected;
+  std::istringstream lines(tsv.Out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      cells.push_back(line.substr(start, tab - start));
+    cells.push_back(line.substr(start));
+    expected.push_back(cells);
+  }
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(expected[0][0], "ID");
+  EXPECT_EQ(ParseCsv(csv.Out), expected);
+  EXPECT_TRUE(csv.Out.starts_with("ID,\"Name, first\",\"say \"\"hi\"\"\",\r\n")) << csv.Out;
+}
+
+// The batch command: changes from standard input saved once; a failing line is reported and the
+// rest goes on; a malformed line cancels the batch.
+TEST_F(SbaseToolTest, BatchFromStandardInput) {
+  const ToolRun run = RunWith({"batch"}, {true,
+                                          "create\naddcat\tF\t2\t0\naddrow\tF\tAcme\t\n"
+                                          "addrow\tF\ttoo short\naddrow\tF\tBeta\tKyiv\n",
+                                          OutputTo::File});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
+  EXPECT_TRUE(run.Err.starts_with("line 4: ")) << run.Err;
+  EXPECT_NE(run.Err.find("AddRow: Array length error!"), std::string::npos) << run.Err;
+  const std::string saved = BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
+                                      "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"});
+  EXPECT_EQ(ReadFileBytes(B), saved);
+
+  const ToolRun cancelled =
+      RunWith({"batch"}, {true, "addrow\tF\tGamma\t\nlist\n", OutputTo::File});
+  EXPECT_EQ(cancelled.Exit, 2);
+  EXPECT_EQ(cancelled.Err, "line 2: \"list\" does not change the base; the batch is cancelled\n");
+  EXPECT_EQ(ReadFileBytes(B), saved);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+// Edits through a symbolic link change the file it points at, in its own folder: the link stays
+// a link, and the marker, backup and log are beside the target, where every name of the base
+// finds the one marker.
+TEST_F(SbaseToolTest, EditsThroughALinkChangeItsTarget) {
+  fs::create_directory(dir_ / "data");
+  fs::create_directory(dir_ / "view");
+  const std::string target = dir_ / "data/real.sdb";
+  const std::string before = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=1", "ROWS=0",
+                                       "ID", "1"});
+  WriteFileBytes(target, before);
+  B = dir_ / "view/link.sdb";
+  ASSERT_EQ(::symlink("../data/real.sdb", B.c_str()), 0);
+
+  const ToolRun run = Run({"addrow", "C", "x"});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(B)));
+  EXPECT_EQ(ReadFileBytes(target), BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1",
+                                             "ROWS=1", "ID", "1", "1", "x"}));
+  EXPECT_EQ(ReadFileBytes(target + "_BACKUP"), before);
+  EXPECT_NE(ReadFileBytes(target + "_base.log").find("AddRow: OK: "), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "view"), fs::directory_iterator()), 1);
+
+  TBaseRec owner;
+  InitBase(owner, target);
+  ASSERT_TRUE(SetBaseBusy(owner, "Test"));
+  const ToolRun info = Run({"info"});
+  EXPECT_TRUE(info.Out.starts_with("file\t" + dir_ / "view/../data/real.sdb" + "\n")) << info.Out;
+  EXPECT_TRUE(info.Out.ends_with("busy\tyes\tPC7\n")) << info.Out;
+  ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ inline void ResetEngineState() {
   TraceGetValue = false;
   LogReadBase = false;
   UseRowDataID = false;
+  ConsoleTarget = TConsoleTarget::StdOut;
   LastErrorText.clear();
   LineNo = 0;
   TempFN.clear();

@@ -1,0 +1,31 @@
+#include "app/tool_output.h"
+
+#include <unistd.h>
+
+#include "fileutil/fd_io.h"
+
+namespace {
+constexpr std::size_t BlockSize = 64 * 1024;
+}
+
+ToolOutput& ToolOutput::operator<<(std::string_view bytes) {
+  buffer_.append(bytes);
+  FlushWhenFull();
+  return *this;
+}
+
+ToolOutput& ToolOutput::operator<<(char byte) {
+  buffer_.push_back(byte);
+  FlushWhenFull();
+  return *this;
+}
+
+void ToolOutput::FlushWhenFull() {
+  if (buffer_.size() >= BlockSize) Flush();
+}
+
+void ToolOutput::Flush() {
+  std::string block;
+  block.swap(buffer_);
+  WriteAll(STDOUT_FILENO, block.data(), block.size(), "sbase", "standard output");
+}
