@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,15 +117,17 @@ std::string ReadAll(const fs::path& path) {
   return bytes;
 }
 
+// Each part timed rounds times, the best counting: the machine is shared.
 void Bench(const std::string& name, const fs::path& source, const fs::path& expected,
-           const fs::path& scratch, const std::vector<std::string>& kxconvertArgs) {
+           const fs::path& scratch, const std::vector<std::string>& kxconvertArgs, int rounds) {
   const fs::path folder = scratch / (name + (kxconvertArgs.size() > 1 ? "-each-row" : ""));
   fs::create_directories(folder);
   fs::copy_file(source, folder / "Tarnvik2.dat", fs::copy_options::overwrite_existing);
   ::setenv("APPDATA", (folder / "appdata").c_str(), 1);
   ReadAll(folder / "Tarnvik2.dat");  // the source in the page cache for every reader
 
-  const double exportSeconds = MdbExport(folder / "Tarnvik2.dat");
+  double exportSeconds = 1e9;
+  for (int i = 0; i < rounds; ++i) exportSeconds = std::min(exportSeconds, MdbExport(folder / "Tarnvik2.dat"));
   {
     std::FILE* dsn = std::fopen((folder / "base.dsn").c_str(), "wb");
     const std::string text = DataSourceFileText();
@@ -134,10 +137,18 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   std::size_t rows = 0;
-  const double readSeconds = DriverRead(folder / "base.dsn", rows);
+  double readSeconds = 1e9;
+  for (int i = 0; i < rounds; ++i) {
+    rows = 0;
+    readSeconds = std::min(readSeconds, DriverRead(folder / "base.dsn", rows));
+  }
   fs::current_path(previous);
 
-  const ProcessRun run = RunProcess(kxconvertArgs, folder);
+  ProcessRun run;
+  for (int i = 0; i < rounds; ++i) {
+    const ProcessRun next = RunProcess(kxconvertArgs, folder);
+    if (i == 0 || next.Seconds < run.Seconds) run = next;
+  }
   const bool same = ReadAll(folder / "KXBase.sdb") == ReadAll(expected);
   const double baseMb = static_cast<double>(fs::file_size(folder / "KXBase.sdb")) / (1024.0 * 1024.0);
   std::printf("%-9s %s rows %8zu | mdb-export %7.2f s | driver read %7.2f s | kxconvert %8.2f s "
@@ -170,7 +181,7 @@ int main(int argc, char** argv) {
   const std::string kxconvert = KXCONVERT;
 
   const fs::path large = LARGE_FIXTURE_DIR;
-  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, {kxconvert});
+  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, {kxconvert}, 5);
 
   const fs::path huge = fs::path(SHARED_FIXTURES_DIR) / "huge";
   if (fs::exists(huge / "Tarnvik2.dat.xz") && fs::exists(huge / "KXBase.sdb.expected.xz")) {
@@ -179,14 +190,14 @@ int main(int argc, char** argv) {
     for (const char* file : {"Tarnvik2.dat", "KXBase.sdb.expected"})
       if (std::system(("xz -dc '" + (huge / file).string() + ".xz' > '" + (unpacked / file).string() + "'").c_str()) != 0)
         return 1;
-    Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert});
+    Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert}, 1);
   } else {
     std::printf("huge      skipped: no %s/{Tarnvik2.dat,KXBase.sdb.expected}.xz (the shared fixtures; "
                 "point SHARED_FIXTURES_DIR at them when configuring)\n", huge.c_str());
   }
   if (eachRow)
     Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch,
-          {kxconvert, "--save-each-row"});
+          {kxconvert, "--save-each-row"}, 1);
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return 0;

@@ -235,7 +235,10 @@ std::string FileNamePart(const std::string& Path) {
 }
 
 bool HasInvalidChar(std::string_view Text) {
-  return Text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos;
+  // Every value of a conversion passes here: a plain loop, which the compiler vectorises.
+  bool found = false;
+  for (const char c : Text) found |= c == '\r' || c == '\n' || c == '\x1a';
+  return found;
 }
 
 bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
