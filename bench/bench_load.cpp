@@ -1,8 +1,11 @@
 // Load speed and memory of ReadBase against its floor, a raw scan of the same bytes (open, read
-// the whole file, count its line ends), on the large fixture base and on a generated base of
-// about 100 MB with many categories and short and long cells.
+// the whole file, count its line ends), on the large fixture base and on generated bases of
+// about 100 MB: whole processes side by side (`sbase FILE check` against `wc -l FILE`, with the
+// peak memory of each), then the load inside this process.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +19,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "fileutil/huge_pages.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -73,6 +78,81 @@ long StatusKb(const char* key) {
 // Lets VmHWM restart from the current resident size.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+struct ProcessRun {
+  double Millis = 0;
+  long PeakKb = 0;
+};
+
+// A command run with its output to /dev/null; the best time of rounds, and its peak memory.
+ProcessRun RunBest(const std::vector<std::string>& argv, int rounds) {
+  ProcessRun best{1e300, 0};
+  for (int i = 0; i < rounds; ++i) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (std::string& a : args) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execvp(raw[0], raw.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const double ms = Millis(Clock::now() - start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::printf("%s failed\n", argv[0].c_str());
+      std::exit(1);
+    }
+    if (ms < best.Millis) best.Millis = ms;
+    best.PeakKb = std::max(best.PeakKb, usage.ru_maxrss);
+  }
+  return best;
+}
+
+// The floor of any load that keeps the file's bytes: read them into fresh memory advised for
+// huge pages, as the loader's block is, and count the line ends. In a child process, so that
+// the memory is as fresh as a new process's.
+double FreshReadMillis(const std::string& path) {
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    char* buffer = static_cast<char*>(AllocateLarge(size + 64));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t got = 0;
+    for (ssize_t n; (n = ::read(fd, buffer + got, std::min<std::size_t>(256 << 10, size - got))) > 0;)
+      got += static_cast<std::size_t>(n);
+    ::_exit(CountLineEnds(buffer, buffer + got) > 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return Millis(Clock::now() - start);
+}
+
+void MeasureProcesses(const std::string& label, const std::string& path, long emptyPeakKb) {
+  const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+  RawScan(path);
+  const ProcessRun wc = RunBest({"wc", "-l", path}, 7);
+  double fresh = 1e300;
+  for (int i = 0; i < 7; ++i) fresh = std::min(fresh, FreshReadMillis(path));
+  const ProcessRun check = RunBest({SBASE_TOOL, path, "check"}, 7);
+  const double aboveEmpty = static_cast<double>(check.PeakKb - emptyPeakKb) / 1024.0;
+  std::printf("%s: %.1f MB; whole processes, best of 7\n", label.c_str(), fileMb);
+  std::printf("  wc -l          %9.2f ms, peak %7.1f MB\n", wc.Millis, wc.PeakKb / 1024.0);
+  std::printf("  fresh read     %9.2f ms (%.2f x wc -l): the bytes read into new huge-page memory "
+              "and their lines counted, the floor of a load that keeps them\n",
+              fresh, fresh / wc.Millis);
+  std::printf("  sbase check    %9.2f ms, peak %7.1f MB (%.2f x the file; %.1f MB above an "
+              "empty base's, %.2f x the file)\n  ratio %.2f x wc -l (goal 3 or less), %.2f x the "
+              "fresh read\n",
+              check.Millis, check.PeakKb / 1024.0, check.PeakKb / 1024.0 / fileMb, aboveEmpty,
+              aboveEmpty / fileMb, check.Millis / wc.Millis, check.Millis / fresh);
+}
+
 void Measure(const std::string& label, const std::string& path, int rounds) {
   const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   RawScan(path);  // page cache warm for all
@@ -109,7 +189,7 @@ void Measure(const std::string& label, const std::string& path, int rounds) {
       std::exit(1);
     }
     loadBest = std::min(loadBest, Millis(Clock::now() - t0));
-    // A reload into the same handle reuses its cell strings (what every writer does twice).
+    // A reload into the same handle (what every single-change save does).
     t0 = Clock::now();
     ReadBase(*base);
     reloadBest = std::min(reloadBest, Millis(Clock::now() - t0));
@@ -165,18 +245,50 @@ void GenerateBase(const std::string& path, std::size_t targetBytes) {
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
+// About targetBytes of base in 20 categories of 5 columns of short cells.
+void GenerateSimpleBase(const std::string& path, std::size_t targetBytes) {
+  std::mt19937 rng(7);
+  const std::size_t perCategory = targetBytes / 20;
+  std::string out = "CATEGORIES=20\r\n";
+  for (int k = 1; k <= 20; ++k) {
+    std::string rowsText;
+    int rows = 0;
+    while (rowsText.size() < perCategory) {
+      ++rows;
+      rowsText += std::to_string(rows) + "\r\n";
+      for (int c = 1; c <= 5; ++c)
+        rowsText += "value " + std::to_string(rng() % 100000000) + " of row " + std::to_string(rows) +
+                    "\r\n";
+    }
+    out += "NAME=CAT" + std::to_string(k) + "\r\nLASTID=" + std::to_string(rows) +
+           "\r\nCOLS=5\r\nROWS=" + std::to_string(rows) + "\r\nID\r\n1\r\n2\r\n3\r\n4\r\n5\r\n";
+    out += rowsText;
+  }
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 }  // namespace
 
 int main() {
   ConsoleEcho = false;
   LogToFile = false;
-  Measure("large fixture", std::string(LARGE_FIXTURE_DIR) + "/KXBase.sdb.expected", 30);
-
   std::string folder = (std::filesystem::temp_directory_path() / "bench_load_XXXXXX").string();
   if (!::mkdtemp(folder.data())) return 1;
-  const std::string generated = folder + "/generated.sdb";
-  GenerateBase(generated, 100u << 20);
-  Measure("generated base", generated, 5);
+  const std::string empty = folder + "/empty.sdb", simple = folder + "/simple.sdb",
+                    mixed = folder + "/mixed.sdb";
+  std::ofstream(empty, std::ios::binary) << "CATEGORIES=0\r\n";
+  GenerateSimpleBase(simple, 100u << 20);
+  GenerateBase(mixed, 100u << 20);
+  const long emptyPeak = RunBest({SBASE_TOOL, empty, "check"}, 3).PeakKb;
+  std::printf("empty base: sbase check peak %.1f MB\n", emptyPeak / 1024.0);
+  const std::string large = std::string(LARGE_FIXTURE_DIR) + "/KXBase.sdb.expected";
+  MeasureProcesses("large fixture", large, emptyPeak);
+  MeasureProcesses("generated base, 20 categories of 5 columns", simple, emptyPeak);
+  MeasureProcesses("generated base, 300 categories, memos", mixed, emptyPeak);
+  std::printf("\nInside this process:\n");
+  Measure("large fixture", large, 30);
+  Measure("generated base, 20 categories of 5 columns", simple, 5);
+  Measure("generated base, 300 categories, memos", mixed, 5);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 // The empty cell, with the padding a scan may read.
@@ -15,22 +12,6 @@ constexpr std::size_t LargestPutBlock = std::size_t{8} << 20;
 }  // namespace
 
 TCell::TCell() noexcept : bytes_(EmptyCellBytes) {}
-
-const char* FindLineEnd(const char* p) noexcept {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (;; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#else
-  while (*p != '\n' && *p != '\r') ++p;
-  return p;
-#endif
-}
 
 TCellStore::Block TCellStore::MakeBlock(std::size_t capacity) {
   const std::size_t size = capacity + CellScanPadding;
@@ -43,16 +24,6 @@ TCellStore::Block TCellStore::MakeBlock(std::size_t capacity) {
 
 char* TCellStore::AddBlock(std::size_t capacity) {
   blocks_.push_back(MakeBlock(capacity));
-  return blocks_.back().Bytes.get();
-}
-
-char* TCellStore::GrowLastBlock(std::size_t used, std::size_t capacity) {
-  Block grown = MakeBlock(capacity);
-  std::memcpy(grown.Bytes.get(), blocks_.back().Bytes.get(), used);
-  if (next_ && next_ >= blocks_.back().Bytes.get() &&
-      next_ <= blocks_.back().Bytes.get() + blocks_.back().Capacity)
-    next_ = end_ = nullptr;
-  blocks_.back() = std::move(grown);
   return blocks_.back().Bytes.get();
 }
 

@@ -13,11 +13,48 @@
 
 #include "fileutil/huge_pages.h"
 
-// Readable bytes after the last byte of every block, so that a scan may load 16 bytes at a time.
-inline constexpr std::size_t CellScanPadding = 32;
+// Readable bytes after the last byte of every block, so that a scan may load 64 bytes at a time.
+inline constexpr std::size_t CellScanPadding = 64;
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The first CR or LF from p on; the bytes up to it are readable in steps of 16 (padding).
-const char* FindLineEnd(const char* p) noexcept;
+inline const char* FindLineEnd(const char* p) noexcept {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (;; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  while (*p != '\n' && *p != '\r') ++p;
+  return p;
+#endif
+}
+
+// One bit per byte of the 64 from p: set where the byte is a CR or an LF.
+inline std::uint64_t LineEndBits(const char* p) noexcept {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (int i = 0; i < 4; ++i) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto mask = static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    bits |= static_cast<std::uint64_t>(mask) << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == '\r' || p[i] == '\n') bits |= std::uint64_t{1} << i;
+#endif
+  return bits;
+}
 
 class TCell {
  public:
@@ -53,8 +90,6 @@ class TCellStore {
 
   // A new block for the bytes of a file: capacity bytes, then the padding.
   char* AddBlock(std::size_t capacity);
-  // The last block, grown to capacity bytes with its content kept (while no cell points into it).
-  char* GrowLastBlock(std::size_t used, std::size_t capacity);
   std::size_t BlockCount() const { return blocks_.size(); }
   // Drops the blocks [first, last).
   void DropBlocks(std::size_t first, std::size_t last);

@@ -1,15 +1,107 @@
 #include "line_reader.h"
 
-#include "sbase/cell_store.h"
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "fileutil/io_error.h"
+
+namespace {
+constexpr char EndOfFileMark = 0x1A;
+}  // namespace
+
+LineReader::LineReader(int fd, std::uint64_t fileSize, TCellStore& store, std::string routine,
+                       std::string path)
+    : fd_(fd), fileSize_(fileSize), store_(store), routine_(std::move(routine)),
+      path_(std::move(path)) {
+  // One byte more than the file holds, so that its end is seen without growing.
+  capacity_ = static_cast<std::size_t>(fileSize) + 1;
+  data_ = store_.AddBlock(capacity_);
+  pos_ = end_ = data_;
+  *end_ = '\n';
+  ScanFromPos();
+}
+
+void LineReader::ScanFromPos() {
+  const auto offset = static_cast<std::size_t>(pos_ - data_);
+  block_ = data_ + (offset & ~std::size_t{63});
+  bits_ = LineEndBits(block_) & (~std::uint64_t{0} << (offset & 63));
+}
+
+bool LineReader::ReadMore() {
+  if (eof_) return false;
+  if (end_ == data_ + capacity_) {
+    // The file grew while it was read. The new block takes a copy; the old one stays, for the
+    // cells that already refer to it.
+    const std::size_t used = static_cast<std::size_t>(end_ - data_);
+    const std::size_t read = static_cast<std::size_t>(pos_ - data_);
+    capacity_ *= 2;
+    char* grown = store_.AddBlock(capacity_);
+    std::memcpy(grown, data_, used);
+    data_ = grown;
+    pos_ = data_ + read;
+    end_ = data_ + used;
+  }
+  for (;;) {
+    const std::size_t room = static_cast<std::size_t>(data_ + capacity_ - end_);
+    const ssize_t n = ::read(fd_, end_, std::min(room, LineReadChunk));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(routine_, path_, errno);
+    }
+    if (n == 0) {
+      eof_ = true;
+      *end_ = '\n';
+      return false;
+    }
+    if (char* mark = static_cast<char*>(std::memchr(end_, EndOfFileMark, static_cast<std::size_t>(n)))) {
+      end_ = mark;  // the reader takes 0x1A for the end of the file
+      eof_ = true;
+    } else {
+      end_ += n;
+    }
+    *end_ = '\n';
+    ScanFromPos();  // the new bytes replace the guard the last scan saw
+    return true;
+  }
+}
+
+bool LineReader::Empty() {
+  while (pos_ == end_ && !eof_) ReadMore();
+  return pos_ == end_;
+}
+
+std::uint64_t LineReader::BytesLeft() const {
+  const auto consumed = static_cast<std::uint64_t>(pos_ - data_);
+  if (eof_) return static_cast<std::uint64_t>(end_ - pos_);
+  return std::max(fileSize_, static_cast<std::uint64_t>(end_ - data_)) - consumed;
+}
 
 std::string_view LineReader::Next() {
-  const char* start = pos_;
-  const char* stop = FindLineEnd(start);  // the line end after the data stops it at the latest
-  if (stop >= end_) {
-    pos_ = end_;
-    return {start, static_cast<std::size_t>(end_ - start)};
+  for (;;) {
+    // The guard at end_ stops this at the latest.
+    while (bits_ == 0) {
+      block_ += 64;
+      bits_ = LineEndBits(block_);
+    }
+    const char* stop = block_ + __builtin_ctzll(bits_);
+    // A line is complete when its end lies inside the data, and a CR is not the last byte read
+    // (its LF may follow in the next read).
+    const bool complete = stop < end_ && !(*stop == '\r' && stop + 1 == end_ && !eof_);
+    if (!complete && ReadMore()) continue;
+    char* start = pos_;
+    if (stop >= end_) {
+      pos_ = end_;
+      return {start, static_cast<std::size_t>(end_ - start)};
+    }
+    pos_ = const_cast<char*>(stop) + 1;
+    if (*stop == '\r' && pos_ != end_ && *pos_ == '\n') ++pos_;
+    if (pos_ - block_ < 64)
+      bits_ &= ~std::uint64_t{0} << (pos_ - block_);
+    else
+      ScanFromPos();
+    return {start, static_cast<std::size_t>(stop - start)};
   }
-  pos_ = stop + 1;
-  if (*stop == '\r' && pos_ != end_ && *pos_ == '\n') ++pos_;
-  return {start, static_cast<std::size_t>(stop - start)};
 }

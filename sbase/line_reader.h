@@ -1,33 +1,57 @@
 #pragma once
-// The lines of a loaded base file, held whole in memory. A line ends at CR LF, LF or CR; the
-// data ends at the file's end or at its first 0x1A. Lines are handed out as views into the
-// bytes, which the cells then keep referring to.
+// The lines of a base file as a load reads them. The file is read in chunks into one block of
+// the handle's cell store, which keeps every byte where it landed: lines are handed out as views
+// into the block, and the cells then keep referring to them. Each chunk is split into lines
+// right after it is read, while it is still in the cache. A line ends at CR LF, LF or CR; the
+// data ends at the file's end or at its first 0x1A.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-// Bytes asked for per read while the file is loaded. The fuzz build makes it tiny so that
-// every input crosses many read boundaries.
+#include "sbase/cell_store.h"
+
+// Bytes asked for per read. The fuzz build makes it tiny so that every input crosses many read
+// boundaries.
 #ifdef SBASE_LINE_READ_CHUNK
 inline constexpr std::size_t LineReadChunk = SBASE_LINE_READ_CHUNK;
 #else
-inline constexpr std::size_t LineReadChunk = std::size_t{1} << 20;
+inline constexpr std::size_t LineReadChunk = std::size_t{256} << 10;
 #endif
 
 class LineReader {
  public:
-  // data[0, size) followed by a line end and the scan padding of a cell block.
-  LineReader(const char* data, std::size_t size) : pos_(data), end_(data + size) {}
+  // Reads fd, whose size fstat gave as fileSize, into new blocks of store (one, unless the file
+  // grows while it is read). A failing read raises IoError(routine, path).
+  LineReader(int fd, std::uint64_t fileSize, TCellStore& store, std::string routine,
+             std::string path);
 
-  // True when no line is left.
-  bool AtEnd() const { return pos_ == end_; }
-  // Bytes after the lines read so far.
-  std::uint64_t BytesLeft() const { return static_cast<std::uint64_t>(end_ - pos_); }
+  // True when the data holds no line at all: no bytes, or 0x1A first.
+  bool Empty();
+  // Bytes of the file after the lines read so far (up to 0x1A, once that has been seen).
+  std::uint64_t BytesLeft() const;
   // The next line without its line end; once the data is used up, an empty line (whose first
-  // byte is the line end after the data, so that a cell may refer to it).
+  // byte is a line end, so that a cell may refer to it).
   std::string_view Next();
 
  private:
-  const char* pos_;
-  const char* end_;
+  // Appends the next chunk of the file and scans again from pos_; false at its end.
+  bool ReadMore();
+  // The line ends of the 64-byte block that holds pos_, from pos_ on.
+  void ScanFromPos();
+
+  int fd_;
+  std::uint64_t fileSize_;
+  TCellStore& store_;
+  std::string routine_;
+  std::string path_;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;  // the end of the bytes read, where a line end stands guard
+  bool eof_ = false;
+  // The line ends ahead: a 64-byte block (counted from data_) and its bits from pos_ on, so
+  // that a chunk is split into lines a block at a time rather than a line at a time.
+  const char* block_ = nullptr;
+  std::uint64_t bits_ = 0;
 };

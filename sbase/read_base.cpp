@@ -1,5 +1,5 @@
-// Loading a base: the file is read whole into a block of the handle's store and parsed in
-// place, key line by key line and cell by cell; each cell refers to its bytes in the block.
+// Loading a base: the file is read into a block of the handle's store and parsed in place as it
+// comes, key line by key line and cell by cell; each cell refers to its bytes in the block.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,37 +37,6 @@ UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
     std::this_thread::sleep_for(OpenRetryPause);
   }
   return UniqueFd();
-}
-
-struct FileBytes {
-  const char* Data;
-  std::size_t Size;
-};
-
-// The whole file into a new block of the store, cut at its first 0x1A (the end of the data for
-// the reader), with a line end after it. A file that grew since its size was taken is read to
-// its end all the same.
-FileBytes ReadWholeFile(int fd, std::uint64_t size, TBaseRec& Base) {
-  std::size_t capacity = static_cast<std::size_t>(size) + 1;
-  char* data = Base.Store.AddBlock(capacity);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == capacity) {
-      capacity *= 2;
-      data = Base.Store.GrowLastBlock(used, capacity);
-    }
-    const ssize_t n = ::read(fd, data + used, std::min(capacity - used, LineReadChunk));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(OpName, Base.BaseFN, errno);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  if (const void* mark = std::memchr(data, 0x1A, used))
-    used = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
-  data[used] = '\n';
-  return {data, used};
 }
 
 // The key test: the line's first characters, upper-cased, equal the key.
@@ -155,17 +124,27 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
   cat.Rows = rows;
   const std::size_t colCount = static_cast<std::size_t>(cols) + 1;
   const std::size_t rowCount = static_cast<std::size_t>(rows) + 1;
-  // Existing cells keep their content until overwritten below.
   failure.CellsStored = true;
   cat.Cells.resize(colCount);
-  for (auto& column : cat.Cells) column.resize(rowCount);
+  // A fresh grid is filled as the lines come; an old one keeps each cell until it is
+  // overwritten (what a load that fails half-way leaves).
+  const bool fresh = std::all_of(cat.Cells.begin(), cat.Cells.end(),
+                                 [](const TCellColumn& column) { return column.empty(); });
+  for (auto& column : cat.Cells) {
+    if (fresh) column.reserve(rowCount);
+    else column.resize(rowCount);
+  }
 
   for (std::size_t r = 0; r < rowCount; ++r) {
     for (std::size_t c = 0; c < colCount; ++c) {
       const std::string_view cell = NextLine(lines);
-      cat.Cells[c][r] = TCell(cell.data());
+      if (fresh) cat.Cells[c].emplace_back(cell.data());
+      else cat.Cells[c][r] = TCell(cell.data());
       if (c == 0 && r > 0 && !ParseWholeNumber(cell)) {
         failure.Set(ecBadRowID, std::string(cell));
+        // The rest of a fresh grid is empty, as a grid of that size starts.
+        if (fresh)
+          for (auto& column : cat.Cells) column.resize(rowCount);
         return false;
       }
     }
@@ -228,26 +207,23 @@ bool ReadBase(TBaseRec& Base) {
 
   // The file's bytes become a block of the store; the blocks of earlier loads go once nothing
   // refers to them any more.
-  const std::size_t block = Base.Store.BlockCount();
+  const std::size_t firstBlock = Base.Store.BlockCount();
   LoadFailure failure;
   try {
-    const FileBytes bytes = ReadWholeFile(file.Get(), size, Base);
-    if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
-    LineReader lines(bytes.Data, bytes.Size);
-    if (lines.AtEnd())
+    LineReader lines(file.Get(), size, Base.Store, OpName, Base.BaseFN);
+    if (lines.Empty())
       failure.Set(ecEmptyFile, Base.BaseFN);
     else
       ParseBase(lines, Base, failure);
+    if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
   } catch (...) {
-    // Nothing refers to the new block before the first category is stored, and a failing read
-    // comes before that.
-    Base.Store.DropBlocks(block, block + 1);
+    if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());
     throw;
   }
   if (failure.Code == 0 && Base.Categories > 0)
-    Base.Store.DropBlocks(0, block);  // every category now refers to the new block alone
+    Base.Store.DropBlocks(0, firstBlock);  // every category now refers to this load's blocks alone
   else if (!failure.CellsStored)
-    Base.Store.DropBlocks(block, block + 1);
+    Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());
   if (failure.Code != 0) {
     ErrorLog(Base, OpName, failure.Code, failure.Detail);
     return false;
