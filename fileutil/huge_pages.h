@@ -6,7 +6,11 @@
 #include <new>
 
 // Regions from this size on are mapped on their own and advised; smaller ones come from malloc.
-inline constexpr std::size_t HugePageThreshold = std::size_t{1} << 20;
+// A region that is touched in part (the spare room of a growing array) costs its whole huge
+// pages, so only regions large enough to make that share small are advised.
+inline constexpr std::size_t HugePageThreshold = std::size_t{16} << 20;
+// The size of a huge page: blocks that are filled whole are best made of whole ones.
+inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 
 // size bytes, aligned to 64; never null (throws std::bad_alloc).
 void* AllocateLarge(std::size_t size);

@@ -5,13 +5,9 @@
 
 
 namespace {
-// The empty cell, with the padding a scan may read.
-alignas(16) constexpr char EmptyCellBytes[CellScanPadding] = {'\n'};
-// Put's blocks grow to this size.
-constexpr std::size_t LargestPutBlock = std::size_t{8} << 20;
+// Put's blocks grow to this size, their padding included: whole huge pages.
+constexpr std::size_t LargestPutBlock = std::size_t{16} << 20;
 }  // namespace
-
-TCell::TCell() noexcept : bytes_(EmptyCellBytes) {}
 
 TCellStore::Block TCellStore::MakeBlock(std::size_t capacity) {
   const std::size_t size = capacity + CellScanPadding;
@@ -37,9 +33,9 @@ void TCellStore::DropBlocks(std::size_t first, std::size_t last) {
 }
 
 TCell TCellStore::Put(std::string_view value) {
-  if (value.empty()) return TCell();
+  if (value.size() <= TCell::MaxInline) return TCell::Inline(value);
   if (static_cast<std::size_t>(end_ - next_) < value.size() + 1) {
-    const std::size_t capacity = std::max(putBlockSize_, value.size() + 1);
+    const std::size_t capacity = std::max(putBlockSize_ - CellScanPadding, value.size() + 1);
     putBlockSize_ = std::min(putBlockSize_ * 2, LargestPutBlock);
     next_ = AddBlock(capacity);
     end_ = next_ + capacity;

@@ -4,7 +4,9 @@
 // A cell's bytes end at the first CR or LF after them, which the format never lets a cell hold:
 // a file's line end, or the LF that a stored value is given.
 #include <cstddef>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -56,20 +58,38 @@ inline std::uint64_t LineEndBits(const char* p) noexcept {
   return bits;
 }
 
+// A cell: a reference to its first byte in a block, its bytes ending at the next CR or LF; or,
+// for a value of at most 7 bytes written since the load, the bytes themselves, kept in the
+// cell. A view of a cell is therefore valid while the cell stays where it is.
 class TCell {
  public:
-  TCell() noexcept;
-  explicit TCell(const char* bytes) noexcept : bytes_(bytes) {}
+  // The empty cell.
+  TCell() noexcept : bits_(InlineFlag) {}
+  explicit TCell(const char* bytes) noexcept : bits_(reinterpret_cast<std::uintptr_t>(bytes)) {}
+  // A cell holding value itself; value has at most MaxInline bytes.
+  static TCell Inline(std::string_view value) noexcept {
+    TCell cell;
+    std::memcpy(&cell.bits_, value.data(), value.size());
+    cell.bits_ |= InlineFlag | (static_cast<std::uint64_t>(value.size()) << 56);
+    return cell;
+  }
+  static constexpr std::size_t MaxInline = 7;
 
   std::string_view View() const noexcept {
-    return {bytes_, static_cast<std::size_t>(FindLineEnd(bytes_) - bytes_)};
+    if (bits_ & InlineFlag)
+      return {reinterpret_cast<const char*>(&bits_), static_cast<std::size_t>((bits_ >> 56) & 7)};
+    const char* bytes = reinterpret_cast<const char*>(bits_);
+    return {bytes, static_cast<std::size_t>(FindLineEnd(bytes) - bytes)};
   }
   operator std::string_view() const noexcept { return View(); }
   std::string Str() const { return std::string(View()); }
-  bool empty() const noexcept { return *bytes_ == '\n' || *bytes_ == '\r'; }
+  bool empty() const noexcept { return View().empty(); }
 
  private:
-  const char* bytes_;
+  // Set in inline cells; user-space addresses never have it (their top bits are clear).
+  static constexpr std::uint64_t InlineFlag = std::uint64_t{1} << 63;
+  static_assert(std::endian::native == std::endian::little, "inline bytes come first in memory");
+  std::uint64_t bits_;
 };
 
 inline bool operator==(const TCell& a, std::string_view b) noexcept { return a.View() == b; }
@@ -94,7 +114,8 @@ class TCellStore {
   // Drops the blocks [first, last).
   void DropBlocks(std::size_t first, std::size_t last);
 
-  // A cell holding a copy of value (which holds no CR or LF).
+  // A cell holding a copy of value (which holds no CR or LF): in the cell itself when it is
+  // short, else in a block.
   TCell Put(std::string_view value);
 
  private:
