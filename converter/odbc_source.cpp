@@ -131,6 +131,7 @@ class OdbcCursor : public SourceCursor {
     // A read that an error ended: what the driver said is still worth showing.
     try {
       ReportDriverOutput();
+      ReportSkipped();
     } catch (...) {
     }
   }
@@ -142,19 +143,27 @@ class OdbcCursor : public SourceCursor {
 
   bool Next() override {
     if (complete_) return false;
-    const SQLRETURN r = SQLFetch(statement_->Get());
-    if (r == SQL_NO_DATA) {
-      Complete();
-      return false;
-    }
-    Check(r);
-    ++fetched_;
-    unreadableDates_.clear();
-    for (std::size_t c = 0; c < types_.size(); ++c) {
-      ReadColumn(static_cast<SQLUSMALLINT>(c + 1));
-      AssignFieldText(types_[c], value_, values_[c]);
-      if (values_[c].empty() && !value_.empty() && IsDateTimeType(types_[c]))
-        unreadableDates_.push_back(c);
+    for (;;) {
+      const SQLRETURN r = SQLFetch(statement_->Get());
+      if (r == SQL_NO_DATA) {
+        Complete();
+        return false;
+      }
+      Check(r);
+      ++fetched_;
+      unreadableDates_.clear();
+      bool anyValue = false;
+      for (std::size_t c = 0; c < types_.size(); ++c) {
+        ReadColumn(static_cast<SQLUSMALLINT>(c + 1));
+        AssignFieldText(types_[c], value_, values_[c]);
+        anyValue = anyValue || !value_.empty();
+        if (values_[c].empty() && !value_.empty() && IsDateTimeType(types_[c]))
+          unreadableDates_.push_back(c);
+      }
+      // Where its pages are missing, the driver gives rows without a single value; they hold
+      // nothing to convert (not even the key every record has).
+      if (anyValue || types_.empty()) break;
+      ++skipped_;
     }
     for (std::size_t c : unreadableDates_)
       warnings_.Warn(Row().Describe() + " field \"" + fields_.Names()[c] +
@@ -167,9 +176,18 @@ class OdbcCursor : public SourceCursor {
   void Complete() {
     complete_ = true;
     ReportDriverOutput();
+    ReportSkipped();
     if (counted_ && fetched_ < *counted_)
       warnings_.Warn(fields_.Table() + ": only " + std::to_string(fetched_) + " of the " +
                      std::to_string(*counted_) + " rows that the driver counts were read");
+  }
+
+  void ReportSkipped() {
+    if (skipped_ > 0)
+      warnings_.Warn(fields_.Table() + ": " + std::to_string(skipped_) + " row" +
+                     (skipped_ == 1 ? "" : "s") +
+                     " without a single value skipped (the driver's read of a damaged file)");
+    skipped_ = 0;
   }
 
   void ReportDriverOutput() {
@@ -232,6 +250,7 @@ class OdbcCursor : public SourceCursor {
   std::u16string value_;
   std::array<SQLWCHAR, 2048> buffer_{};
   std::size_t fetched_ = 0;
+  std::size_t skipped_ = 0;  // rows without a single value since the last report
   bool complete_ = false;
 };
 

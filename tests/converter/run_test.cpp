@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "run_support.h"
+#include "sbase/SBase2.h"
 
 namespace {
 
@@ -193,6 +194,29 @@ TEST_F(RunTest, LargeFixtureConvertsExactly) {
   EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("large", "console.expected")));
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("large", "KXBase.sdb.expected")));
+}
+
+// A damaged source: the driver gives half of "Details" (and rows without a value where its pages
+// are missing) and ends it as if complete. Never a plain success: the warnings and exit 2.
+TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
+  const std::string large = ReadFileBytes(FixtureFile("large", "Tarnvik2.dat"));
+  WriteFileBytes(run_ + "/Tarnvik2.dat", large.substr(0, 2800000));
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("large", "console.expected")));
+  const std::vector<std::string> lines = Lines(result.Stderr);
+  ASSERT_EQ(lines.size(), 4u) << result.Stderr;
+  EXPECT_EQ(lines[0].rfind("warning: Details: the Access driver reports: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("is beyond EOF"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("rows without a single value skipped"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("of the 11069 rows that the driver counts were read"), std::string::npos);
+  EXPECT_EQ(lines[3], "3 warnings: the source was not read whole");
+  // What was read is in the base, and the base loads.
+  TBaseRec base;
+  InitBase(base, run_ + "/KXBase.sdb");
+  ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+  EXPECT_GT(GetRowCount(base, "ADDEDDETAILS"), 5000);
+  EXPECT_LT(GetRowCount(base, "ADDEDDETAILS"), 11069);
 }
 
 TEST_F(RunTest, CommandLine) {

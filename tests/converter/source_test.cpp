@@ -76,6 +76,7 @@ struct TableRead {
   std::vector<std::string> Names;
   std::vector<std::vector<std::string>> Rows;
   std::optional<std::size_t> Counted;
+  std::size_t Fetched = 0;
 };
 
 class SourceLayerTest : public ::testing::Test {
@@ -106,7 +107,9 @@ class SourceLayerTest : public ::testing::Test {
       std::vector<std::string>& row = read.Rows.emplace_back();
       for (const std::string& name : read.Names) row.push_back(cursor->Row().Field(name));
     }
-    EXPECT_EQ(cursor->Fetched(), read.Rows.size());
+    // Rows without a single value are fetched but not given.
+    read.Fetched = cursor->Fetched();
+    EXPECT_GE(read.Fetched, read.Rows.size());
     EXPECT_FALSE(cursor->Next());
     return read;
   }
@@ -272,13 +275,21 @@ TEST_F(SourceLayerTest, ATableTheDriverEndsEarlyIsReportedWithItsCount) {
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
   const TableRead details = ReadAll(*db, "Details");
   EXPECT_EQ(details.Counted, 11069u);
-  EXPECT_LT(details.Rows.size(), 11069u);
+  EXPECT_LT(details.Fetched, 11069u);
   EXPECT_GT(details.Rows.size(), 0u);
-  ASSERT_EQ(warnings_.Lines.size(), 2u);
+  // Every row given has its key; the rows without a single value that the driver gives where
+  // pages are missing are counted apart.
+  for (const auto& row : details.Rows) EXPECT_FALSE(row[0].empty());
+  const std::size_t skipped = details.Fetched - details.Rows.size();
+  EXPECT_GT(skipped, 0u);
+  ASSERT_EQ(warnings_.Lines.size(), 3u);
   EXPECT_EQ(warnings_.Lines[0].rfind("Details: the Access driver reports: ", 0), 0u)
       << warnings_.Lines[0];
   EXPECT_NE(warnings_.Lines[0].find("is beyond EOF"), std::string::npos) << warnings_.Lines[0];
-  EXPECT_EQ(warnings_.Lines[1], "Details: only " + std::to_string(details.Rows.size()) +
+  EXPECT_EQ(warnings_.Lines[1], "Details: " + std::to_string(skipped) +
+                                    " rows without a single value skipped (the driver's read of a "
+                                    "damaged file)");
+  EXPECT_EQ(warnings_.Lines[2], "Details: only " + std::to_string(details.Fetched) +
                                     " of the 11069 rows that the driver counts were read");
 }
 
