@@ -9,13 +9,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include <algorithm>
+#include <chrono>
+
 #include "converter/dates_prices.h"
+#include "converter/saved_base_check.h"
 #include "converter/run_error.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/terminal.h"
 #include "fileutil/unique_fd.h"
 
 TBaseRec TargetBase;
@@ -27,6 +32,10 @@ namespace {
 const char* const SourceFileName = "Tarnvik2.dat";
 const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Every console write is checked: a console that cannot be written ends the run.
 void WriteLine(const std::string& line) {
@@ -89,7 +98,7 @@ std::string DataSourceFileText() {
 }
 
 int TForm1::FormShow() {
-  FailedEngineCalls = 0;
+  EngineCalls = TEngineCallTally();
   // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
   SFPSUMessages = false;
   ConsoleEcho = false;
@@ -124,36 +133,63 @@ int TForm1::FormShow() {
   // From here on every copied row keeps its source ID.
   UseRowDataID = true;
 
+  RunSummary summary;
   for (const TableCopy& copy : TableCopies)
-    CopyTable(copy.Table, copy.Category, copy.RowLength, copy.Mapping);
+    summary.Tables.push_back(CopyTable(copy.Table, copy.Category, copy.RowLength, copy.Mapping));
 
   WriteLine("Setting dates and prices...");
+  const auto passStart = std::chrono::steady_clock::now();
   SetDatesAndPrices();
+  summary.PassSeconds = SecondsSince(passStart);
+  summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
+  summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
   if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineErrorText());
+  if (AfterSave) AfterSave();
+
+  // The check of the result: the saved file holds the rows written to each category.
+  summary.BasePath = AbsolutePath(TargetBaseName);
+  summary.BaseBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(TargetBaseName), 0));
+  summary.CheckProblems = CheckSavedBase(TargetBaseName, EngineCalls.RowsWritten);
+  for (const std::string& problem : summary.CheckProblems) ErrorOutput.WriteLine(problem);
+  if (ShowSummary || ErrorOutput.IsTerminal())
+    for (const std::string& line : FormatRunSummary(summary)) ErrorOutput.WriteLine(line);
 
   WriteLine("");
   WriteLine("Done! Press any key...");
   int exitCode = 0;
-  if (FailedEngineCalls > 0 || Warnings.Count() > 0) {
-    ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), FailedEngineCalls, TargetBase.LogFN));
+  const auto checkFailures = static_cast<int>(summary.CheckProblems.size());
+  if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0) {
+    ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), EngineCalls.Failed,
+                                        EngineCalls.FirstFailure, checkFailures,
+                                        TargetBase.LogFN));
     exitCode = 2;
   }
+  // A key typed during the run must not dismiss the end unseen.
+  DiscardTypedKeys();
   ReadKeyCode();
   return exitCode;
 }
 
-void TForm1::CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
-                       TableMapping mapping) {
+TableTally TForm1::CopyTable(std::string_view table, std::string_view category,
+                             std::int32_t rowLength, TableMapping mapping) {
   WriteLine("Copying " + std::string(table) + " table...");
+  TableTally tally{std::string(table), std::string(category)};
+  const auto start = std::chrono::steady_clock::now();
   // Rows are fetched and mapped one at a time.
-  const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(std::string(table));
+  const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
+  ProgressLine progress(ErrorOutput);
   // Made once per table and reused for every row.
   TStringArray rowData(static_cast<size_t>(rowLength));
-  const std::string categoryName(category);
   while (source->Next()) {
     mapping(source->Row(), rowData);
-    TrackedAddRow(categoryName, rowData);
+    if (TrackedAddRow(tally.Category, rowData) == -1) ++tally.Refused;
+    else ++tally.Written;
+    progress.Show(tally.Table, tally.Written + tally.Refused, source->Counted());
   }
+  progress.Clear();
+  tally.Read = static_cast<std::int64_t>(source->Fetched());
+  tally.Seconds = SecondsSince(start);
+  return tally;
 }
 
 std::string EngineErrorText() {
@@ -165,13 +201,16 @@ std::string EngineErrorText() {
 
 namespace {
 
-constexpr const char* UsageLine = "usage: kxconvert [--save-each-row] [--help] [--version]";
+constexpr const char* UsageLine =
+    "usage: kxconvert [--save-each-row] [--summary] [--help] [--version]";
 constexpr const char* HelpText =
-    "usage: kxconvert [--save-each-row] [--help] [--version]\n"
+    "usage: kxconvert [--save-each-row] [--summary] [--help] [--version]\n"
     "Converts Tarnvik2.dat in the working folder into the category base KXBase.sdb.\n"
     "  --save-each-row  save the base after every change, as the old program did (slow: the\n"
     "                   time grows with the square of the rows; for reproducing its log and\n"
     "                   backup). By default the run is one batch, saved once at the end.\n"
+    "  --summary        print the summary of the run on standard error also when it is not a\n"
+    "                   terminal (on a terminal it is always printed)\n"
     "  --help           print this text\n"
     "  --version        print the version\n"
     "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
@@ -187,7 +226,7 @@ void PrintError(const std::string& text) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  bool saveEachRow = false;
+  bool saveEachRow = false, showSummary = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -202,12 +241,17 @@ int RunApplication(int argc, char** argv) {
       saveEachRow = true;
       continue;
     }
+    if (arg == "--summary") {
+      showSummary = true;
+      continue;
+    }
     PrintError(std::string("kxconvert: unknown argument \"") + arg + "\"; " + UsageLine);
     return 64;
   }
   if (const char* password = std::getenv("KXCONVERT_PASSWORD")) SourcePassword = password;
   Form1 = std::make_unique<TForm1>();
   Form1->SaveEachRow = saveEachRow;
+  Form1->ShowSummary = showSummary;
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {

@@ -2,10 +2,12 @@
 // The conversion run: the old workshop program's Access file "Tarnvik2.dat" in the working
 // directory becomes the category base "KXBase.sdb" of the new one. A console program: the
 // main window of the original is kept as the holder of the run and its source connection.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "converter/mappings.h"
+#include "converter/run_summary.h"
 #include "converter/run_warnings.h"
 #include "converter/source_db.h"
 #include "fileutil/error_console.h"
@@ -22,6 +24,10 @@ class TForm1 {
  public:
   // One save per change, as the old program did, instead of one batch for the whole run.
   bool SaveEachRow = false;
+  // The summary also when standard error is not a terminal.
+  bool ShowSummary = false;
+  // Called right after the final save, before its check; a seam for tests.
+  std::function<void()> AfterSave;
 
   // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
   // the source was not read whole or engine calls failed. An error that ends the run is thrown
@@ -29,8 +35,8 @@ class TForm1 {
   int FormShow();
 
  private:
-  void CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
-                 TableMapping mapping);
+  TableTally CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
+                       TableMapping mapping);
 
   // The program's own standard error, also while the driver's output is captured.
   ErrorConsole ErrorOutput;

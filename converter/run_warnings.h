@@ -19,6 +19,8 @@ class RunWarnings : public SourceWarnings {
   int count_ = 0;
 };
 
-// The last line of a run that did not end cleanly: how many warnings there were and how many
-// engine calls failed, with the log that holds those. Empty when there was neither.
-std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string& logName);
+// The last line of a run that did not end cleanly: how many warnings there were, how many
+// engine calls failed (quoting the first, since busy errors never reach the log) with the log
+// that holds them, and how many differences the check of the saved base found.
+std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string& firstFailure,
+                          int checkFailures, const std::string& logName);

@@ -2,26 +2,26 @@
 
 #include "converter/Unit1.h"
 
-int FailedEngineCalls = 0;
+TEngineCallTally EngineCalls;
 
 namespace {
 template <typename T>
 T Count(T result, bool failed) {
-  if (failed) ++FailedEngineCalls;
+  if (failed && EngineCalls.Failed++ == 0) EngineCalls.FirstFailure = EngineErrorText();
   return result;
 }
 }  // namespace
 
 bool TrackedCreateBase() {
   const bool ok = CreateBase(TargetBase);
+  if (ok) EngineCalls.RowsWritten.clear();
   return Count(ok, !ok);
 }
 
 void TrackedAddCat(const std::string& CatName, std::int32_t Cols, std::int32_t Rows) {
-  LastErrorText.clear();
-  AddCat(TargetBase, CatName, Cols, Rows);
-  // Lines read: stamp, computer name, " - ", operation name, ": ", message.
-  if (LastErrorText.find(" - AddCat: ") != std::string::npos) ++FailedEngineCalls;
+  const bool ok = AddCatChecked(TargetBase, CatName, Cols, Rows);
+  if (ok) EngineCalls.RowsWritten[CatName] = Rows;
+  Count(ok, !ok);
 }
 
 bool TrackedSetColNames(const std::string& CatName, const TStringArray& Names) {
@@ -31,11 +31,13 @@ bool TrackedSetColNames(const std::string& CatName, const TStringArray& Names) {
 
 std::int32_t TrackedAddRow(const std::string& CatName, const TStringArray& RowData) {
   const std::int32_t id = AddRow(TargetBase, CatName, RowData);
+  if (id != -1) ++EngineCalls.RowsWritten[CatName];
   return Count(id, id == -1);
 }
 
 bool TrackedRewriteRow(const std::string& CatName, std::int32_t RowID, const TStringArray& RowData) {
   const bool ok = RewriteRow(TargetBase, CatName, RowID, RowData);
+  if (ok) ++EngineCalls.RowsRewritten[CatName];
   return Count(ok, !ok);
 }
 

@@ -1,16 +1,25 @@
 #pragma once
-// The engine calls of the run, all on TargetBase, each counting its failure in
-// FailedEngineCalls: the run reports that count at its end instead of plain success.
+// The engine calls of the run, all on TargetBase, each keeping its outcome in EngineCalls: the
+// failures (the run reports them at its end instead of plain success) and the rows that went
+// into each category (the check of the saved base compares them with the file).
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "sbase/SBase2.h"
 
-// Engine calls of this run that failed; the run's exit code is 2 when it is not 0.
-extern int FailedEngineCalls;
+struct TEngineCallTally {
+  int Failed = 0;
+  // The engine's line for the first failure, without its stamp ("AddRow: BASE IS BUSY! (...)").
+  std::string FirstFailure;
+  // Rows per category: those a new category comes with, and those added.
+  std::map<std::string, std::int64_t> RowsWritten;
+  // Rewrites that succeeded, per category.
+  std::map<std::string, std::int64_t> RowsRewritten;
+};
+extern TEngineCallTally EngineCalls;
 
 bool TrackedCreateBase();
-// AddCat has no result: a failure shows as an error reported under its own name.
 void TrackedAddCat(const std::string& CatName, std::int32_t Cols, std::int32_t Rows);
 bool TrackedSetColNames(const std::string& CatName, const TStringArray& Names);
 std::int32_t TrackedAddRow(const std::string& CatName, const TStringArray& RowData);

@@ -15,6 +15,10 @@ class ErrorConsole {
 
   // Writes text and a line end in one write; a failing write raises IoError.
   void WriteLine(std::string_view text);
+  // Writes text as it is (a line rewritten in place); a failing write raises IoError.
+  void Write(std::string_view text);
+  // True when it is a terminal.
+  bool IsTerminal() const;
 
  private:
   UniqueFd fd_;

@@ -34,3 +34,7 @@ RawModeGuard::RawModeGuard(int fd) : fd_(fd) {
 RawModeGuard::~RawModeGuard() {
   if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
+
+void DiscardTypedKeys() {
+  if (StdinIsTerminal()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}

@@ -14,6 +14,9 @@ inline constexpr std::string_view AnsiDefaultColour = "\x1b[39m";  // foreground
 inline constexpr std::string_view AnsiSaveCursor = "\x1b" "7";
 inline constexpr std::string_view AnsiRestoreCursor = "\x1b" "8";
 
+// Drops the keys typed so far on a terminal's standard input; nothing otherwise.
+void DiscardTypedKeys();
+
 // True when a byte can be read from fd within timeoutMs milliseconds (0 = just look).
 bool InputWithin(int fd, int timeoutMs);
 // True when a key press is waiting on standard input.

@@ -178,6 +178,16 @@ bool EndBatch(TBaseRec& Base);
 void CancelBatch(TBaseRec& Base);
 bool InBatch(const TBaseRec& Base);
 
+// The rows of each category of a base file, counted by reading it through once without keeping
+// it. False when the file would not load (Problem says where it stops); Counts then holds the
+// categories read so far.
+struct TCatRowCount {
+  std::string CatName;
+  std::int64_t Rows = 0;
+};
+bool CountBaseRows(const std::string& FileName, std::vector<TCatRowCount>& Counts,
+                   std::string& Problem);
+
 // AddCat, with its outcome: true when the category was added.
 bool AddCatChecked(TBaseRec& Base, const std::string& CatName, std::int32_t Cols,
                    std::int32_t Rows);

@@ -55,3 +55,15 @@ class LineReader {
   const char* block_ = nullptr;
   std::uint64_t bits_ = 0;
 };
+
+// The key test of a base file's key lines: the line's first characters, upper-cased, equal the
+// key ("NAME=").
+inline bool HasBaseKey(std::string_view line, std::string_view key) {
+  if (line.size() < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
+}

@@ -39,17 +39,6 @@ UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
   return UniqueFd();
 }
 
-// The key test: the line's first characters, upper-cased, equal the key.
-bool HasKey(std::string_view line, std::string_view key) {
-  if (line.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != key[i]) return false;
-  }
-  return true;
-}
-
 std::string_view NextLine(LineReader& lines) {
   std::string_view line = lines.Next();
   ++LineNo;
@@ -75,7 +64,7 @@ bool ReadKeyValue(LineReader& lines, std::string_view key, int keyCode, int valu
                   const std::string& baseFN, std::int32_t& value, std::string_view& text,
                   LoadFailure& failure) {
   const std::string_view line = NextLine(lines);
-  if (!HasKey(line, key)) {
+  if (!HasBaseKey(line, key)) {
     failure.Set(keyCode, baseFN);
     return false;
   }
@@ -93,7 +82,7 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
                   LoadFailure& failure) {
   constexpr std::string_view NameKey = "NAME=";
   std::string_view line = NextLine(lines);
-  if (!HasKey(line, NameKey)) {
+  if (!HasBaseKey(line, NameKey)) {
     failure.Set(ecNoCatNameTag, baseFN);
     return false;
   }
@@ -159,7 +148,7 @@ bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
   // A first line that does not start with C is taken to carry a 3-byte byte-order mark.
   if (first.empty() || first.front() != 'C') first.remove_prefix(std::min<std::size_t>(3, first.size()));
   constexpr std::string_view CategoriesKey = "CATEGORIES=";
-  if (!HasKey(first, CategoriesKey)) {
+  if (!HasBaseKey(first, CategoriesKey)) {
     failure.Set(ecNoCategoriesTag, Base.BaseFN);
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,63 @@ RunResult KxconvertProcess::Finish() {
   result.Stdout = seen_;
   result.Stderr = ReadFileBytes(errPath_);
   return result;
+}
+
+namespace {
+
+// Reads the terminal until its output holds text; false after a minute or at its end.
+bool ReadUntil(int master, std::string& screen, const std::string& text) {
+  while (screen.find(text) == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+TerminalRun RunKxconvertOnTerminal(const RunSetup& setup) {
+  std::vector<std::string> env = RunEnvironment(setup);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{KXCONVERT};
+  args.insert(args.end(), setup.Args.begin(), setup.Args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (::chdir(setup.RunFolder.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  const auto type = [master](char key) { return ::write(master, &key, 1) == 1; };
+  if (ReadUntil(master, run.Screen, "Creating KXBase...")) type('q');
+  if (ReadUntil(master, run.Screen, "Done! Press any key...")) {
+    // Still waiting a moment later: the key typed during the run was not taken for this one.
+    ::usleep(300000);
+    int status = 0;
+    run.WaitedForKey = ::waitpid(pid, &status, WNOHANG) == 0;
+    if (!run.WaitedForKey) {
+      run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      ::close(master);
+      return run;
+    }
+    type('x');
+  }
+  ReadUntil(master, run.Screen, "\x01never");  // the rest, up to the end of the output
+  run.ExitCode = Reap(pid);
+  ::close(master);
+  return run;
 }
 
 std::vector<std::string> FilesBelow(const std::string& folder) {

@@ -54,5 +54,15 @@ class KxconvertProcess {
   std::size_t scanned_ = 0;
 };
 
+// kxconvert with a pseudo-terminal as its standard input, output and error. A key is typed while
+// the base is being created, which the run must discard: once "Done! Press any key..." shows,
+// the program must still wait; then a key ends it.
+struct TerminalRun {
+  int ExitCode = -1;
+  std::string Screen;  // everything written to the terminal (its line ends as CR LF)
+  bool WaitedForKey = false;
+};
+TerminalRun RunKxconvertOnTerminal(const RunSetup& setup);
+
 // Every regular file below folder, recursively.
 std::vector<std::string> FilesBelow(const std::string& folder);

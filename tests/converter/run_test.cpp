@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <regex>
 #include <filesystem>
 
+#include "converter/Unit1.h"
 #include "run_support.h"
 #include "sbase/SBase2.h"
 
@@ -219,6 +225,101 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   EXPECT_LT(GetRowCount(base, "ADDEDDETAILS"), 11069);
 }
 
+// The summary of the edge fixture, its seconds as "S".
+std::string EdgeSummary(const std::string& basePath) {
+  return "Source table  Category      Read  Written  Refused  Seconds\n"
+         "Clients       CLIENTS          6        6        0 S\n"
+         "Firms         FIRMS            4        4        0 S\n"
+         "Types         DEVICES          3        3        0 S\n"
+         "Users         MASTERS          5        5        0 S\n"
+         "MainTable     ORDERS           9        9        0 S\n"
+         "Repaired      DONEWORKS        7        7        0 S\n"
+         "Details       ADDEDDETAILS     7        7        0 S\n"
+         "Total                         41       41        0 S\n"
+         "Dates and prices: 7 orders completed, 5 parts dated (S s)\n"
+         "Base: " + basePath + ", 4,532 bytes, checked: every category holds the rows written to it\n";
+}
+
+// Seconds as "S", the padding before a column of them as one blank.
+std::string WithoutSeconds(const std::string& text) {
+  const std::string column = std::regex_replace(text, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
+  return std::regex_replace(column, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
+}
+
+// On a terminal: a progress line while each table is copied, erased before the next line of
+// standard output; the summary with the fixture's numbers and the check of the saved base
+// before the final empty line; a key typed during the run does not end the final wait.
+TEST_F(RunTest, SummaryAndProgressOnATerminal) {
+  CopySource("edge");
+  const TerminalRun run = RunKxconvertOnTerminal(Setup());
+  EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+  EXPECT_TRUE(run.WaitedForKey);
+  std::string screen = std::regex_replace(run.Screen, std::regex("\r\n"), "\n");
+  // Each progress line is written over itself and erased: nothing of it stays on the screen.
+  EXPECT_NE(screen.find("\r  Clients: 1 of 6 rows\x1b[K"), std::string::npos) << screen;
+  screen = std::regex_replace(screen, std::regex("\r  [^\r\n]*\x1b\\[K"), "");
+  screen = std::regex_replace(screen, std::regex("\r\x1b\\[K"), "");
+  // The key typed during the run, as the terminal echoed it.
+  screen = std::regex_replace(screen, std::regex("Creating KXBase...\nq"), "Creating KXBase...\n");
+  const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
+  const std::size_t pass = console.find("Setting dates and prices...\n") + 28;
+  const std::string summary = EdgeSummary(fs::canonical(run_).string() + "/KXBase.sdb");
+  const std::string shown = WithoutSeconds(screen);
+  EXPECT_EQ(shown, console.substr(0, pass) + summary + console.substr(pass)) << shown;
+}
+
+// Not on a terminal, the summary comes when asked for, and never on standard output.
+TEST_F(RunTest, SummaryOnRequest) {
+  CopySource("edge");
+  const RunResult result = Run({"--summary"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_EQ(WithoutSeconds(result.Stderr), EdgeSummary(fs::canonical(run_).string() + "/KXBase.sdb"));
+}
+
+// A category that loses rows between the save and the check (made here through the run's test
+// seam) is named with both counts, and the run ends with exit code 2.
+TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
+  CopySource("edge");
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+        ::chdir(run_.c_str()) != 0)
+      ::_exit(126);
+    ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
+    ::setenv("APPDATA", appData_.c_str(), 1);
+    ::setenv("COMPUTERNAME", Computer, 1);
+    Form1 = std::make_unique<TForm1>();
+    Form1->AfterSave = [] {
+      // The last row of FIRMS (one column: an ID line and a value line) goes, its count too.
+      std::string base = ReadFileBytes("KXBase.sdb");
+      const std::size_t block = base.find("NAME=FIRMS\r\n");
+      const std::size_t rows = base.find("ROWS=4\r\n", block);
+      const std::size_t next = base.find("NAME=", rows);
+      std::size_t cut = base.rfind("\r\n", next - 3);
+      cut = base.rfind("\r\n", cut - 1) + 2;
+      base.erase(cut, next - cut);
+      base.replace(rows, 8, "ROWS=3\r\n");
+      WriteFileBytes("KXBase.sdb", base);
+    };
+    std::fflush(stdout);
+    ::_exit(Form1->FormShow());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_EQ(ReadFileBytes(err),
+            "check of the saved base: FIRMS holds 3 rows, 4 were written\n"
+            "the saved base does not hold what was written (1 difference)\n");
+}
+
 TEST_F(RunTest, CommandLine) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
@@ -416,8 +517,11 @@ TEST_F(RunTest, FailingSavesAreReported) {
   EXPECT_EQ(eachRow.ExitCode, 2);
   EXPECT_EQ(eachRow.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
   EXPECT_TRUE(OneLine(eachRow.Stderr)) << eachRow.Stderr;
-  EXPECT_NE(eachRow.Stderr.find("engine operations failed"), std::string::npos) << eachRow.Stderr;
-  EXPECT_NE(eachRow.Stderr.find("KXBase.sdb_base.log"), std::string::npos) << eachRow.Stderr;
+  // The first failure is quoted: busy errors, for one, never reach the log.
+  EXPECT_NE(eachRow.Stderr.find("engine operations failed; the first: AddCat: TempFN rewrite error! ("),
+            std::string::npos)
+      << eachRow.Stderr;
+  EXPECT_NE(eachRow.Stderr.find("; see KXBase.sdb_base.log"), std::string::npos) << eachRow.Stderr;
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb").rfind("CATEGORIES=0", 0), 0u);
   EXPECT_NE(ReadFileBytes(run_ + "/KXBase.sdb_base.log").find("TempFN rewrite error!"),
             std::string::npos);

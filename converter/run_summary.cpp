@@ -1,0 +1,93 @@
+#include "converter/run_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string Thousands(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
+}
+
+namespace {
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+}  // namespace
+
+std::vector<std::string> FormatRunSummary(const RunSummary& summary) {
+  std::vector<std::vector<std::string>> rows = {
+      {"Source table", "Category", "Read", "Written", "Refused", "Seconds"}};
+  TableTally total{"Total", "", 0, 0, 0, 0};
+  for (const TableTally& t : summary.Tables) {
+    rows.push_back({t.Table, t.Category, Thousands(t.Read), Thousands(t.Written),
+                    Thousands(t.Refused), Seconds(t.Seconds)});
+    total.Read += t.Read;
+    total.Written += t.Written;
+    total.Refused += t.Refused;
+    total.Seconds += t.Seconds;
+  }
+  rows.push_back({total.Table, "", Thousands(total.Read), Thousands(total.Written),
+                  Thousands(total.Refused), Seconds(total.Seconds)});
+  std::vector<std::size_t> widths(rows[0].size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  // Text columns to the left, numbers to the right.
+  std::vector<std::string> lines;
+  for (const auto& row : rows) {
+    std::string line = PadRight(row[0], widths[0]) + "  " + PadRight(row[1], widths[1]);
+    for (std::size_t c = 2; c < row.size(); ++c) line += "  " + PadLeft(row[c], widths[c]);
+    lines.push_back(line);
+  }
+  lines.push_back("Dates and prices: " + Thousands(summary.OrdersCompleted) +
+                  " orders completed, " + Thousands(summary.PartsDated) + " parts dated (" +
+                  Seconds(summary.PassSeconds) + " s)");
+  std::string base = "Base: " + summary.BasePath + ", " +
+                     Thousands(static_cast<std::int64_t>(summary.BaseBytes)) + " bytes, ";
+  base += summary.CheckProblems.empty() ? "checked: every category holds the rows written to it"
+                                        : "the check found differences (above)";
+  lines.push_back(base);
+  return lines;
+}
+
+ProgressLine::~ProgressLine() {
+  try {
+    Clear();
+  } catch (...) {
+  }
+}
+
+void ProgressLine::Show(const std::string& table, std::int64_t done,
+                        std::optional<std::size_t> total) {
+  if (!shown_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (visible_ && now - last_ < std::chrono::milliseconds(100)) return;
+  last_ = now;
+  std::string text = "\r  " + table + ": " + Thousands(done);
+  if (total) text += " of " + Thousands(static_cast<std::int64_t>(*total));
+  text += " rows\x1b[K";
+  console_.Write(text);
+  visible_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (!visible_) return;
+  visible_ = false;
+  console_.Write("\r\x1b[K");
+}

@@ -1,0 +1,134 @@
+// The rows of each category of a base file, counted by reading it through once with a small
+// buffer and keeping nothing: a check of a saved base that costs no second copy of it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "fileutil/io_error.h"
+#include "fileutil/unique_fd.h"
+#include "fileutil/whole_number.h"
+#include "sbase/SBase2.h"
+#include "sbase/line_reader.h"
+
+namespace {
+
+constexpr const char* OpName = "CountBaseRows";
+
+// The lines of a file through one reused buffer; the same line ends and 0x1A as a load.
+class StreamedLines {
+ public:
+  StreamedLines(int fd, const std::string& path) : fd_(fd), path_(path), buffer_(1 << 20) {}
+
+  // The next line; false once the data is used up.
+  bool Next(std::string_view& line) {
+    for (;;) {
+      const auto stop = std::find_if(data_.begin() + static_cast<std::ptrdiff_t>(pos_), data_.end(),
+                                     [](char c) { return c == '\r' || c == '\n'; });
+      const std::size_t end = static_cast<std::size_t>(stop - data_.begin());
+      // A CR as the last byte read may have its LF in the next read.
+      const bool complete = end < data_.size() && !(data_[end] == '\r' && end + 1 == data_.size() && !eof_);
+      if (!complete && Refill()) continue;
+      if (pos_ == data_.size() && end == data_.size()) return false;
+      line = std::string_view(data_).substr(pos_, end - pos_);
+      pos_ = std::min(end + 1, data_.size());
+      if (end < data_.size() && data_[end] == '\r' && pos_ < data_.size() && data_[pos_] == '\n')
+        ++pos_;
+      return true;
+    }
+  }
+
+ private:
+  // Keeps the unread bytes and appends the next read; false at the end of the data.
+  bool Refill() {
+    if (eof_) return false;
+    data_.erase(0, pos_);
+    pos_ = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw IoError(OpName, path_, errno);
+      if (n == 0) {
+        eof_ = true;
+        return false;
+      }
+      const char* begin = buffer_.data();
+      const char* mark = static_cast<const char*>(std::memchr(begin, 0x1A, static_cast<std::size_t>(n)));
+      data_.append(begin, mark ? mark : begin + n);
+      if (mark) eof_ = true;
+      return true;
+    }
+  }
+
+  int fd_;
+  std::string path_;
+  std::vector<char> buffer_;
+  std::string data_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+bool KeyValue(StreamedLines& lines, std::string_view key, std::int32_t& value) {
+  std::string_view line;
+  if (!lines.Next(line) || !HasBaseKey(line, key)) return false;
+  const auto number = ParseWholeNumber(line.substr(key.size()));
+  if (!number || *number < 0) return false;
+  value = *number;
+  return true;
+}
+
+}  // namespace
+
+bool CountBaseRows(const std::string& FileName, std::vector<TCatRowCount>& Counts,
+                   std::string& Problem) {
+  Counts.clear();
+  UniqueFd file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.Valid()) {
+    Problem = FileName + ": " + std::strerror(errno);
+    return false;
+  }
+  StreamedLines lines(file.Get(), FileName);
+  std::string_view line;
+  if (!lines.Next(line)) {
+    Problem = "the file is empty";
+    return false;
+  }
+  if (line.empty() || line.front() != 'C') line.remove_prefix(std::min<std::size_t>(3, line.size()));
+  constexpr std::string_view CategoriesKey = "CATEGORIES=";
+  const auto categories =
+      HasBaseKey(line, CategoriesKey) ? ParseWholeNumber(line.substr(CategoriesKey.size())) : std::nullopt;
+  if (!categories || *categories < 0) {
+    Problem = "no category count on its first line";
+    return false;
+  }
+  for (std::int32_t i = 1; i <= *categories; ++i) {
+    TCatRowCount count;
+    std::int32_t lastID = 0, cols = 0, rows = 0;
+    if (!lines.Next(line) || !HasBaseKey(line, "NAME=") || !KeyValue(lines, "LASTID=", lastID) ||
+        !KeyValue(lines, "COLS=", cols) || !KeyValue(lines, "ROWS=", rows)) {
+      Problem = "category " + std::to_string(i) + " has no complete key lines";
+      return false;
+    }
+    count.CatName = std::string(line.substr(5));
+    // Line by line, header first: a row counts once its ID line is there and whole.
+    for (std::int64_t r = 0; r <= rows; ++r) {
+      for (std::int64_t c = 0; c <= cols; ++c) {
+        const bool present = lines.Next(line);
+        if (c == 0 && r > 0) {
+          if (!present || !ParseWholeNumber(line)) {
+            Counts.push_back(count);
+            Problem = "category " + count.CatName + " ends at row " + std::to_string(count.Rows) +
+                      " of " + std::to_string(rows);
+            return false;
+          }
+          ++count.Rows;
+        }
+      }
+    }
+    Counts.push_back(count);
+  }
+  return true;
+}
