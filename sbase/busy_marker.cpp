@@ -1,6 +1,7 @@
 // The busy marker B + "_BUSY": one save of a base at a time, between processes and computers.
 // Its owner holds an exclusive OFD lock on it from creation to release, so a marker whose lock
-// can be taken is stale (its owner is gone) and may be deleted; a live one never is.
+// can be taken is stale (its owner is gone) and may be deleted; a live one never is. The
+// save sequence and the lock rules of every file are stated in save_sequence.cpp.
 #include "sbase/busy_marker.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 
+#include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 
 namespace {
@@ -24,20 +26,13 @@ TakeResult TakeMarker(TBaseRec& Base, const std::string& marker) {
   if (!SameFileAsPath(fd.Get(), marker)) return TakeResult::Vanished;
 
   const std::string content = ComputerName() + "\r\n";
-  int err = 0;
-  if (::ftruncate(fd.Get(), 0) != 0) {
-    err = errno;
-  } else {
-    ssize_t n;
-    do n = ::write(fd.Get(), content.data(), content.size());
-    while (n < 0 && errno == EINTR);
-    if (n < 0) err = errno;
-    else if (static_cast<std::size_t>(n) != content.size()) err = ENOSPC;
-  }
-  if (err != 0) {
+  try {
+    if (::ftruncate(fd.Get(), 0) != 0) throw IoError("SetBaseBusy", marker, errno);
+    WriteAll(fd.Get(), content.data(), content.size(), "SetBaseBusy", marker);
+  } catch (...) {
     // Still holding the lock, so this is our own file to remove.
     ::unlink(marker.c_str());
-    throw IoError("SetBaseBusy", marker, err);
+    throw;
   }
   Base.BusyFile = std::move(fd);
   return TakeResult::Taken;

@@ -1,11 +1,10 @@
 #pragma once
-// Inside the engine: the busy marker's name, its release on the way out of a save that an
-// input/output error ends, and the one pause of the engine's retries.
-#include <chrono>
+// Inside the engine: the busy marker's name, and its release on the way out of a save that an
+// input/output error ends. The marker's lock rules are stated in save_sequence.cpp.
 #include <string>
-#include <thread>
 
 #include "sbase/SBase2.h"
+#include "sbase/engine_timing.h"
 
 // B + "_BUSY".
 std::string BusyMarkerName(const TBaseRec& Base);
@@ -14,5 +13,3 @@ std::string BusyMarkerName(const TBaseRec& Base);
 // and raising nothing: the caller is already leaving with an exception.
 void ReleaseBusyMarkerQuietly(TBaseRec& Base) noexcept;
 
-// The pause between two attempts of a marker, open or copy retry.
-inline void RetryPause() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }

@@ -4,7 +4,10 @@
 
 #include <optional>
 
+#include <thread>
+
 #include "SBase2.h"
+#include "sbase/engine_timing.h"
 
 bool ConsoleEcho = true;
 bool LogToFile = true;
@@ -12,6 +15,11 @@ bool TraceGetValue = false;
 bool LogReadBase = false;
 bool UseRowDataID = false;
 TConsoleTarget ConsoleTarget = TConsoleTarget::StdOut;
+
+void RetryPauseOf500ms() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+
+// A stopped or stuck save must not block every other save of a base of that file name for ever.
+TEngineTiming EngineTiming{RetryPauseOf500ms, std::chrono::seconds(30)};
 
 std::string LastErrorText;
 std::int64_t LineNo = 0;

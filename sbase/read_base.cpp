@@ -15,12 +15,12 @@
 #include "fileutil/io_error.h"
 #include "fileutil/whole_number.h"
 #include "line_reader.h"
+#include "sbase/engine_timing.h"
 
 namespace {
 
 constexpr const char* OpName = "ReadBase";
 constexpr int OpenAttempts = 5;
-constexpr auto OpenRetryPause = std::chrono::milliseconds(500);
 
 // An open that cannot share the file with its current holder counts as failed, as does a name
 // that is not a regular file (a folder; a pipe, which would block the read).
@@ -34,7 +34,7 @@ UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
       return fd;
     }
     fd.Reset();
-    std::this_thread::sleep_for(OpenRetryPause);
+    RetryPause();
   }
   return UniqueFd();
 }

@@ -11,7 +11,7 @@
 //   3. load B into the handle (read_base.cpp), so the change starts from the latest base;
 //   4. the operation's own tests on its arguments and the handle;
 //   5. make the temporary folder when it is missing;
-//   6. open the temporary file, wait (at most TempLockWait) for its lock, empty it;
+//   6. open the temporary file, wait (at most 30 s, EngineTiming) for its lock, empty it;
 //   7. make the change in the handle (its "Col" lines are logged here) and write the whole
 //      handle to the temporary file;
 //   8. copy B to B_BACKUP;
@@ -60,16 +60,14 @@
 #include "sbase/base_writer.h"
 #include "sbase/batch.h"
 #include "sbase/busy_marker.h"
+#include "sbase/engine_timing.h"
 
 namespace {
 
-// How long a save waits for the temporary file that a save of another base of the same file
-// name holds: a stopped or stuck save must not block every other one for ever.
-constexpr auto TempLockWait = std::chrono::seconds(30);
 constexpr auto TempLockPoll = std::chrono::milliseconds(20);
 
 bool LockTempFile(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + TempLockWait;
+  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
   for (;;) {
     if (TryLockFile(fd, LockKind::Exclusive)) return true;
     if (errno != EAGAIN && errno != EACCES) return false;
@@ -128,14 +126,24 @@ bool ReplaceBase(const std::string& BaseFN, const std::string& FuncName) {
   struct stat old {};
   const bool hadBase = ::stat(BaseFN.c_str(), &old) == 0;
   const std::string fresh = BaseFN + "_NEW";
-  bool replaced = SCopyFile(TempFN, fresh, false, "") == 0;
-  if (replaced && hadBase) replaced = ::chmod(fresh.c_str(), old.st_mode & 07777) == 0;
-  if (replaced) SyncPath(fresh, O_RDONLY, FuncName);
-  if (replaced) replaced = ::rename(fresh.c_str(), BaseFN.c_str()) == 0;
-  if (!replaced) {
-    // Nothing of a failed replace stays behind, but a folder of that name is not ours to remove.
+  // Nothing of a failed replace stays behind (a full disk, say), but a folder of that name is
+  // not ours to remove.
+  const auto removeFresh = [&fresh] {
     struct stat left {};
     if (::lstat(fresh.c_str(), &left) == 0 && !S_ISDIR(left.st_mode)) ::unlink(fresh.c_str());
+  };
+  bool replaced = false;
+  try {
+    replaced = SCopyFile(TempFN, fresh, false, "") == 0;
+    if (replaced && hadBase) replaced = ::chmod(fresh.c_str(), old.st_mode & 07777) == 0;
+    if (replaced) SyncPath(fresh, O_RDONLY, FuncName);
+    if (replaced) replaced = ::rename(fresh.c_str(), BaseFN.c_str()) == 0;
+  } catch (...) {
+    removeFresh();
+    throw;
+  }
+  if (!replaced) {
+    removeFresh();
     return false;
   }
   SyncPath(FolderOf(BaseFN), O_RDONLY | O_DIRECTORY, FuncName);

@@ -282,10 +282,9 @@ TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
     SCOPED_TRACE(name);
     TBaseRec base;
     InitBase(base, name);
-    const auto start = std::chrono::steady_clock::now();
+    CountedPauses pauses;
     EXPECT_FALSE(ReadBase(base));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(2500));
+    EXPECT_EQ(pauses.Count(), 5);
     EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: BASE IS BUSY! (" + name + ")"));
     EXPECT_TRUE(base.Opening);
     EXPECT_FALSE(base.Reading);

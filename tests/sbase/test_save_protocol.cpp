@@ -1,8 +1,10 @@
 // The save sequence's failures made real, the busy marker between processes, and the
 // temporary file shared by bases of one file name.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "fileutil/io_error.h"
@@ -10,12 +12,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 class SaveProtocolTest : public WriterTest {
  protected:
@@ -49,7 +46,7 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
     std::string Error;     // {B} the base, {appfile} the file named by APPDATA
     std::string Backup;    // "" : the backup stays as it was
     std::string Temp;      // "" : no temporary file
-    double MinSeconds;     // five attempts with a pause after each
+    int Pauses;            // five attempts with a pause after each
   };
   const std::string oldBackup = "old backup";
   const std::vector<Case> cases = {
@@ -68,11 +65,11 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
                                       "ROWS=0", "ID"}),
        0},
       {"8 AddRow", backupIsAFolder, [&] { return AddRow(Base, "C", {"", "new"}) != -1; },
-       "AddRow: BaseBackUp rewrite error! ({B})", "", WithRow2, 2.5},
+       "AddRow: BaseBackUp rewrite error! ({B})", "", WithRow2, 5},
       {"9 SetColNames", newIsAFolder, [&] { return SetColNames(Base, "C", {"", "Name"}); },
        "SetColNames: Base rewrite error! ({B})", Start, named, 0},
       {"9 RewriteRow", newIsAFolder, [&] { return RewriteRow(Base, "C", 1, {"", "new"}); },
-       "RewriteRow: Base rewrite error! ({B})", Start, rewritten, 2.5},
+       "RewriteRow: Base rewrite error! ({B})", Start, rewritten, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -85,9 +82,9 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
     ::unlink(Log().c_str());
     c.Break();
 
-    const auto start = Clock::now();
+    CountedPauses pauses;
     EXPECT_FALSE(c.Run());
-    EXPECT_GE(SecondsSince(start), c.MinSeconds);
+    EXPECT_EQ(pauses.Count(), c.Pauses);
     std::string error = c.Error;
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"{B}", B},
                                      {"{appfile}", appFile}})
@@ -138,9 +135,9 @@ TEST_F(SaveProtocolTest, LiveMarkerOfAnotherProcessMakesTheSaveFailBusy) {
 
   const std::string base = ReadFileBytes(B), backup = ReadFileBytes(Backup()),
                     temp = ReadFileBytes(Temp()), log = ReadFileBytes(Log());
-  const auto start = Clock::now();
+  CountedPauses pauses;
   EXPECT_EQ(AddRow(Base, "C", {"", "other"}), -1);
-  EXPECT_GE(SecondsSince(start), 2.5);
+  EXPECT_EQ(pauses.Count(), 5);
   EXPECT_EQ(LastError(), "AddRow: BASE IS BUSY! (" + B + ")");
   EXPECT_EQ(ReadFileBytes(B), base);
   EXPECT_EQ(ReadFileBytes(Backup()), backup);
@@ -169,11 +166,9 @@ TEST_F(SaveProtocolTest, StaleMarkerOfAKilledProcessIsClearedAfterOnePause) {
   ASSERT_TRUE(WIFSIGNALED(status));
   ASSERT_TRUE(Exists(B + "_BUSY"));
 
-  const auto start = Clock::now();
+  CountedPauses pauses;
   EXPECT_EQ(AddRow(Base, "C", {"", "new"}), 2) << LastErrorText;
-  const double seconds = SecondsSince(start);
-  EXPECT_GE(seconds, 0.5);
-  EXPECT_LT(seconds, 2.0) << "more than one pause";
+  EXPECT_EQ(pauses.Count(), 1);
   EXPECT_EQ(ReadFileBytes(B), WithRow2);
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
@@ -184,9 +179,9 @@ TEST_F(SaveProtocolTest, NoBusyMarkerNeverCreatesOrDeletesTheMarker) {
   ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);
   EXPECT_FALSE(Exists(B + "_BUSY"));
   WriteFileBytes(B + "_BUSY", "someone\r\n");
-  const auto start = Clock::now();
+  CountedPauses pauses;
   ASSERT_EQ(AddRow(Base, "C", {"", "more"}), 3);
-  EXPECT_LT(SecondsSince(start), 0.5) << "waited for a marker it should ignore";
+  EXPECT_EQ(pauses.Count(), 0) << "waited for a marker it should ignore";
   EXPECT_EQ(ReadFileBytes(B + "_BUSY"), "someone\r\n");
 }
 
@@ -224,6 +219,72 @@ TEST_F(SaveProtocolTest, SameFileNameInTwoFoldersTakeTurnsOnTheTemporaryFile) {
     EXPECT_EQ(base.CatData[1].Rows, 5000 + Saves);
     for (int r = 5001; r <= 5000 + Saves; ++r) EXPECT_EQ(base.CatData[1].Cells[1][r], names[i]);
   }
+}
+
+// A save of another base of the same file name that stops (Ctrl-Z) while it holds the shared
+// temporary file keeps every other save out only for a bounded time: then the other fails as
+// with a temporary file it cannot open, and changes nothing.
+TEST_F(SaveProtocolTest, AStoppedSaveHoldingTheTemporaryFileBlocksOthersOnlySoLong) {
+  WriteFileBytes(B, Start);
+  ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);  // the temporary folder and file exist
+  SignalPipe holding;
+  Child stopped([&] {
+    UniqueFd temp(::open(Temp().c_str(), O_RDWR | O_CLOEXEC));
+    if (!temp.Valid() || !TryLockFile(temp.Get(), LockKind::Exclusive)) return 1;
+    holding.Send();
+    ::raise(SIGSTOP);
+    return 0;
+  });
+  ASSERT_EQ(holding.Receive(), 'x');
+  const TEngineTiming saved = EngineTiming;
+  EngineTiming.TempFileWait = std::chrono::milliseconds(300);
+  const std::string before = ReadFileBytes(B);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(AddRow(Base, "C", {"", "blocked"}), -1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EngineTiming = saved;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_EQ(LastError(), "AddRow: TempFN rewrite error! (" + Temp() + ")");
+  EXPECT_EQ(ReadFileBytes(B), before);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+// A replace that fails half-way (here a full disk) leaves no B_NEW behind, and the base whole.
+TEST_F(SaveProtocolTest, AFailedReplaceLeavesNoNewFileBehind) {
+  WriteFileBytes(B, Start);
+  ASSERT_EQ(::symlink("/dev/full", (B + "_NEW").c_str()), 0);
+  EXPECT_THROW(AddRow(Base, "C", {"", "new"}), IoError);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(B + "_NEW")));
+  EXPECT_EQ(ReadFileBytes(B), Start);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+  // The next save goes through.
+  EXPECT_EQ(AddRow(Base, "C", {"", "new"}), 2) << LastErrorText;
+  EXPECT_EQ(ReadFileBytes(B), WithRow2);
+}
+
+// CreateBase takes the marker like any writer: a base that another process is saving is not
+// emptied under it.
+TEST_F(SaveProtocolTest, CreateBaseWaitsForNoLiveMarker) {
+  WriteFileBytes(B, Start);
+  SignalPipe ready, done;
+  Child holder([&] {
+    TBaseRec other;
+    InitBase(other, B);
+    if (!SetBaseBusy(other, "Holder")) return 1;
+    ready.Send();
+    done.Receive();
+    return UnSetBaseBusy(other, "Holder") ? 0 : 2;
+  });
+  ASSERT_EQ(ready.Receive(), 'x');
+  CountedPauses pauses;
+  EXPECT_FALSE(CreateBase(Base));
+  EXPECT_EQ(pauses.Count(), 5);
+  EXPECT_EQ(LastError(), "CreateBase: BASE IS BUSY! (" + B + ")");
+  EXPECT_EQ(ReadFileBytes(B), Start);
+  done.Send();
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_TRUE(CreateBase(Base));
+  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sbase/SBase2.h"
+#include "sbase/engine_timing.h"
 #include "tests/common/test_files.h"
 
 // Captures what the code under test writes to standard output (stdio and the descriptor alike).
@@ -48,6 +49,25 @@ inline void ResetEngineState() {
   LineNo = 0;
   TempFN.clear();
 }
+
+// The engine's 500 ms pauses counted instead of waited, for the object's life: timing tests
+// count pauses rather than measure seconds on a shared machine.
+class CountedPauses {
+ public:
+  CountedPauses() : saved_(EngineTiming) {
+    count_ = 0;
+    EngineTiming.Pause = [] { ++count_; };
+  }
+  CountedPauses(const CountedPauses&) = delete;
+  CountedPauses& operator=(const CountedPauses&) = delete;
+  ~CountedPauses() { EngineTiming = saved_; }
+  int Count() const { return count_; }
+  void Reset() { count_ = 0; }
+
+ private:
+  static inline int count_ = 0;
+  TEngineTiming saved_;
+};
 
 // A category's grid as text, Cells[column][row].
 inline std::vector<std::vector<std::string>> Grid(const CatDataRec& cat) {

@@ -1,0 +1,18 @@
+#pragma once
+// Inside the engine: its timed waits, in one place. The pause of 500 ms follows every failed
+// attempt of a load's open, a marker or a copy; a save waits a bounded time for the temporary
+// file that a save of another base of the same file name holds. Tests put their own pause in
+// place, so that they count pauses instead of measuring seconds.
+#include <chrono>
+
+struct TEngineTiming {
+  void (*Pause)();
+  std::chrono::milliseconds TempFileWait;
+};
+
+// The 500 ms pause.
+void RetryPauseOf500ms();
+
+extern TEngineTiming EngineTiming;
+
+inline void RetryPause() { EngineTiming.Pause(); }
