@@ -31,8 +31,8 @@ status=0
 echo
 case $status in
   0) ;;
-  1) echo "kxconvert ended with an error (exit code 1); see the line above." ;;
-  2) echo "kxconvert finished, but the source was not read whole or engine operations failed (exit code 2); see the lines above." ;;
+  1) echo "kxconvert ended with an error or converted nothing (exit code 1); see the line above." ;;
+  2) echo "kxconvert finished, but something failed or was not read whole (exit code 2); see the lines above." ;;
   *) echo "kxconvert ended with exit code $status." ;;
 esac
 if [ -f "$folder/KXBase.sdb" ]; then
