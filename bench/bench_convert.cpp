@@ -3,7 +3,7 @@
 // - mdb-export of the same seven tables, one process per table, output to /dev/null;
 // - the driver's own read of the seven tables through ODBC (every column as text, as the
 //   converter reads it).
-// Fixtures: large (unpacked by the build) and huge (../shared/fixtures/huge, two .xz files
+// Fixtures: large (unpacked by the build) and huge (SHARED_FIXTURES_DIR/huge, two .xz files
 // unpacked here into a scratch folder; skipped when they are not there). With --each-row the
 // large fixture is also converted one save per change, which takes a quarter of an hour.
 #include <fcntl.h>
@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
         return 1;
     Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert}, 1);
   } else {
-    std::printf("huge      skipped: no %s/{Tarnvik2.dat,KXBase.sdb.expected}.xz (the shared fixtures; "
-                "point SHARED_FIXTURES_DIR at them when configuring)\n", huge.c_str());
+    std::printf("huge      skipped: no %s/{Tarnvik2.dat,KXBase.sdb.expected}.xz; configure with "
+                "-DSHARED_FIXTURES_DIR=<the shared fixtures' folder>\n", huge.c_str());
   }
   if (eachRow)
     Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch,

@@ -1,6 +1,7 @@
 #pragma once
 // A file descriptor owned by one object, and the open-file-description locks that rebuild
 // the Windows sharing rules on POSIX (they work between processes and over network mounts).
+// Which lock the engine holds on which file, and when, is stated in sbase/save_sequence.cpp.
 #include <string>
 #include <utility>
 

@@ -23,7 +23,8 @@ constexpr const char* OpName = "ReadBase";
 constexpr int OpenAttempts = 5;
 
 // An open that cannot share the file with its current holder counts as failed, as does a name
-// that is not a regular file (a folder; a pipe, which would block the read).
+// that is not a regular file (a folder; a pipe, which would block the read). The lock rules of
+// every file of a base are stated in save_sequence.cpp.
 UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
   for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
