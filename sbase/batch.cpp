@@ -14,7 +14,7 @@ std::string ChangesText(const TBaseRec& Base) {
 
 // Ends the batch: its log lines written out, the marker released.
 void FinishBatch(TBaseRec& Base, const std::string& FuncName) {
-  Base.Batch->Log.Close(Base);
+  Base.Batch->Log.Close();
   Base.Batch.reset();
   UnSetBaseBusy(Base, FuncName);
 }
@@ -22,7 +22,7 @@ void FinishBatch(TBaseRec& Base, const std::string& FuncName) {
 // The same on the way out of an input/output error: nothing reported, nothing raised.
 void AbandonBatch(TBaseRec& Base) noexcept {
   try {
-    Base.Batch->Log.Close(Base);
+    Base.Batch->Log.Close();
   } catch (...) {
   }
   Base.Batch.reset();
@@ -64,8 +64,7 @@ bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
     ReleaseBusyMarkerQuietly(Base);
     throw;
   }
-  Base.Batch.reset(std::make_unique<TBatchState>().release());
-  Base.Batch->Start = Start;
+  Base.Batch.reset(std::make_unique<TBatchState>(Start, Base.LogFN).release());
   return true;
 }
 

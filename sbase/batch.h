@@ -8,7 +8,9 @@
 #include "sbase/log_channel.h"
 
 struct TBatchState {
-  TBatchStart Start = TBatchStart::LoadBase;
+  TBatchState(TBatchStart start, const std::string& logFN) : Start(start), Log(logFN) {}
+
+  TBatchStart Start;
   std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
   BatchLog Log;
 };

@@ -93,16 +93,16 @@ UniqueFd OpenOrReport(const std::string& path) {
 }
 
 // The base's log, or, when it is held or unusable, this computer's own file beside it.
-UniqueFd OpenLog(const TBaseRec& Base) {
-  const bool create = !Exists(Base.LogFN);
-  UniqueFd fd(OpenForAppend(Base.LogFN, create));
+UniqueFd OpenLog(const std::string& LogFN) {
+  const bool create = !Exists(LogFN);
+  UniqueFd fd(OpenForAppend(LogFN, create));
   if (fd.Valid()) return fd;
   if (create) {
     ConsoleLine("LogFileWrite: REWRITE error!");
     return fd;
   }
-  const std::string fileName = FileNamePart(Base.LogFN);
-  const std::string folder = Base.LogFN.substr(0, Base.LogFN.size() - fileName.size());
+  const std::string fileName = FileNamePart(LogFN);
+  const std::string folder = LogFN.substr(0, LogFN.size() - fileName.size());
   ConsoleLine(folder);
   std::string fallback = folder;
   if (!fallback.empty() && fallback.back() != '/') fallback += '/';
@@ -111,9 +111,9 @@ UniqueFd OpenLog(const TBaseRec& Base) {
 }
 
 // Whole lines to an open log; false when they could not all be written.
-bool WriteLogBytes(const TBaseRec& Base, UniqueFd& file, std::string_view bytes) {
+bool WriteLogBytes(const std::string& LogFN, UniqueFd& file, std::string_view bytes) {
   try {
-    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", Base.LogFN);
+    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", LogFN);
     return true;
   } catch (const IoError&) {
     return false;
@@ -162,22 +162,29 @@ const std::string& BatchLog::LinePrefix() {
   return prefix_;
 }
 
-void BatchLog::Append(const TBaseRec& Base, std::string_view Line) {
-  buffer_.append(Line);
-  buffer_.append("\r\n", 2);
-  if (buffer_.size() >= LogBlockSize) Flush(Base);
+BatchLog::~BatchLog() {
+  try {
+    Flush();
+  } catch (...) {
+  }
 }
 
-void BatchLog::Flush(const TBaseRec& Base) {
+void BatchLog::Append(std::string_view Line) {
+  buffer_.append(Line);
+  buffer_.append("\r\n", 2);
+  if (buffer_.size() >= LogBlockSize) Flush();
+}
+
+void BatchLog::Flush() {
   if (buffer_.empty()) return;
-  if (!file_.Valid()) file_ = OpenLog(Base);
+  if (!file_.Valid()) file_ = OpenLog(logFN_);
   // A block that cannot be written costs only itself.
-  if (file_.Valid() && !WriteLogBytes(Base, file_, buffer_)) ConsoleLine("LogFileWrite: APPEND error!");
+  if (file_.Valid() && !WriteLogBytes(logFN_, file_, buffer_)) ConsoleLine("LogFileWrite: APPEND error!");
   buffer_.clear();
 }
 
-void BatchLog::Close(const TBaseRec& Base) {
-  Flush(Base);
+void BatchLog::Close() {
+  Flush();
   file_.Reset();
 }
 
@@ -244,14 +251,14 @@ void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& Fu
 
 void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
   if (BatchLog* log = BatchLogOf(Base)) {
-    log->Append(Base, Line);
+    log->Append(Line);
     return;
   }
-  UniqueFd file = OpenLog(Base);
+  UniqueFd file = OpenLog(Base.LogFN);
   if (!file.Valid()) return;
   // A line that cannot be written costs only itself; the operation goes on.
   const std::string bytes = Line + "\r\n";
-  const bool written = WriteLogBytes(Base, file, bytes);
+  const bool written = WriteLogBytes(Base.LogFN, file, bytes);
   if (file.Close() != 0 || !written) ConsoleLine("LogFileWrite: APPEND error!");
 }
 

@@ -13,20 +13,25 @@
 
 class BatchLog {
  public:
-  BatchLog() = default;
+  // The log of the base whose log file is LogFN.
+  explicit BatchLog(std::string LogFN) : logFN_(std::move(LogFN)) {}
   BatchLog(const BatchLog&) = delete;
   BatchLog& operator=(const BatchLog&) = delete;
+  // What is still taken goes to the log: a batch that its process leaves without an end keeps
+  // its lines.
+  ~BatchLog();
 
   // "stamp computer - ", composed again when the second changes.
   const std::string& LinePrefix();
   // Takes one line (without its line end); a full block goes to the log.
-  void Append(const TBaseRec& Base, std::string_view Line);
+  void Append(std::string_view Line);
   // Everything taken so far goes to the log; the file stays open.
-  void Flush(const TBaseRec& Base);
+  void Flush();
   // Flushes and closes the log.
-  void Close(const TBaseRec& Base);
+  void Close();
 
  private:
+  std::string logFN_;
   UniqueFd file_;
   std::string buffer_;
   std::time_t prefixSecond_ = -1;

@@ -242,6 +242,25 @@ TEST_F(BatchTest, LogLinesOfABatchAreAllThereWhenItEnds) {
   EXPECT_EQ(log[log.size() - 3], "Col2: \xC6");
 }
 
+// A handle that goes while in a batch (its process ending without an end): nothing is saved, the
+// lines logged are in the log, and the marker left behind is stale.
+TEST_F(BatchTest, AHandleGoneInABatchSavesNothingButKeepsItsLog) {
+  WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=1", "ROWS=0", "ID", "N"}));
+  const std::string before = ReadFileBytes(B);
+  {
+    TBaseRec gone;
+    InitBase(gone, B);
+    ASSERT_TRUE(BeginBatch(gone));
+    ASSERT_EQ(AddRow(gone, "F", {"", "v"}), 1);
+  }
+  EXPECT_EQ(ReadFileBytes(B), before);
+  EXPECT_EQ(LogLines(Log()), (Lines{"BeginBatch: BEGIN: BASE=[" + B + "]", "AddRow: BEGIN: CAT=[F]",
+                                    "Col1: v", "AddRow: OK: CAT=[F] RowID=[1]"}));
+  CountedPauses pauses;
+  EXPECT_EQ(AddRow(Base, "F", {"", "w"}), 1) << LastErrorText;
+  EXPECT_EQ(pauses.Count(), 1);  // the stale marker, removed after one pause
+}
+
 // A batch holds the base busy for every other writer; killed anywhere, it leaves the old or the
 // new base, whole, and a stale marker that the next save clears.
 TEST_F(BatchTest, BetweenProcesses) {
