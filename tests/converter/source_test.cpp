@@ -22,6 +22,7 @@
 #include "fileutil/code_page.h"
 #include "fileutil/error_console.h"
 #include "tests/common/access_driver.h"
+#include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -32,30 +33,6 @@ class CollectedWarnings : public SourceWarnings {
  public:
   void Warn(const std::string& text) override { Lines.push_back(text); }
   std::vector<std::string> Lines;
-};
-
-// An environment variable set or removed for the object's life.
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  EnvironmentValue(const EnvironmentValue&) = delete;
-  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-  ~EnvironmentValue() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
 };
 
 // The data source file names the source relative to the working folder, as the run does.
@@ -115,7 +92,7 @@ class SourceLayerTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  EnvironmentValue odbcSysIni_{"ODBCSYSINI", dir_.Path().c_str()};
+  ScopedEnv odbcSysIni_{"ODBCSYSINI", dir_.Path()};
   CollectedWarnings warnings_;
 };
 
@@ -234,7 +211,7 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
   std::u16string withoutSetting;
   {
     // Left to itself, the driver reads this file's text as Windows-1252.
-    EnvironmentValue unset("MDB_JET3_CHARSET", nullptr);
+    ScopedEnv unset("MDB_JET3_CHARSET", nullptr);
     WorkingFolder working(dir_.Path());
     withoutSetting = DriverData(dir_ / "base.dsn", u"row192");
   }
@@ -243,9 +220,9 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
 
   // Whatever the environment held, the converter sets the code page itself, and removes what
   // would crash the driver or make it search forever.
-  EnvironmentValue wrong("MDB_JET3_CHARSET", "WINDOWS-1252");
-  EnvironmentValue crash("MDBICONV", "CP1251");
-  EnvironmentValue loop("MDBPATH", ":/nonexistent");
+  ScopedEnv wrong("MDB_JET3_CHARSET", "WINDOWS-1252");
+  ScopedEnv crash("MDBICONV", "CP1251");
+  ScopedEnv loop("MDBPATH", ":/nonexistent");
   const auto db = Open();
   EXPECT_STREQ(std::getenv("MDB_JET3_CHARSET"), SourceCodePage.c_str());
   EXPECT_EQ(std::getenv("MDBICONV"), nullptr);

@@ -218,7 +218,7 @@ TEST_F(BatchTest, BeginEndAndCancel) {
   EXPECT_EQ(AddRow(Base, "F", {"", "w"}), 2);
   const std::string appFile = dir_ / "appfile";
   WriteFileBytes(appFile, "x");
-  ::setenv("APPDATA", appFile.c_str(), 1);
+  appData_.Set(appFile);
   EXPECT_FALSE(EndBatch(Base));
   EXPECT_EQ(LastError(), "EndBatch: TempFN rewrite error! (" + appFile + "/Ubrel/SBASE/b_TEMP)");
   EXPECT_FALSE(InBatch(Base));

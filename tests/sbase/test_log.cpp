@@ -6,29 +6,9 @@
 #include <regex>
 
 #include "test_support.h"
+#include "tests/common/scoped_env.h"
 
 namespace {
-
-// COMPUTERNAME set for one test, restored afterwards.
-class ScopedComputerName {
- public:
-  explicit ScopedComputerName(const char* value) {
-    if (const char* old = std::getenv("COMPUTERNAME")) saved_ = old;
-    if (value)
-      ::setenv("COMPUTERNAME", value, 1);
-    else
-      ::unsetenv("COMPUTERNAME");
-  }
-  ~ScopedComputerName() {
-    if (saved_)
-      ::setenv("COMPUTERNAME", saved_->c_str(), 1);
-    else
-      ::unsetenv("COMPUTERNAME");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 class LogTest : public EngineTest {
  protected:
@@ -38,7 +18,7 @@ class LogTest : public EngineTest {
   }
   std::string Log() const { return ReadFileBytes(base_.LogFN); }
   TBaseRec base_;
-  ScopedComputerName name_{"PC7"};
+  ScopedEnv name_{"COMPUTERNAME", "PC7"};
 };
 
 const std::regex StampedLine(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d PC7 - ([\s\S]*))");
@@ -233,14 +213,14 @@ TEST_F(LogTest, ComputerNameIsTheVariableElseTheHostName) {
   utsname host{};
   ASSERT_EQ(::uname(&host), 0);
   {
-    ScopedComputerName none(nullptr);
+    ScopedEnv none("COMPUTERNAME", nullptr);
     EXPECT_EQ(ComputerName(), host.nodename);
     ErrorLog(base_, "GetRow", ecNoCategories, "");
     EXPECT_TRUE(LastErrorText.ends_with(std::string(" ") + host.nodename +
                                         " - GetRow: No categories in base!"))
         << LastErrorText;
   }
-  ScopedComputerName empty("");
+  ScopedEnv empty("COMPUTERNAME", "");
   EXPECT_EQ(ComputerName(), "");
   ErrorLog(base_, "GetRow", ecNoCategories, "");
   EXPECT_TRUE(std::regex_match(LastErrorText,

@@ -27,7 +27,7 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   const std::string appFile = dir_ / "appfile";
   const auto appDataIsAFile = [&] {
     WriteFileBytes(appFile, "x");
-    ::setenv("APPDATA", appFile.c_str(), 1);
+    appData_.Set(appFile);
   };
   const auto backupIsAFolder = [&] {
     ::unlink(Backup().c_str());
@@ -74,7 +74,7 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir fresh;
-    ::setenv("APPDATA", (fresh / "app").c_str(), 1);
+    appData_.Set(fresh / "app");
     WriteFileBytes(B, Start);
     ::rmdir(Backup().c_str());
     ::rmdir((B + "_NEW").c_str());

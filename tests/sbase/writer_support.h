@@ -10,6 +10,7 @@
 
 #include "fileutil/file_utils.h"
 #include "test_support.h"
+#include "tests/common/scoped_env.h"
 
 inline constexpr const char* TestComputer = "PC7";
 
@@ -48,34 +49,20 @@ class WriterTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    for (const char* name : {"APPDATA", "COMPUTERNAME"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value != nullptr, value ? value : ""});
-    }
     SFPSUMessages = false;
-    ::setenv("APPDATA", (dir_ / "app").c_str(), 1);
-    ::setenv("COMPUTERNAME", TestComputer, 1);
     B = dir_ / "b";
     InitBase(Base, B);
   }
-  void TearDown() override {
-    SFPSUMessages = true;
-    for (const Saved& s : saved_) s.Set ? ::setenv(s.Name, s.Value.c_str(), 1) : ::unsetenv(s.Name);
-  }
+  void TearDown() override { SFPSUMessages = true; }
   std::string Temp() const { return dir_ / "app/Ubrel/SBASE/b_TEMP"; }
   std::string Backup() const { return B + "_BACKUP"; }
   std::string Log() const { return B + "_base.log"; }
 
   std::string B;
   TBaseRec Base;
-
- private:
-  struct Saved {
-    const char* Name;
-    bool Set;
-    std::string Value;
-  };
-  std::vector<Saved> saved_;
+  // Tests that need another temporary folder change it through appData_.Set.
+  ScopedEnv appData_{"APPDATA", dir_ / "app"};
+  ScopedEnv computerName_{"COMPUTERNAME", TestComputer};
 };
 
 // "CATEGORIES=..." lines joined with CR LF, each line ended.
