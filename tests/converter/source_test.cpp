@@ -23,6 +23,7 @@
 #include "fileutil/error_console.h"
 #include "tests/common/access_driver.h"
 #include "tests/common/scoped_env.h"
+#include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -33,20 +34,6 @@ class CollectedWarnings : public SourceWarnings {
  public:
   void Warn(const std::string& text) override { Lines.push_back(text); }
   std::vector<std::string> Lines;
-};
-
-// The data source file names the source relative to the working folder, as the run does.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& folder) : saved_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-  ~WorkingFolder() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
 };
 
 struct TableRead {
@@ -71,7 +58,8 @@ class SourceLayerTest : public ::testing::Test {
   }
 
   std::unique_ptr<SourceDb> Open() {
-    WorkingFolder working(dir_.Path());
+    // The data source file names the source relative to the working folder, as the run does.
+    const ScopedWorkingFolder working(dir_.Path());
     return OpenOdbcSource("admin", "2804417", dir_ / "base.dsn", warnings_);
   }
 
@@ -212,7 +200,7 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
   {
     // Left to itself, the driver reads this file's text as Windows-1252.
     ScopedEnv unset("MDB_JET3_CHARSET", nullptr);
-    WorkingFolder working(dir_.Path());
+    const ScopedWorkingFolder working(dir_.Path());
     withoutSetting = DriverData(dir_ / "base.dsn", u"row192");
   }
   EXPECT_EQ(withoutSetting, u"AA\u00C0AA");

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "fileutil/file_utils.h"
+#include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
 
 // What body writes to standard output.
@@ -143,16 +144,3 @@ class MessagesOff {
   ~MessagesOff() { SFPSUMessages = true; }
 };
 
-// Changes the current folder for the object's life.
-class InFolder {
- public:
-  explicit InFolder(const std::string& dir) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-  ~InFolder() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};

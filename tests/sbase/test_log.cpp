@@ -7,6 +7,7 @@
 
 #include "test_support.h"
 #include "tests/common/scoped_env.h"
+#include "tests/common/scoped_working_folder.h"
 
 namespace {
 
@@ -165,17 +166,15 @@ TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
 }
 
 TEST_F(LogTest, FallbackOfALogWithoutFolderPartIsInTheWorkingFolder) {
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.Path());
-  TBaseRec base;
-  InitBase(base, "Y");
-  ASSERT_EQ(::mkdir("Y_base.log", 0700), 0);
   {
+    const ScopedWorkingFolder working(dir_.Path());
+    TBaseRec base;
+    InitBase(base, "Y");
+    ASSERT_EQ(::mkdir("Y_base.log", 0700), 0);
     StdoutCapture out;
     LogFileWrite(base, "line");
     EXPECT_EQ(out.Take(), "\n");
   }
-  std::filesystem::current_path(previous);
   EXPECT_EQ(ReadFileBytes(dir_ / "PC7_Y_base.log"), "line\r\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "tests/common/scoped_working_folder.h"
 #include "writer_support.h"
 
 namespace {
@@ -280,13 +281,11 @@ TEST_F(WritersTest, CreateBase) {
 
   {
     // The unnamed base logs to "_base.log" in the working folder: keep it in the test's own.
-    const std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
+    const ScopedWorkingFolder working(dir_.Path());
     TBaseRec unnamed;
     InitBase(unnamed, "");
     EXPECT_FALSE(CreateBase(unnamed));
     EXPECT_EQ(LastError(), "CreateBase: Specify base name!");
-    std::filesystem::current_path(previous);
   }
 
   TBaseRec folder;
