@@ -3,7 +3,6 @@
 // driver cannot express, and a damaged file that the driver reads only in part.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include "fileutil/code_page.h"
 #include "fileutil/error_console.h"
 #include "tests/common/access_driver.h"
+#include "tests/common/output_capture.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
@@ -261,12 +261,8 @@ TEST_F(SourceLayerTest, ATableTheDriverEndsEarlyIsReportedWithItsCount) {
 TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
   // Descriptor 2 goes to a file: the console of this test.
   const std::string consolePath = dir_ / "console";
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  const int file = ::open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(file, STDERR_FILENO);
-  ::close(file);
   {
+    const Redirect toFile(STDERR_FILENO, consolePath);
     ErrorConsole console;
     PlaceSource(Fixture("edge/Tarnvik2.dat"));
     const auto db = Open();
@@ -279,9 +275,6 @@ TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
                         std::to_string(cursor->Counted().value_or(0)));
     }
   }
-  std::fflush(stderr);
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
   EXPECT_EQ(ReadFileBytes(consolePath), "row 1 of 6\nrow 2 of 6\nrow 3 of 6\nrow 7 of 6\n"
                                         "row 8 of 6\nrow 12 of 6\n");
   ASSERT_EQ(warnings_.Lines.size(), 1u);

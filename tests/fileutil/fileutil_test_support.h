@@ -22,38 +22,9 @@
 #include <unistd.h>
 
 #include "fileutil/file_utils.h"
+#include "tests/common/output_capture.h"
 #include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
-
-// What body writes to standard output.
-template <typename Body>
-std::string CapturedStdout(Body&& body) {
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  body();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-// Points descriptor target at fd for the object's life (standard input or output of the test).
-class Redirect {
- public:
-  Redirect(int target, int fd) : target_(target), saved_(::dup(target)) {
-    std::fflush(stdout);
-    ::dup2(fd, target_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-  ~Redirect() {
-    std::fflush(stdout);
-    ::dup2(saved_, target_);
-    ::close(saved_);
-  }
-
- private:
-  int target_;
-  int saved_;
-};
 
 class Pty {
  public:
