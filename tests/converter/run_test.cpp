@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <regex>
@@ -282,15 +280,8 @@ TEST_F(RunTest, SummaryOnRequest) {
 TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
   CopySource("edge");
   const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
-        ::chdir(run_.c_str()) != 0)
-      ::_exit(126);
+  const auto convert = [&] {
+    // The child's own environment, gone with it.
     ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
     ::setenv("APPDATA", appData_.c_str(), 1);
     ::setenv("COMPUTERNAME", Computer, 1);
@@ -307,11 +298,11 @@ TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
       base.replace(rows, 8, "ROWS=3\r\n");
       WriteFileBytes("KXBase.sdb", base);
     };
-    std::fflush(stdout);
-    ::_exit(Form1->FormShow());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    return Form1->FormShow();
+  };
+  ChildProcess run(convert, {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+                             .Err = ChildStream::File(err), .Folder = run_});
+  const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(FixtureFile("edge", "console.expected")));

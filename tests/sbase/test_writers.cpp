@@ -376,7 +376,7 @@ TEST_F(WritersTest, NameHeldByTheHandleStillNamesTheTargetAfterTheReload) {
 TEST_F(WritersTest, PipeAtTheBaseOrLogNameNeverBlocks) {
   ASSERT_EQ(::mkfifo(B.c_str(), 0666), 0);
   ASSERT_EQ(::mkfifo(Log().c_str(), 0666), 0);
-  Child child([&] {
+  ChildProcess child([&] {
     ::alarm(10);  // a blocked open ends the child with SIGALRM
     StdoutCapture quiet;
     return CreateBase(Base) ? 1 : 0;
