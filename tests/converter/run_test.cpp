@@ -253,12 +253,15 @@ TEST_F(RunTest, SummaryAndProgressOnATerminal) {
   EXPECT_EQ(run.ExitCode, 0) << run.Screen;
   EXPECT_TRUE(run.WaitedForKey);
   std::string screen = std::regex_replace(run.Screen, std::regex("\r\n"), "\n");
+  // The key typed during the run, as the terminal echoed it: after the line that made the test
+  // type it, wherever the program's output had got to by then (nothing else shown holds a "q").
+  if (const std::size_t typedAt = screen.find("Creating KXBase...\n"); typedAt != std::string::npos)
+    if (const std::size_t echo = screen.find('q', typedAt); echo != std::string::npos)
+      screen.erase(echo, 1);
   // Each progress line is written over itself and erased: nothing of it stays on the screen.
   EXPECT_NE(screen.find("\r  Clients: 1 of 6 rows\x1b[K"), std::string::npos) << screen;
   screen = std::regex_replace(screen, std::regex("\r  [^\r\n]*\x1b\\[K"), "");
   screen = std::regex_replace(screen, std::regex("\r\x1b\\[K"), "");
-  // The key typed during the run, as the terminal echoed it.
-  screen = std::regex_replace(screen, std::regex("Creating KXBase...\nq"), "Creating KXBase...\n");
   const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
   const std::size_t pass = console.find("Setting dates and prices...\n") + 28;
   const std::string summary = EdgeSummary(fs::canonical(run_).string() + "/KXBase.sdb");
