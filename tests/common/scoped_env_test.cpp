@@ -7,7 +7,7 @@ namespace {
 constexpr const char* Name = "KXCONVERT_SCOPED_ENV_TEST";
 
 TEST(ScopedEnvTest, AVariableThatWasNotSetIsUnsetAgain) {
-  ::unsetenv(Name);
+  const ScopedEnv absent(Name, nullptr);
   {
     ScopedEnv set(Name, "value");
     EXPECT_STREQ(std::getenv(Name), "value");
@@ -18,7 +18,7 @@ TEST(ScopedEnvTest, AVariableThatWasNotSetIsUnsetAgain) {
 }
 
 TEST(ScopedEnvTest, AVariableThatWasSetGetsItsValueBack) {
-  ::setenv(Name, "before", 1);
+  const ScopedEnv before(Name, "before");
   {
     ScopedEnv unset(Name, nullptr);
     EXPECT_EQ(std::getenv(Name), nullptr);
@@ -30,7 +30,6 @@ TEST(ScopedEnvTest, AVariableThatWasSetGetsItsValueBack) {
     unset.Set("changed");
   }
   EXPECT_STREQ(std::getenv(Name), "before");
-  ::unsetenv(Name);
 }
 
 }  // namespace
