@@ -9,6 +9,7 @@
 #include "converter/dates_prices.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/whole_number.h"
+#include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -94,8 +95,6 @@ void ScanningPass() {
 class DatesPricesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("APPDATA", (dir_ / "app").c_str(), 1);
-    ::setenv("COMPUTERNAME", "TESTPC", 1);
     ConsoleEcho = false;
     SFPSUMessages = false;
     UseRowDataID = false;
@@ -125,6 +124,8 @@ class DatesPricesTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  ScopedEnv appData_{"APPDATA", dir_ / "app"};
+  ScopedEnv computerName_{"COMPUTERNAME", "TESTPC"};
 };
 
 TEST_F(DatesPricesTest, RulesOfThePassInBothModes) {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "converter/field_text.h"
+#include "tests/common/param_names.h"
 
 namespace {
 
@@ -17,6 +19,22 @@ struct TextCase {
   const char* Driver;
   const char* Expected;
 };
+
+// "Decimal_minus_5_0000": the SQL type and what the driver gives.
+std::string TextCaseName(const ::testing::TestParamInfo<TextCase>& info) {
+  const std::map<std::int16_t, std::string> types = {
+      {SQL_INTEGER, "Integer"}, {SQL_SMALLINT, "Smallint"}, {SQL_TINYINT, "Tinyint"},
+      {SQL_BIT, "Bit"},         {SQL_DECIMAL, "Decimal"},   {SQL_DOUBLE, "Double"},
+      {SQL_FLOAT, "Float"},     {SQL_REAL, "Real"},         {SQL_TYPE_TIMESTAMP, "Timestamp"},
+      {SQL_TYPE_DATE, "Date"},  {SQL_VARCHAR, "Varchar"}};
+  const std::int16_t type = info.param.SqlType;
+  const bool date = type == SQL_TYPE_TIMESTAMP || type == SQL_TYPE_DATE;
+  // In a number a sign means something; in a date "-" only separates.
+  const std::map<char, std::string> signs = {{'-', "minus"}, {'+', "plus"}};
+  std::string name =
+      types.contains(type) ? types.at(type) : std::string("Type").append(std::to_string(type));
+  return name.append("_").append(TestNamePart(info.param.Driver, date ? decltype(signs){} : signs));
+}
 
 class TypedFieldTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -55,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{SQL_TYPE_TIMESTAMP, "1899-12-30 00:00:00", "30.12.1899"},
         // text is left as it is, also when it looks like a number
         TextCase{SQL_VARCHAR, "07", "07"}, TextCase{SQL_VARCHAR, "1.50", "1.50"},
-        TextCase{SQL_VARCHAR, "True", "True"}));
+        TextCase{SQL_VARCHAR, "True", "True"}),
+    TextCaseName);
 
 TEST(FieldTextTest, NullAndNoDataAreEmpty) {
   for (std::int16_t type : {SQL_INTEGER, SQL_BIT, SQL_DECIMAL, SQL_TYPE_TIMESTAMP, SQL_VARCHAR})
@@ -85,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"a\nb", "a b"}, FoldCase{"a\n\rb", "a  b"},
                       FoldCase{"a\r\n\r\nb", "a  b"}, FoldCase{"\r\n", " "},
                       FoldCase{"a\x1A" "b\x1A", "ab"}, FoldCase{"x\r\x1A\ny", "x  y"},
-                      FoldCase{"plain", "plain"}));
+                      FoldCase{"plain", "plain"}),
+    // "a_CR_LF_b": the input with its breaks and Ctrl-Z spelled.
+    [](const ::testing::TestParamInfo<FoldCase>& info) {
+      return TestNamePart(info.param.Input, {{'\r', "CR"}, {'\n', "LF"}, {'\x1A', "CtrlZ"}});
+    });
 
 TEST(FieldTextTest, LineBreaksOfAMemoAreFolded) {
   EXPECT_EQ(FieldText(SQL_LONGVARCHAR, u"line 1\r\nline 2\nend\x1A"), "line 1 line 2 end");

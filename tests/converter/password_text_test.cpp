@@ -7,6 +7,7 @@
 namespace {
 
 struct HideCase {
+  const char* Name;  // the case's test name
   const char* Password;
   const char* Text;
   const char* Shown;
@@ -23,20 +24,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HidePasswordTest,
     ::testing::Values(
         // The Access driver's answer to a password that holds "DSN".
-        HideCase{"abcDSNxyz",
+        HideCase{"DriverAnswerToAPasswordWithDsn", "abcDSNxyz",
                  "Could not find Database parameter in 'UID=admin;PWD=abcDSNxyz;DRIVER=x;DBQ=T.dat'",
                  "Could not find Database parameter in 'UID=admin;PWD=***;DRIVER=x;DBQ=T.dat'"},
         // As written in the connection string: braced, "}" doubled.
-        HideCase{"a;DSN}x", "in 'UID=admin;PWD={a;DSN}}x};FILEDSN=/d'", "in 'UID=admin;PWD=***;FILEDSN=/d'"},
+        HideCase{"BracedWithBraceDoubled", "a;DSN}x", "in 'UID=admin;PWD={a;DSN}}x};FILEDSN=/d'",
+                 "in 'UID=admin;PWD=***;FILEDSN=/d'"},
         // A message cut inside the value.
-        HideCase{"secretDSN", "parameter in 'UID=admin;PWD=secr", "parameter in 'UID=admin;PWD=***"},
-        HideCase{"secret{DSN", "in 'UID=admin;pwd={secret{DS", "in 'UID=admin;pwd=***"},
+        HideCase{"MessageCutInsideTheValue", "secretDSN", "parameter in 'UID=admin;PWD=secr",
+                 "parameter in 'UID=admin;PWD=***"},
+        HideCase{"MessageCutInsideABracedValue", "secret{DSN", "in 'UID=admin;pwd={secret{DS",
+                 "in 'UID=admin;pwd=***"},
         // Any other place the password shows up.
-        HideCase{"2804417", "file opened with 2804417 as its password", "file opened with *** as its password"},
-        HideCase{"x}y", "value {x}}y} refused", "value *** refused"},
+        HideCase{"PasswordElsewhereInTheText", "2804417", "file opened with 2804417 as its password",
+                 "file opened with *** as its password"},
+        HideCase{"BracedFormElsewhereInTheText", "x}y", "value {x}}y} refused",
+                 "value *** refused"},
         // A value ends at "'" as well, the password itself is gone before.
-        HideCase{"it's", "in 'PWD=it's;DBQ=a'", "in 'PWD=***;DBQ=a'"},
-        HideCase{"", "no password here", "no password here"},
-        HideCase{"p", "PWD=", "PWD=***"}));
+        HideCase{"ValueEndsAtAQuote", "it's", "in 'PWD=it's;DBQ=a'", "in 'PWD=***;DBQ=a'"},
+        HideCase{"NoPassword", "", "no password here", "no password here"},
+        HideCase{"MessageCutAfterTheKey", "p", "PWD=", "PWD=***"}),
+    [](const ::testing::TestParamInfo<HideCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

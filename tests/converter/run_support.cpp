@@ -3,14 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -37,36 +31,12 @@ std::vector<std::string> RunEnvironment(const RunSetup& setup) {
   return env;
 }
 
-// Forks and executes kxconvert in the run folder with the given standard output and error.
-pid_t Start(const RunSetup& setup, int out, int err) {
-  std::vector<std::string> env = RunEnvironment(setup);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+// Starts kxconvert in the run folder with its environment; streams the caller's.
+ChildProcess Start(const RunSetup& setup, ChildSetup streams) {
   std::vector<std::string> args{KXCONVERT};
   args.insert(args.end(), setup.Args.begin(), setup.Args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(setup.RunFolder.c_str()) != 0)
-      ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int Reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  streams.Folder = setup.RunFolder;
+  return ChildProcess::Program(args, streams, RunEnvironment(setup));
 }
 
 }  // namespace
@@ -74,14 +44,11 @@ int Reap(pid_t pid) {
 RunResult RunKxconvert(const RunSetup& setup) {
   const std::string outPath = setup.RunFolder + "/../kxconvert.stdout";
   const std::string errPath = setup.RunFolder + "/../kxconvert.stderr";
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0 || err < 0) throw std::runtime_error("cannot open the output files");
-  const pid_t pid = Start(setup, out, err);
-  ::close(out);
-  ::close(err);
+  ChildProcess run = Start(setup, {.In = ChildStream::File("/dev/null"),
+                                   .Out = ChildStream::File(outPath),
+                                   .Err = ChildStream::File(errPath)});
   RunResult result;
-  result.ExitCode = Reap(pid);
+  result.ExitCode = run.ExitCode();
   result.Stdout = ReadFileBytes(outPath);
   result.Stderr = ReadFileBytes(errPath);
   fs::remove(outPath);
@@ -93,18 +60,21 @@ KxconvertProcess::KxconvertProcess(const RunSetup& setup)
     : errPath_(setup.RunFolder + "/../kxconvert.background.stderr") {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  pid_ = Start(setup, pipeFds[1], err);
-  ::close(pipeFds[1]);
-  ::close(err);
   out_ = pipeFds[0];
+  try {
+    child_.emplace(Start(setup, {.In = ChildStream::File("/dev/null"),
+                                 .Out = ChildStream::Fd(pipeFds[1]),
+                                 .Err = ChildStream::File(errPath_)}));
+  } catch (...) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    throw;
+  }
+  ::close(pipeFds[1]);
 }
 
 KxconvertProcess::~KxconvertProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    Reap(pid_);
-  }
+  child_.reset();  // killed and reaped before its output pipe closes
   if (out_ >= 0) ::close(out_);
   fs::remove(errPath_);
 }
@@ -125,15 +95,14 @@ bool KxconvertProcess::WaitForLine(const std::string& line) {
   }
 }
 
-void KxconvertProcess::Signal(int signal) { ::kill(pid_, signal); }
+void KxconvertProcess::Signal(int signal) { child_->Signal(signal); }
 
 RunResult KxconvertProcess::Finish() {
   char buffer[4096];
   for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;)
     seen_.append(buffer, static_cast<std::size_t>(n));
   RunResult result;
-  result.ExitCode = Reap(pid_);
-  pid_ = -1;
+  result.ExitCode = child_->ExitCode();
   result.Stdout = seen_;
   result.Stderr = ReadFileBytes(errPath_);
   return result;
@@ -157,41 +126,36 @@ bool ReadUntil(int master, std::string& screen, const std::string& text) {
 }  // namespace
 
 TerminalRun RunKxconvertOnTerminal(const RunSetup& setup) {
-  std::vector<std::string> env = RunEnvironment(setup);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args{KXCONVERT};
-  args.insert(args.end(), setup.Args.begin(), setup.Args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    if (::chdir(setup.RunFolder.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);  // the program gets the terminal's other side only
+  std::optional<ChildProcess> child;
+  try {
+    child.emplace(Start(setup, {.Terminal = slave}));
+  } catch (...) {
+    ::close(master);
+    ::close(slave);
+    throw;
   }
+  // Only the program holds the terminal now: its end is the end of the master's output.
+  ::close(slave);
   TerminalRun run;
   const auto type = [master](char key) { return ::write(master, &key, 1) == 1; };
   if (ReadUntil(master, run.Screen, "Creating KXBase...")) type('q');
   if (ReadUntil(master, run.Screen, "Done! Press any key...")) {
     // Still waiting a moment later: the key typed during the run was not taken for this one.
     ::usleep(300000);
-    int status = 0;
-    run.WaitedForKey = ::waitpid(pid, &status, WNOHANG) == 0;
+    run.WaitedForKey = child->Running();
     if (!run.WaitedForKey) {
-      run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      run.ExitCode = child->ExitCode();
       ::close(master);
       return run;
     }
     type('x');
   }
   ReadUntil(master, run.Screen, "\x01never");  // the rest, up to the end of the output
-  run.ExitCode = Reap(pid);
+  run.ExitCode = child->ExitCode();
   ::close(master);
   return run;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Runs the kxconvert program the way a user does: in a folder of its own, input from
 // /dev/null, the Access driver registered through an odbcinst.ini of the test's own folder.
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/common/access_driver.h"
+#include "tests/common/child_process.h"
 #include "tests/common/test_files.h"
 
 // A temporary folder, removed with everything in it.
@@ -47,7 +47,7 @@ class KxconvertProcess {
   RunResult Finish();
 
  private:
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> child_;
   int out_ = -1;
   std::string errPath_;
   std::string seen_;

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <regex>
@@ -255,12 +253,15 @@ TEST_F(RunTest, SummaryAndProgressOnATerminal) {
   EXPECT_EQ(run.ExitCode, 0) << run.Screen;
   EXPECT_TRUE(run.WaitedForKey);
   std::string screen = std::regex_replace(run.Screen, std::regex("\r\n"), "\n");
+  // The key typed during the run, as the terminal echoed it: after the line that made the test
+  // type it, wherever the program's output had got to by then (nothing else shown holds a "q").
+  if (const std::size_t typedAt = screen.find("Creating KXBase...\n"); typedAt != std::string::npos)
+    if (const std::size_t echo = screen.find('q', typedAt); echo != std::string::npos)
+      screen.erase(echo, 1);
   // Each progress line is written over itself and erased: nothing of it stays on the screen.
   EXPECT_NE(screen.find("\r  Clients: 1 of 6 rows\x1b[K"), std::string::npos) << screen;
   screen = std::regex_replace(screen, std::regex("\r  [^\r\n]*\x1b\\[K"), "");
   screen = std::regex_replace(screen, std::regex("\r\x1b\\[K"), "");
-  // The key typed during the run, as the terminal echoed it.
-  screen = std::regex_replace(screen, std::regex("Creating KXBase...\nq"), "Creating KXBase...\n");
   const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
   const std::size_t pass = console.find("Setting dates and prices...\n") + 28;
   const std::string summary = EdgeSummary(fs::canonical(run_).string() + "/KXBase.sdb");
@@ -282,15 +283,8 @@ TEST_F(RunTest, SummaryOnRequest) {
 TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
   CopySource("edge");
   const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
-        ::chdir(run_.c_str()) != 0)
-      ::_exit(126);
+  const auto convert = [&] {
+    // The child's own environment, gone with it.
     ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
     ::setenv("APPDATA", appData_.c_str(), 1);
     ::setenv("COMPUTERNAME", Computer, 1);
@@ -307,11 +301,11 @@ TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
       base.replace(rows, 8, "ROWS=3\r\n");
       WriteFileBytes("KXBase.sdb", base);
     };
-    std::fflush(stdout);
-    ::_exit(Form1->FormShow());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    return Form1->FormShow();
+  };
+  ChildProcess run(convert, {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+                             .Err = ChildStream::File(err), .Folder = run_});
+  const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(FixtureFile("edge", "console.expected")));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "converter/run_error.h"
 #include "converter/source_file_check.h"
+#include "tests/common/child_process.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -70,26 +70,22 @@ TEST(SourceFileCheckTest, AFileThatMayNotBeReadIsPermissionDenied) {
   // Root reads every file: the check runs as the unprivileged user "nobody" in a child.
   int channel[2];
   ASSERT_EQ(::pipe(channel), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  ChildProcess nobody([&] {
     ::close(channel[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
     const std::string message = CheckMessage(path);
     const bool written = ::write(channel[1], message.data(), message.size()) ==
                          static_cast<ssize_t>(message.size());
-    ::_exit(written ? 0 : 4);
-  }
+    return written ? 0 : 4;
+  });
   ::close(channel[1]);
   std::string message;
   char buffer[512];
   for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
   ::close(channel[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-    GTEST_SKIP() << "running as root, and the child cannot become the user 65534";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const int code = nobody.ExitCode();
+  if (code == 3) GTEST_SKIP() << "running as root, and the child cannot become the user 65534";
+  ASSERT_EQ(code, 0);
   EXPECT_EQ(message, path + ": permission denied");
 }
 

@@ -3,7 +3,6 @@
 // driver cannot express, and a damaged file that the driver reads only in part.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/stat.h>
@@ -22,6 +21,9 @@
 #include "fileutil/code_page.h"
 #include "fileutil/error_console.h"
 #include "tests/common/access_driver.h"
+#include "tests/common/output_capture.h"
+#include "tests/common/scoped_env.h"
+#include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -32,44 +34,6 @@ class CollectedWarnings : public SourceWarnings {
  public:
   void Warn(const std::string& text) override { Lines.push_back(text); }
   std::vector<std::string> Lines;
-};
-
-// An environment variable set or removed for the object's life.
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  EnvironmentValue(const EnvironmentValue&) = delete;
-  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-  ~EnvironmentValue() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-// The data source file names the source relative to the working folder, as the run does.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& folder) : saved_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-  ~WorkingFolder() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
 };
 
 struct TableRead {
@@ -94,7 +58,8 @@ class SourceLayerTest : public ::testing::Test {
   }
 
   std::unique_ptr<SourceDb> Open() {
-    WorkingFolder working(dir_.Path());
+    // The data source file names the source relative to the working folder, as the run does.
+    const ScopedWorkingFolder working(dir_.Path());
     return OpenOdbcSource("admin", "2804417", dir_ / "base.dsn", warnings_);
   }
 
@@ -115,7 +80,7 @@ class SourceLayerTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  EnvironmentValue odbcSysIni_{"ODBCSYSINI", dir_.Path().c_str()};
+  ScopedEnv odbcSysIni_{"ODBCSYSINI", dir_.Path()};
   CollectedWarnings warnings_;
 };
 
@@ -234,8 +199,8 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
   std::u16string withoutSetting;
   {
     // Left to itself, the driver reads this file's text as Windows-1252.
-    EnvironmentValue unset("MDB_JET3_CHARSET", nullptr);
-    WorkingFolder working(dir_.Path());
+    ScopedEnv unset("MDB_JET3_CHARSET", nullptr);
+    const ScopedWorkingFolder working(dir_.Path());
     withoutSetting = DriverData(dir_ / "base.dsn", u"row192");
   }
   EXPECT_EQ(withoutSetting, u"AA\u00C0AA");
@@ -243,9 +208,9 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
 
   // Whatever the environment held, the converter sets the code page itself, and removes what
   // would crash the driver or make it search forever.
-  EnvironmentValue wrong("MDB_JET3_CHARSET", "WINDOWS-1252");
-  EnvironmentValue crash("MDBICONV", "CP1251");
-  EnvironmentValue loop("MDBPATH", ":/nonexistent");
+  ScopedEnv wrong("MDB_JET3_CHARSET", "WINDOWS-1252");
+  ScopedEnv crash("MDBICONV", "CP1251");
+  ScopedEnv loop("MDBPATH", ":/nonexistent");
   const auto db = Open();
   EXPECT_STREQ(std::getenv("MDB_JET3_CHARSET"), SourceCodePage.c_str());
   EXPECT_EQ(std::getenv("MDBICONV"), nullptr);
@@ -296,12 +261,8 @@ TEST_F(SourceLayerTest, ATableTheDriverEndsEarlyIsReportedWithItsCount) {
 TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
   // Descriptor 2 goes to a file: the console of this test.
   const std::string consolePath = dir_ / "console";
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  const int file = ::open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(file, STDERR_FILENO);
-  ::close(file);
   {
+    const Redirect toFile(STDERR_FILENO, consolePath);
     ErrorConsole console;
     PlaceSource(Fixture("edge/Tarnvik2.dat"));
     const auto db = Open();
@@ -314,9 +275,6 @@ TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
                         std::to_string(cursor->Counted().value_or(0)));
     }
   }
-  std::fflush(stderr);
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
   EXPECT_EQ(ReadFileBytes(consolePath), "row 1 of 6\nrow 2 of 6\nrow 3 of 6\nrow 7 of 6\n"
                                         "row 8 of 6\nrow 12 of 6\n");
   ASSERT_EQ(warnings_.Lines.size(), 1u);

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the file utility tests: a private temporary folder, whole-file bytes, standard
-// output capture, a stream redirected onto another descriptor, pseudo-terminals, and a child
-// process in which a folder cannot be written even by root.
+// Helpers of the file utility tests: pseudo-terminals, a child process in which a folder cannot
+// be written even by root, and status lines switched off. Temporary folders, whole-file bytes,
+// output capture, redirection, the working folder and child processes come from tests/common.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,41 +18,13 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fileutil/file_utils.h"
+#include "tests/common/child_process.h"
+#include "tests/common/output_capture.h"
+#include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
-
-// What body writes to standard output.
-template <typename Body>
-std::string CapturedStdout(Body&& body) {
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  body();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-// Points descriptor target at fd for the object's life (standard input or output of the test).
-class Redirect {
- public:
-  Redirect(int target, int fd) : target_(target), saved_(::dup(target)) {
-    std::fflush(stdout);
-    ::dup2(fd, target_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-  ~Redirect() {
-    std::fflush(stdout);
-    ::dup2(saved_, target_);
-    ::close(saved_);
-  }
-
- private:
-  int target_;
-  int saved_;
-};
 
 class Pty {
  public:
@@ -104,11 +76,7 @@ inline constexpr int ChildSkipped = 77;
 // needs the way to the folder open). Returns body's exit code, or ChildSkipped.
 inline int RunWithReadOnlyFolder(const std::string& folder, const std::string& capture,
                                  const std::function<int()>& body) {
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0) ::_exit(ChildSkipped);
+  const auto inReadOnlyFolder = [&] {
     bool readOnly = false;
     if (::geteuid() != 0) {
       readOnly = ::chmod(folder.c_str(), 0555) == 0;
@@ -123,15 +91,10 @@ inline int RunWithReadOnlyFolder(const std::string& folder, const std::string& c
                ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0) {
       readOnly = true;
     }
-    if (!readOnly || ::access(folder.c_str(), W_OK) == 0) ::_exit(ChildSkipped);
-    ::dup2(out, STDOUT_FILENO);
-    const int code = body();
-    std::fflush(stdout);
-    ::_exit(code);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    if (!readOnly || ::access(folder.c_str(), W_OK) == 0) return ChildSkipped;
+    return body();
+  };
+  return ChildProcess(inReadOnlyFolder, {.Out = ChildStream::File(capture)}).ExitCode();
 }
 
 // Status lines off for the object's life.
@@ -143,16 +106,3 @@ class MessagesOff {
   ~MessagesOff() { SFPSUMessages = true; }
 };
 
-// Changes the current folder for the object's life.
-class InFolder {
- public:
-  explicit InFolder(const std::string& dir) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-  ~InFolder() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};

@@ -17,7 +17,7 @@ TEST(MakeDirWithSub, CreatesEveryMissingLevel) {
 
 TEST(MakeDirWithSub, RelativePathBelowTheCurrentFolder) {
   TempDir dir;
-  const InFolder inside(dir.Path());
+  const ScopedWorkingFolder inside(dir.Path());
   EXPECT_EQ(CapturedStdout([] { MakeDirWithSub("x/y"); }), "SFPSU: MakeDirWithSub: OK (x/y).\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "x/y"));
 }

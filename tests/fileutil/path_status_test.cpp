@@ -86,11 +86,11 @@ TEST(GenTMPFile, FirstFreeNumberWithTheExtension) {
 
 TEST(CurDirPath, CurrentFolderWithOneTrailingSlash) {
   TempDir dir;
-  const InFolder inside(dir.Path());
+  const ScopedWorkingFolder inside(dir.Path());
   std::string path;
   CurDirPath(path);
   EXPECT_EQ(path, std::filesystem::canonical(dir.Path()).string() + "/");
-  const InFolder root("/");
+  const ScopedWorkingFolder root("/");
   CurDirPath(path);
   EXPECT_EQ(path, "/");
 }
@@ -158,7 +158,7 @@ TEST(PathStatOf, BareNameTestsTheCurrentFolder) {
   if (code == ChildSkipped) GTEST_SKIP() << "no way to make a folder that this user cannot write";
   EXPECT_EQ(code, 55);
   {
-    const InFolder inside(dir.Path());
+    const ScopedWorkingFolder inside(dir.Path());
     EXPECT_EQ(PathStatOf("file.txt"), 0);
   }
 }

@@ -2,7 +2,6 @@
 // still reaches the console meanwhile.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "fileutil/error_console.h"
 #include "fileutil/stderr_capture.h"
+#include "tests/common/output_capture.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -18,26 +18,12 @@ namespace {
 // Descriptor 2 goes to a file of the test for the object's life: the "console".
 class ConsoleFile {
  public:
-  ConsoleFile() : path_(dir_ / "stderr") {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-  }
-  ConsoleFile(const ConsoleFile&) = delete;
-  ConsoleFile& operator=(const ConsoleFile&) = delete;
-  ~ConsoleFile() {
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
   std::string Text() const { return ReadFileBytes(path_); }
 
  private:
   TempDir dir_;
-  std::string path_;
-  int saved_ = -1;
+  std::string path_ = dir_ / "stderr";
+  Redirect redirect_{STDERR_FILENO, path_};
 };
 
 void WriteToDescriptor2(const std::string& text) {

@@ -218,7 +218,7 @@ TEST_F(BatchTest, BeginEndAndCancel) {
   EXPECT_EQ(AddRow(Base, "F", {"", "w"}), 2);
   const std::string appFile = dir_ / "appfile";
   WriteFileBytes(appFile, "x");
-  ::setenv("APPDATA", appFile.c_str(), 1);
+  appData_.Set(appFile);
   EXPECT_FALSE(EndBatch(Base));
   EXPECT_EQ(LastError(), "EndBatch: TempFN rewrite error! (" + appFile + "/Ubrel/SBASE/b_TEMP)");
   EXPECT_FALSE(InBatch(Base));
@@ -268,7 +268,7 @@ TEST_F(BatchTest, BetweenProcesses) {
   WriteFileBytes(B, before);
 
   SignalPipe begun, finish;
-  Child batch([&] {
+  ChildProcess batch([&] {
     if (!BeginBatch(Base)) return 1;
     AddRow(Base, "C", {"", "a", "b", "c"});
     begun.Send();
@@ -296,7 +296,7 @@ TEST_F(BatchTest, BetweenProcesses) {
   const auto start = std::chrono::steady_clock::now();
   {
     SignalPipe started;
-    Child whole([&] { return runBatch(started); });
+    ChildProcess whole([&] { return runBatch(started); });
     ASSERT_EQ(whole.Wait(), 0);
   }
   const auto wholeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -307,7 +307,7 @@ TEST_F(BatchTest, BetweenProcesses) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string old = ReadFileBytes(B);
     SignalPipe started;
-    Child victim([&] { return runBatch(started); });
+    ChildProcess victim([&] { return runBatch(started); });
     ASSERT_EQ(started.Receive(), 'x');
     ::usleep(static_cast<useconds_t>(
         std::uniform_int_distribution<std::int64_t>(0, wholeMicros * 6 / 5)(random)));

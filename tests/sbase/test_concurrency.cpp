@@ -20,9 +20,9 @@ TEST_F(ConcurrencyTest, TwoWritersAppendingAtOnceLoseNothing) {
   constexpr int RowsEach = 100;
   WriteFileBytes(B, GeneratedBase("C", 3, BaseRows));
   SignalPipe ready, go;
-  std::vector<std::unique_ptr<Child>> writers;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int w = 0; w < 2; ++w) {
-    writers.push_back(std::make_unique<Child>([&, w] {
+    writers.push_back(std::make_unique<ChildProcess>([&, w] {
       std::ofstream report(dir_ / Join("report", std::to_string(w)));
       TBaseRec base;
       InitBase(base, B);
@@ -112,7 +112,7 @@ TEST_F(ConcurrencyTest, WriterKilledAnywhereLeavesOldOrNewBase) {
   int rows = BaseRows;
   for (int kill = 0; kill < Kills; ++kill) {
     SignalPipe started;
-    Child writer([&] {
+    ChildProcess writer([&] {
       TBaseRec base;
       InitBase(base, B);
       for (bool first = true;; first = false) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/common/scoped_working_folder.h"
 #include "writer_support.h"
 
 namespace {
@@ -49,11 +50,11 @@ TEST_F(LinkTest, InitBaseNamesTheFileAtTheEndOfTheLinks) {
   }
 
   // A link without a folder part counts from the working folder.
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir_ / "view");
   TBaseRec base;
-  InitBase(base, "rel");
-  fs::current_path(previous);
+  {
+    const ScopedWorkingFolder working(dir_ / "view");
+    InitBase(base, "rel");
+  }
   EXPECT_EQ(base.BaseFN, "../data/real");
 }
 

@@ -6,29 +6,10 @@
 #include <regex>
 
 #include "test_support.h"
+#include "tests/common/scoped_env.h"
+#include "tests/common/scoped_working_folder.h"
 
 namespace {
-
-// COMPUTERNAME set for one test, restored afterwards.
-class ScopedComputerName {
- public:
-  explicit ScopedComputerName(const char* value) {
-    if (const char* old = std::getenv("COMPUTERNAME")) saved_ = old;
-    if (value)
-      ::setenv("COMPUTERNAME", value, 1);
-    else
-      ::unsetenv("COMPUTERNAME");
-  }
-  ~ScopedComputerName() {
-    if (saved_)
-      ::setenv("COMPUTERNAME", saved_->c_str(), 1);
-    else
-      ::unsetenv("COMPUTERNAME");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 class LogTest : public EngineTest {
  protected:
@@ -38,7 +19,7 @@ class LogTest : public EngineTest {
   }
   std::string Log() const { return ReadFileBytes(base_.LogFN); }
   TBaseRec base_;
-  ScopedComputerName name_{"PC7"};
+  ScopedEnv name_{"COMPUTERNAME", "PC7"};
 };
 
 const std::regex StampedLine(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d PC7 - ([\s\S]*))");
@@ -185,17 +166,15 @@ TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
 }
 
 TEST_F(LogTest, FallbackOfALogWithoutFolderPartIsInTheWorkingFolder) {
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.Path());
-  TBaseRec base;
-  InitBase(base, "Y");
-  ASSERT_EQ(::mkdir("Y_base.log", 0700), 0);
   {
+    const ScopedWorkingFolder working(dir_.Path());
+    TBaseRec base;
+    InitBase(base, "Y");
+    ASSERT_EQ(::mkdir("Y_base.log", 0700), 0);
     StdoutCapture out;
     LogFileWrite(base, "line");
     EXPECT_EQ(out.Take(), "\n");
   }
-  std::filesystem::current_path(previous);
   EXPECT_EQ(ReadFileBytes(dir_ / "PC7_Y_base.log"), "line\r\n");
 }
 
@@ -233,14 +212,14 @@ TEST_F(LogTest, ComputerNameIsTheVariableElseTheHostName) {
   utsname host{};
   ASSERT_EQ(::uname(&host), 0);
   {
-    ScopedComputerName none(nullptr);
+    ScopedEnv none("COMPUTERNAME", nullptr);
     EXPECT_EQ(ComputerName(), host.nodename);
     ErrorLog(base_, "GetRow", ecNoCategories, "");
     EXPECT_TRUE(LastErrorText.ends_with(std::string(" ") + host.nodename +
                                         " - GetRow: No categories in base!"))
         << LastErrorText;
   }
-  ScopedComputerName empty("");
+  ScopedEnv empty("COMPUTERNAME", "");
   EXPECT_EQ(ComputerName(), "");
   ErrorLog(base_, "GetRow", ecNoCategories, "");
   EXPECT_TRUE(std::regex_match(LastErrorText,

@@ -22,12 +22,37 @@ class SaveProtocolTest : public WriterTest {
                                          "ROWS=2", "ID", "name", "1", "old", "2", "new"});
 };
 
+// Another process that holds a base's busy marker until it is told to let go.
+class MarkerHolder {
+ public:
+  explicit MarkerHolder(const std::string& base)
+      : child_([this, base] {
+          TBaseRec other;
+          InitBase(other, base);
+          if (!SetBaseBusy(other, "Holder")) return 1;
+          ready_.Send();
+          done_.Receive();
+          return UnSetBaseBusy(other, "Holder") ? 0 : 2;
+        }) {}
+  // Waits until the marker is held; false when the child could not take it.
+  bool Holds() { return ready_.Receive() == 'x'; }
+  // Tells the child to let go; its exit code, 0 when it released the marker.
+  int Release() {
+    done_.Send();
+    return child_.ExitCode();
+  }
+
+ private:
+  SignalPipe ready_, done_;  // before child_: the child uses them from its first moment
+  ChildProcess child_;
+};
+
 // Steps 6, 8 and 9 failing for real: what each leaves behind, and the attempts of each writer.
 TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   const std::string appFile = dir_ / "appfile";
   const auto appDataIsAFile = [&] {
     WriteFileBytes(appFile, "x");
-    ::setenv("APPDATA", appFile.c_str(), 1);
+    appData_.Set(appFile);
   };
   const auto backupIsAFolder = [&] {
     ::unlink(Backup().c_str());
@@ -74,7 +99,7 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir fresh;
-    ::setenv("APPDATA", (fresh / "app").c_str(), 1);
+    appData_.Set(fresh / "app");
     WriteFileBytes(B, Start);
     ::rmdir(Backup().c_str());
     ::rmdir((B + "_NEW").c_str());
@@ -121,16 +146,8 @@ TEST_F(SaveProtocolTest, IoErrorLeavingASaveReleasesTheMarker) {
 TEST_F(SaveProtocolTest, LiveMarkerOfAnotherProcessMakesTheSaveFailBusy) {
   WriteFileBytes(B, Start);
   ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);  // a backup, a temporary file and a log exist
-  SignalPipe ready, done;
-  Child holder([&] {
-    TBaseRec other;
-    InitBase(other, B);
-    if (!SetBaseBusy(other, "Holder")) return 1;
-    ready.Send();
-    done.Receive();
-    return UnSetBaseBusy(other, "Holder") ? 0 : 2;
-  });
-  ASSERT_EQ(ready.Receive(), 'x');
+  MarkerHolder holder(B);
+  ASSERT_TRUE(holder.Holds());
   EXPECT_EQ(ReadFileBytes(B + "_BUSY"), std::string(TestComputer) + "\r\n");
 
   const std::string base = ReadFileBytes(B), backup = ReadFileBytes(Backup()),
@@ -145,9 +162,7 @@ TEST_F(SaveProtocolTest, LiveMarkerOfAnotherProcessMakesTheSaveFailBusy) {
   EXPECT_EQ(ReadFileBytes(Log()), log);
   EXPECT_TRUE(Exists(B + "_BUSY"));
 
-  done.Send();
-  const int status = holder.Wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(holder.Release(), 0);
   EXPECT_FALSE(Exists(B + "_BUSY"));
   EXPECT_EQ(AddRow(Base, "C", {"", "other"}), 3);
 }
@@ -155,7 +170,7 @@ TEST_F(SaveProtocolTest, LiveMarkerOfAnotherProcessMakesTheSaveFailBusy) {
 // The marker of a process killed while saving is cleared after one pause.
 TEST_F(SaveProtocolTest, StaleMarkerOfAKilledProcessIsClearedAfterOnePause) {
   WriteFileBytes(B, Start);
-  Child victim([&] {
+  ChildProcess victim([&] {
     TBaseRec other;
     InitBase(other, B);
     SetBaseBusy(other, "Victim");
@@ -196,9 +211,9 @@ TEST_F(SaveProtocolTest, SameFileNameInTwoFoldersTakeTurnsOnTheTemporaryFile) {
     paths[i] = dir_ / (names[i] + "/b");
     WriteFileBytes(paths[i], GeneratedBase(names[i], 3, 5000));
   }
-  std::vector<std::unique_ptr<Child>> writers;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int i = 0; i < 2; ++i) {
-    writers.push_back(std::make_unique<Child>([&, i] {
+    writers.push_back(std::make_unique<ChildProcess>([&, i] {
       TBaseRec base;
       InitBase(base, paths[i]);
       for (int n = 0; n < Saves; ++n)
@@ -228,7 +243,7 @@ TEST_F(SaveProtocolTest, AStoppedSaveHoldingTheTemporaryFileBlocksOthersOnlySoLo
   WriteFileBytes(B, Start);
   ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);  // the temporary folder and file exist
   SignalPipe holding;
-  Child stopped([&] {
+  ChildProcess stopped([&] {
     UniqueFd temp(::open(Temp().c_str(), O_RDWR | O_CLOEXEC));
     if (!temp.Valid() || !TryLockFile(temp.Get(), LockKind::Exclusive)) return 1;
     holding.Send();
@@ -266,23 +281,14 @@ TEST_F(SaveProtocolTest, AFailedReplaceLeavesNoNewFileBehind) {
 // emptied under it.
 TEST_F(SaveProtocolTest, CreateBaseWaitsForNoLiveMarker) {
   WriteFileBytes(B, Start);
-  SignalPipe ready, done;
-  Child holder([&] {
-    TBaseRec other;
-    InitBase(other, B);
-    if (!SetBaseBusy(other, "Holder")) return 1;
-    ready.Send();
-    done.Receive();
-    return UnSetBaseBusy(other, "Holder") ? 0 : 2;
-  });
-  ASSERT_EQ(ready.Receive(), 'x');
+  MarkerHolder holder(B);
+  ASSERT_TRUE(holder.Holds());
   CountedPauses pauses;
   EXPECT_FALSE(CreateBase(Base));
   EXPECT_EQ(pauses.Count(), 5);
   EXPECT_EQ(LastError(), "CreateBase: BASE IS BUSY! (" + B + ")");
   EXPECT_EQ(ReadFileBytes(B), Start);
-  done.Send();
-  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(holder.Release(), 0);
   EXPECT_TRUE(CreateBase(Base));
   EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
 }

@@ -41,25 +41,13 @@ class SbaseToolTest : public WriterTest {
     WriteFileBytes(in, io.Input);
     WriteFileBytes(out, "");
     int unread[2];
-    if (::pipe(unread) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe2(unread, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     ::close(unread[0]);  // nobody will ever read this pipe
-    Child tool([&] {
-      const int i = ::open(in.c_str(), O_RDONLY);
-      const int o = io.Output == OutputTo::ClosedPipe ? unread[1]
-                    : io.Output == OutputTo::DevFull  ? ::open("/dev/full", O_WRONLY)
-                                                      : ::open(out.c_str(), O_WRONLY);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      ::dup2(i, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      // As a shell starts it: a write to a pipe without reader raises SIGPIPE, which kills.
-      ::signal(SIGPIPE, SIG_DFL);
-      std::vector<char*> raw;
-      for (auto& a : argv) raw.push_back(a.data());
-      raw.push_back(nullptr);
-      ::execv(raw[0], raw.data());
-      return 127;
-    });
+    const ChildStream output = io.Output == OutputTo::ClosedPipe ? ChildStream::Fd(unread[1])
+                               : io.Output == OutputTo::DevFull  ? ChildStream::File("/dev/full")
+                                                                 : ChildStream::File(out);
+    ChildProcess tool = ChildProcess::Program(
+        argv, {.In = ChildStream::File(in), .Out = output, .Err = ChildStream::File(err)});
     ::close(unread[1]);
     const int status = tool.Wait();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};

@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers shared by the engine's tests: a private temporary folder per test, whole-file
-// reads and writes, standard output capture, and the engine switches back at their start values.
+// Small helpers shared by the engine's tests: the engine switches back at their start values,
+// its pauses counted, and a test with a private temporary folder (folders, file bytes and output
+// capture come from tests/common).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,29 +13,8 @@
 
 #include "sbase/SBase2.h"
 #include "sbase/engine_timing.h"
+#include "tests/common/output_capture.h"
 #include "tests/common/test_files.h"
-
-// Captures what the code under test writes to standard output (stdio and the descriptor alike).
-class StdoutCapture {
- public:
-  StdoutCapture() {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-  }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-  ~StdoutCapture() {
-    if (!taken_) Take();
-  }
-  std::string Take() {
-    std::fflush(stdout);
-    taken_ = true;
-    return testing::internal::GetCapturedStdout();
-  }
-
- private:
-  bool taken_ = false;
-};
 
 // The engine's unit-wide switches and variables as at program start; the engine's globals are
 // process-wide, so every test starts from here.

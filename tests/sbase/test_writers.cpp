@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <functional>
-#include <optional>
 
+#include "tests/common/scoped_working_folder.h"
 #include "writer_support.h"
 
 namespace {
@@ -281,13 +281,11 @@ TEST_F(WritersTest, CreateBase) {
 
   {
     // The unnamed base logs to "_base.log" in the working folder: keep it in the test's own.
-    const std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
+    const ScopedWorkingFolder working(dir_.Path());
     TBaseRec unnamed;
     InitBase(unnamed, "");
     EXPECT_FALSE(CreateBase(unnamed));
     EXPECT_EQ(LastError(), "CreateBase: Specify base name!");
-    std::filesystem::current_path(previous);
   }
 
   TBaseRec folder;
@@ -310,31 +308,15 @@ TEST_F(WritersTest, AppDataDirAndTempFileName) {
       {nullptr, "/x/", "/h", "/x/"},
       {nullptr, "", "/h", "/h/.local/share/"},
   };
-  // The variables as they were, for the tests that run after this one in the same process.
-  struct Saved {
-    const char* Name;
-    std::optional<std::string> Value;
-  };
-  std::vector<Saved> saved;
-  for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-    const char* value = std::getenv(name);
-    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Expected);
-    const auto set = [](const char* name, const char* value) {
-      value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    };
-    set("APPDATA", c.AppData);
-    set("XDG_DATA_HOME", c.Xdg);
-    set("HOME", c.Home);
+    appData_.Set(c.AppData);
+    const ScopedEnv xdg("XDG_DATA_HOME", c.Xdg), home("HOME", c.Home);
     EXPECT_EQ(AppDataDir(), c.Expected);
   }
-  for (const Saved& s : saved)
-    s.Value ? ::setenv(s.Name, s.Value->c_str(), 1) : ::unsetenv(s.Name);
 
   // A base in a folder: marker and backup beside it, the temporary file under its file name.
-  ::setenv("APPDATA", (dir_ / "app/").c_str(), 1);
+  appData_.Set(dir_ / "app/");
   ::mkdir((dir_ / "data").c_str(), 0777);
   const std::string inFolder = dir_ / "data/KXBase.sdb";
   TBaseRec base;
@@ -394,7 +376,7 @@ TEST_F(WritersTest, NameHeldByTheHandleStillNamesTheTargetAfterTheReload) {
 TEST_F(WritersTest, PipeAtTheBaseOrLogNameNeverBlocks) {
   ASSERT_EQ(::mkfifo(B.c_str(), 0666), 0);
   ASSERT_EQ(::mkfifo(Log().c_str(), 0666), 0);
-  Child child([&] {
+  ChildProcess child([&] {
     ::alarm(10);  // a blocked open ends the child with SIGALRM
     StdoutCapture quiet;
     return CreateBase(Base) ? 1 : 0;

@@ -1,15 +1,14 @@
 #pragma once
 // Helpers of the writer tests: a base beside its own application-data folder, the log without
-// its time stamps, and child processes that hold or drop a busy marker.
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// its time stamps, generated bases; and the child processes of tests/common, which hold or drop
+// a busy marker.
 #include <sstream>
 #include <vector>
 
 #include "fileutil/file_utils.h"
 #include "test_support.h"
+#include "tests/common/child_process.h"
+#include "tests/common/scoped_env.h"
 
 inline constexpr const char* TestComputer = "PC7";
 
@@ -48,34 +47,20 @@ class WriterTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    for (const char* name : {"APPDATA", "COMPUTERNAME"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value != nullptr, value ? value : ""});
-    }
     SFPSUMessages = false;
-    ::setenv("APPDATA", (dir_ / "app").c_str(), 1);
-    ::setenv("COMPUTERNAME", TestComputer, 1);
     B = dir_ / "b";
     InitBase(Base, B);
   }
-  void TearDown() override {
-    SFPSUMessages = true;
-    for (const Saved& s : saved_) s.Set ? ::setenv(s.Name, s.Value.c_str(), 1) : ::unsetenv(s.Name);
-  }
+  void TearDown() override { SFPSUMessages = true; }
   std::string Temp() const { return dir_ / "app/Ubrel/SBASE/b_TEMP"; }
   std::string Backup() const { return B + "_BACKUP"; }
   std::string Log() const { return B + "_base.log"; }
 
   std::string B;
   TBaseRec Base;
-
- private:
-  struct Saved {
-    const char* Name;
-    bool Set;
-    std::string Value;
-  };
-  std::vector<Saved> saved_;
+  // Tests that need another temporary folder change it through appData_.Set.
+  ScopedEnv appData_{"APPDATA", dir_ / "app"};
+  ScopedEnv computerName_{"COMPUTERNAME", TestComputer};
 };
 
 // "CATEGORIES=..." lines joined with CR LF, each line ended.
@@ -107,68 +92,3 @@ inline std::string GeneratedBase(const std::string& name, int Cols, int Rows) {
   }
   return text;
 }
-
-// A child process; killed (if still running) and reaped with the object.
-class Child {
- public:
-  template <class Body>
-  explicit Child(Body&& body) {
-    std::fflush(stdout);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      int code = 0;
-      try {
-        code = body();
-      } catch (...) {
-        code = 99;
-      }
-      ::_exit(code);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  pid_t Pid() const { return pid_; }
-  // The wait status.
-  int Wait() {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
-
-// A pipe for one-byte signals between parent and child.
-class SignalPipe {
- public:
-  SignalPipe() {
-    if (::pipe(fds_) != 0) throw std::runtime_error("pipe failed");
-  }
-  SignalPipe(const SignalPipe&) = delete;
-  SignalPipe& operator=(const SignalPipe&) = delete;
-  ~SignalPipe() {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  void Send(char c = 'x') { (void)!::write(fds_[1], &c, 1); }
-  // The next byte; 0 when none came within a minute (a child that died), so no test hangs.
-  char Receive() {
-    pollfd p{fds_[0], POLLIN, 0};
-    char c = 0;
-    if (::poll(&p, 1, 60000) == 1 && ::read(fds_[0], &c, 1) == 1) return c;
-    return 0;
-  }
-
- private:
-  int fds_[2];
-};
