@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "converter/Unit1.h"
+#include "bench/process_run.h"
 #include "tests/common/access_driver.h"
 
 namespace {
@@ -33,34 +34,6 @@ const char* const Tables[] = {"Clients", "Firms", "Types", "Users", "MainTable",
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct ProcessRun {
-  int Exit = -1;
-  double Seconds = 0;
-  long PeakKb = 0;
-};
-
-// Runs argv in folder with standard input from /dev/null and output to /dev/null.
-ProcessRun RunProcess(const std::vector<std::string>& argv, const fs::path& folder) {
-  std::vector<std::string> args = argv;
-  std::vector<char*> raw;
-  for (std::string& a : args) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execvp(raw[0], raw.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Seconds(start), usage.ru_maxrss};
 }
 
 // The driver's own read: every row of the seven tables, every column as UTF-16 text.
@@ -103,7 +76,7 @@ double DriverRead(const fs::path& dsn, std::size_t& rows) {
 double MdbExport(const fs::path& source) {
   double total = 0;
   for (const char* table : Tables)
-    total += RunProcess({"mdb-export", source.string(), table}, source.parent_path()).Seconds;
+    total += RunProcess({"mdb-export", source.string(), table}, source.parent_path().string()).Seconds;
   return total;
 }
 
@@ -146,7 +119,7 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
 
   ProcessRun run;
   for (int i = 0; i < rounds; ++i) {
-    const ProcessRun next = RunProcess(kxconvertArgs, folder);
+    const ProcessRun next = RunProcess(kxconvertArgs, folder.string());
     if (i == 0 || next.Seconds < run.Seconds) run = next;
   }
   const bool same = ReadAll(folder / "KXBase.sdb") == ReadAll(expected);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_run.h"
 #include "fileutil/huge_pages.h"
 #include "sbase/SBase2.h"
 
@@ -78,37 +79,22 @@ long StatusKb(const char* key) {
 // Lets VmHWM restart from the current resident size.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-struct ProcessRun {
+struct BestRun {
   double Millis = 0;
   long PeakKb = 0;
 };
 
-// A command run with its output to /dev/null; the best time of rounds, and its peak memory.
-ProcessRun RunBest(const std::vector<std::string>& argv, int rounds) {
-  ProcessRun best{1e300, 0};
+// A command run rounds times with its output to /dev/null; the best time, and its peak memory.
+BestRun RunBest(const std::vector<std::string>& argv, int rounds) {
+  BestRun best{1e300, 0};
   for (int i = 0; i < rounds; ++i) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::execvp(raw[0], raw.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const double ms = Millis(Clock::now() - start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const ProcessRun run = RunProcess(argv);
+    if (run.Exit != 0) {
       std::printf("%s failed\n", argv[0].c_str());
       std::exit(1);
     }
-    if (ms < best.Millis) best.Millis = ms;
-    best.PeakKb = std::max(best.PeakKb, usage.ru_maxrss);
+    best.Millis = std::min(best.Millis, run.Seconds * 1000.0);
+    best.PeakKb = std::max(best.PeakKb, run.PeakKb);
   }
   return best;
 }
@@ -136,10 +122,10 @@ double FreshReadMillis(const std::string& path) {
 void MeasureProcesses(const std::string& label, const std::string& path, long emptyPeakKb) {
   const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   RawScan(path);
-  const ProcessRun wc = RunBest({"wc", "-l", path}, 7);
+  const BestRun wc = RunBest({"wc", "-l", path}, 7);
   double fresh = 1e300;
   for (int i = 0; i < 7; ++i) fresh = std::min(fresh, FreshReadMillis(path));
-  const ProcessRun check = RunBest({SBASE_TOOL, path, "check"}, 7);
+  const BestRun check = RunBest({SBASE_TOOL, path, "check"}, 7);
   const double aboveEmpty = static_cast<double>(check.PeakKb - emptyPeakKb) / 1024.0;
   std::printf("%s: %.1f MB; whole processes, best of 7\n", label.c_str(), fileMb);
   std::printf("  wc -l          %9.2f ms, peak %7.1f MB\n", wc.Millis, wc.PeakKb / 1024.0);
