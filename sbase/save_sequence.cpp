@@ -22,7 +22,8 @@
 // The handle then equals the new file, so it is not loaded again. A failure in a step is
 // reported under the operation's name and releases the marker; steps 1 to 7 leave B, B_BACKUP
 // and the log's earlier lines as they were, step 8 leaves B, step 9 leaves B and the new
-// backup, and a failed step 9 removes B_NEW. The handle keeps a change made in step 7.
+// backup, and a failed step 9 removes B_NEW. After a failed step 8 or 9 the handle is loaded
+// again, so that it shows the base file as it stayed.
 //
 // A batch runs the same steps spread out: BeginBatch is steps 1 to 3 (a batch that creates a
 // base skips 3), each change inside it is steps 2, 4, the handle half of 7, and 10, and
@@ -177,6 +178,20 @@ bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlw
   return true;
 }
 
+// The base file is as it was before a save that failed after the change was made in the handle:
+// the handle is made so again for the queries before the next change, with the failure's report
+// kept as the last error and no line of the load logged.
+void ReloadAfterFailedSave(TBaseRec& Base) {
+  const std::string report = LastErrorText;
+  const std::int64_t lineNo = LineNo;
+  const bool logReadBase = LogReadBase;
+  LogReadBase = false;
+  ReadBase(Base);
+  LogReadBase = logReadBase;
+  LastErrorText = report;
+  LineNo = lineNo;
+}
+
 // Steps 2 to 10 of a save; false after a reported failure. The caller holds and releases the
 // marker.
 bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
@@ -190,7 +205,10 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   if (!temp.Valid()) return false;
   Change.Apply(Base);
   WriteTempFile(Base, Options, temp);
-  if (!BackupAndReplace(Base, Options, true)) return false;
+  if (!BackupAndReplace(Base, Options, true)) {
+    ReloadAfterFailedSave(Base);
+    return false;
+  }
   // The copy has read the whole file back, so a late close error could change nothing.
   temp.Reset();
   FunctionLog(Base, 2, Options.FuncName, Change.OkText());

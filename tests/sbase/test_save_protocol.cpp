@@ -123,6 +123,11 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
     if (c.Temp.empty()) EXPECT_FALSE(Exists(temp));
     else EXPECT_EQ(ReadFileBytes(temp), c.Temp);
     EXPECT_FALSE(Exists(B + "_BUSY"));
+    // The handle shows the base as it stayed.
+    EXPECT_FALSE(CatExists(Base, "D"));
+    EXPECT_EQ(GetRowCount(Base, "C"), 1);
+    EXPECT_EQ(GetValue(Base, "C", 1, 1), "old");
+    EXPECT_EQ(GetValueByPos(Base, "C", 1, 0), "name");
     const Lines log = LogLines(Log());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), error);
