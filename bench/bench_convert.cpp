@@ -119,6 +119,10 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
 
   ProcessRun run;
   for (int i = 0; i < rounds; ++i) {
+    // Each round as a first run in its folder, with the last round's writes on the disk.
+    for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
+      fs::remove(folder / left);
+    ::sync();
     const ProcessRun next = RunProcess(kxconvertArgs, folder.string());
     if (i == 0 || next.Seconds < run.Seconds) run = next;
   }
@@ -163,7 +167,7 @@ int main(int argc, char** argv) {
     for (const char* file : {"Tarnvik2.dat", "KXBase.sdb.expected"})
       if (std::system(("xz -dc '" + (huge / file).string() + ".xz' > '" + (unpacked / file).string() + "'").c_str()) != 0)
         return 1;
-    Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert}, 1);
+    Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert}, 3);
   } else {
     std::printf("huge      skipped: no %s/{Tarnvik2.dat,KXBase.sdb.expected}.xz; configure with "
                 "-DSHARED_FIXTURES_DIR=<the shared fixtures' folder>\n", huge.c_str());

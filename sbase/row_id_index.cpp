@@ -42,6 +42,7 @@ void RowIdIndex::ClearNumbers() {
   hasZero_ = false;
   lowest_ = INT64_MAX;
   highest_ = INT64_MIN;
+  rangeRows_ = -1;
   numberRows_ = -1;
 }
 
@@ -106,8 +107,6 @@ std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows
 }
 
 void RowIdIndex::InsertNumber(std::int32_t value) {
-  lowest_ = std::min<std::int64_t>(lowest_, value);
-  highest_ = std::max<std::int64_t>(highest_, value);
   const auto key = static_cast<std::uint32_t>(value);
   if (key == 0) {
     hasZero_ = true;
@@ -131,17 +130,30 @@ void RowIdIndex::InsertNumber(std::int32_t value) {
   }
 }
 
-void RowIdIndex::SyncNumbers(const IdColumn& ids, std::int32_t rows) {
+void RowIdIndex::SyncRange(const IdColumn& ids, std::int32_t rows) {
   const std::int32_t readable = ReadableRows(ids, rows);
-  if (readable < numberRows_) ClearNumbers();
-  for (std::int32_t r = std::max(numberRows_, 0) + 1; r <= readable; ++r)
+  if (readable < rangeRows_) ClearNumbers();
+  for (std::int32_t r = std::max(rangeRows_, 0) + 1; r <= readable; ++r) {
+    if (const auto value = ParseWholeNumber(ids[static_cast<std::size_t>(r)])) {
+      lowest_ = std::min<std::int64_t>(lowest_, *value);
+      highest_ = std::max<std::int64_t>(highest_, *value);
+    }
+  }
+  rangeRows_ = std::max(rangeRows_, readable);
+}
+
+void RowIdIndex::SyncNumbers(const IdColumn& ids) {
+  for (std::int32_t r = std::max(numberRows_, 0) + 1; r <= rangeRows_; ++r)
     if (const auto value = ParseWholeNumber(ids[static_cast<std::size_t>(r)])) InsertNumber(*value);
-  numberRows_ = std::max(numberRows_, readable);
+  numberRows_ = std::max(numberRows_, rangeRows_);
 }
 
 bool RowIdIndex::UsesNumber(const IdColumn& ids, std::int32_t rows, std::int32_t value) {
-  SyncNumbers(ids, rows);
+  // AddRow's step mostly asks beyond every ID in use: the range answers that, and the set of
+  // numbers is brought up to date only for a value inside it.
+  SyncRange(ids, rows);
   if (value < lowest_ || value > highest_) return false;
+  SyncNumbers(ids);
   const auto key = static_cast<std::uint32_t>(value);
   if (key == 0) return hasZero_;
   if (numberSlots_.empty()) return false;

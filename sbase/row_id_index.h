@@ -35,7 +35,10 @@ class RowIdIndex {
  private:
   // Brings the text table up to the rows of the column, building it on first use.
   void SyncText(const IdColumn& ids, std::int32_t rows);
-  void SyncNumbers(const IdColumn& ids, std::int32_t rows);
+  // The range of the numbers, up to the rows of the column; then the set of them, up to the
+  // rows the range covers.
+  void SyncRange(const IdColumn& ids, std::int32_t rows);
+  void SyncNumbers(const IdColumn& ids);
   void InsertText(const IdColumn& ids, std::uint32_t position);
   void InsertNumber(std::int32_t value);
   void ClearNumbers();
@@ -51,5 +54,6 @@ class RowIdIndex {
   // The range of the values, so that an ID beyond every one in use (AddRow's usual step)
   // needs no probe.
   std::int64_t lowest_ = INT64_MAX, highest_ = INT64_MIN;
+  std::int32_t rangeRows_ = -1;
   std::int32_t numberRows_ = -1;
 };
