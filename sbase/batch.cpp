@@ -64,7 +64,7 @@ bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
     ReleaseBusyMarkerQuietly(Base);
     throw;
   }
-  Base.Batch.reset(std::make_unique<TBatchState>(Start, Base.LogFN).release());
+  Base.Batch.reset(std::make_unique<TBatchState>(Base.LogFN).release());
   return true;
 }
 

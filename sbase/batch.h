@@ -8,9 +8,8 @@
 #include "sbase/log_channel.h"
 
 struct TBatchState {
-  TBatchState(TBatchStart start, const std::string& logFN) : Start(start), Log(logFN) {}
+  explicit TBatchState(const std::string& logFN) : Log(logFN) {}
 
-  TBatchStart Start;
   std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
   BatchLog Log;
 };
