@@ -9,7 +9,7 @@
 #include "fileutil/io_error.h"
 #include "sbase/base_writer.h"
 #include "sbase/batch.h"
-#include "sbase/busy_marker.h"
+#include "sbase/save_sequence.h"
 
 namespace {
 
@@ -60,16 +60,10 @@ bool CreateBase(TBaseRec& Base) {
     return false;
   }
   // A base that another process is saving is not emptied under it.
-  if (!SetBaseBusy(Base, OpName)) return false;
-  bool created;
-  try {
+  return UnderMarker(Base, OpName, [&] {
     FunctionLog(Base, 1, OpName, B);
-    created = WriteEmptyBase(Base);
+    const bool created = WriteEmptyBase(Base);
     if (created) FunctionLog(Base, 2, OpName, B);
-  } catch (...) {
-    ReleaseBusyMarkerQuietly(Base);
-    throw;
-  }
-  UnSetBaseBusy(Base, OpName);
-  return created;
+    return created;
+  });
 }

@@ -96,9 +96,8 @@ UniqueFd OpenOrReport(const std::string& path) {
 UniqueFd OpenLog(const std::string& LogFN) {
   const bool create = !Exists(LogFN);
   UniqueFd fd(OpenForAppend(LogFN, create));
-  if (fd.Valid()) return fd;
-  if (create) {
-    ConsoleLine("LogFileWrite: REWRITE error!");
+  if (fd.Valid() || create) {
+    if (!fd.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
     return fd;
   }
   const std::string fileName = FileNamePart(LogFN);

@@ -215,21 +215,6 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   return true;
 }
 
-// The marker held for the length of Body; an input/output error releases it on its way out.
-template <class Body>
-bool UnderMarker(TBaseRec& Base, const std::string& FuncName, Body&& Run) {
-  if (!SetBaseBusy(Base, FuncName)) return false;
-  bool done;
-  try {
-    done = Run();
-  } catch (...) {
-    ReleaseBusyMarkerQuietly(Base);
-    throw;
-  }
-  UnSetBaseBusy(Base, FuncName);
-  return done;
-}
-
 }  // namespace
 
 bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {

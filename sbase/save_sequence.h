@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sbase/SBase2.h"
+#include "sbase/busy_marker.h"
 
 // What one writer adds to the sequence. A writer owns copies of its arguments: the reload of
 // the handle may overwrite a name or a row that the caller took from the handle itself.
@@ -36,6 +37,22 @@ struct SaveOptions {
 // reported under the operation's name. An input/output error releases the marker and
 // propagates.
 bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change);
+
+// The busy marker held for the length of Run, which gives the outcome; an input/output error
+// releases it on its way out. False when the marker cannot be had.
+template <class Body>
+bool UnderMarker(TBaseRec& Base, const std::string& FuncName, Body&& Run) {
+  if (!SetBaseBusy(Base, FuncName)) return false;
+  bool done;
+  try {
+    done = Run();
+  } catch (...) {
+    ReleaseBusyMarkerQuietly(Base);
+    throw;
+  }
+  UnSetBaseBusy(Base, FuncName);
+  return done;
+}
 
 // The end of a batch: the handle as it stands saved through the sequence, under the marker the
 // batch holds. Backup only when the base file exists. Reports its failures under FuncName.
