@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <algorithm>
@@ -84,6 +85,55 @@ std::string AbsolutePath(const std::string& name) {
   return path + name;
 }
 
+// The base's busy marker, taken with SetBaseBusy before the old base is looked at; released on
+// the way out unless a batch takes it over.
+class MarkerHold {
+ public:
+  explicit MarkerHold(TBaseRec& base) : base_(base) {}
+  MarkerHold(const MarkerHold&) = delete;
+  MarkerHold& operator=(const MarkerHold&) = delete;
+  ~MarkerHold() {
+    if (!held_) return;
+    try {
+      UnSetBaseBusy(base_, "BeginBatch");
+    } catch (...) {
+    }
+  }
+
+  // The name of the failing call is the batch's, since the marker is taken for it.
+  bool Take() { return held_ = SetBaseBusy(base_, "BeginBatch"); }
+  void HandOver() { held_ = false; }
+  void Release() {
+    held_ = false;
+    if (!UnSetBaseBusy(base_, "BeginBatch")) throw RunError(EngineErrorText());
+  }
+
+ private:
+  TBaseRec& base_;
+  bool held_ = false;
+};
+
+// The rows of a base file over all its categories; nullopt when it does not load.
+std::optional<std::int64_t> BaseRows(const std::string& path) {
+  std::vector<TCatRowCount> counts;
+  std::string problem;
+  if (!CountBaseRows(path, counts, problem)) return std::nullopt;
+  std::int64_t rows = 0;
+  for (const TCatRowCount& count : counts) rows += count.Rows;
+  return rows;
+}
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return Thousands(n) + " " + (n == 1 ? one : many);
+}
+
+// A text and the sentence after it: a full stop between them where the text has none.
+std::string WithSentence(const std::string& text, const std::string& sentence) {
+  if (sentence.empty()) return text;
+  const bool ended = !text.empty() && (text.back() == '.' || text.back() == '!');
+  return text + (ended ? " " : ". ") + sentence;
+}
+
 }  // namespace
 
 std::string DataSourceFileText() {
@@ -114,17 +164,29 @@ int TForm1::FormShow() {
   }
 
   RefuseLinkedBase();
-  WriteWholeFile(DataSourceFileName, DataSourceFileText());
+  InitBase(TargetBase, TargetBaseName);
+  // Taken first, so that two runs started together cannot both find no base to keep.
+  MarkerHold marker(TargetBase);
+  if (!marker.Take()) throw RunError(EngineErrorText());
+  RefuseUnforcedReplace();
   CheckSourceFile(SourceFileName);
+  // Written under the marker: two runs in one folder never race on it.
+  WriteWholeFile(DataSourceFileName, DataSourceFileText());
+  workBegun_ = true;
+  if (SaveEachRow) {
+    // One save per change takes the marker for each save itself.
+    marker.Release();
+  } else {
+    // The whole run is one batch: the marker held on to the end, one save. It reads no old
+    // base, so an old base that is foreign or broken is replaced as well.
+    if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) throw RunError(EngineErrorText());
+    marker.HandOver();
+  }
   ODBCConnection1 =
       OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings);
 
   WriteLine("Creating KXBase...");
-  // The whole run is one batch: the marker held from before the creation to the end, one save.
-  // It reads no old base, so an old base that is empty, foreign or broken is replaced as well.
-  InitBase(TargetBase, TargetBaseName);
-  if (!SaveEachRow && !BeginBatch(TargetBase, TBatchStart::CreateBase))
-    throw RunError(EngineErrorText());
+  writing_ = true;
   CreateTargetBase();
   // The one service; every copied order refers to it as "1".
   TStringArray service(2);
@@ -144,6 +206,7 @@ int TForm1::FormShow() {
   summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
   summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
   if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineErrorText());
+  saved_ = true;
   if (AfterSave) AfterSave();
 
   // The check of the result: the saved file holds the rows written to each category.
@@ -168,6 +231,34 @@ int TForm1::FormShow() {
   DiscardTypedKeys();
   ReadKeyCode();
   return exitCode;
+}
+
+void TForm1::RefuseUnforcedReplace() {
+  struct stat info {};
+  hadBase_ = ::stat(TargetBaseName, &info) == 0;
+  if (!hadBase_ || info.st_size == 0 || Force) return;
+  std::string what = Plural(info.st_size, "byte", "bytes");
+  if (const auto rows = BaseRows(TargetBaseName)) what += ", " + Plural(*rows, "row", "rows");
+  else what += ", not a base that loads";
+  throw RunError(std::string(TargetBaseName) + " in the folder " + CurrentFolder() +
+                 " already holds a base (" + what +
+                 "); move it away, or run again with --force to replace it" +
+                 (SaveEachRow ? " (with --save-each-row the old base is not kept)"
+                              : " (the old base is then kept as KXBase.sdb_BACKUP)"));
+}
+
+std::string TForm1::EndAfterError() noexcept {
+  try {
+    if (InBatch(TargetBase)) CancelBatch(TargetBase);
+  } catch (...) {
+  }
+  if (!workBegun_) return "";
+  if (saved_) return std::string(TargetBaseName) + " was saved before the error.";
+  if (SaveEachRow && writing_)
+    return std::string("The rows converted before the error stay in ") + TargetBaseName + ".";
+  return hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName +
+                        " is as it was before the run."
+                  : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
 }
 
 TableTally TForm1::CopyTable(std::string_view table, std::string_view category,
@@ -202,13 +293,16 @@ std::string EngineErrorText() {
 namespace {
 
 constexpr const char* UsageLine =
-    "usage: kxconvert [--save-each-row] [--summary] [--help] [--version]";
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version]";
 constexpr const char* HelpText =
-    "usage: kxconvert [--save-each-row] [--summary] [--help] [--version]\n"
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version]\n"
     "Converts Tarnvik2.dat in the working folder into the category base KXBase.sdb.\n"
+    "  --force          replace a KXBase.sdb that is there and not empty; the old base is kept\n"
+    "                   as KXBase.sdb_BACKUP (with --save-each-row it is not kept)\n"
     "  --save-each-row  save the base after every change, as the old program did (slow: the\n"
     "                   time grows with the square of the rows; for reproducing its log and\n"
-    "                   backup). By default the run is one batch, saved once at the end.\n"
+    "                   backup; the rows converted before an error stay). By default the run\n"
+    "                   is one batch, saved once at the end, and an error saves nothing.\n"
     "  --summary        print the summary of the run on standard error also when it is not a\n"
     "                   terminal (on a terminal it is always printed)\n"
     "  --help           print this text\n"
@@ -216,6 +310,17 @@ constexpr const char* HelpText =
     "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
     "Exit codes: 0 done; 1 an error ended the run, or nothing was converted; 2 done, but\n"
     "something failed or was not read whole (see standard error); 64 a wrong command line.\n";
+
+// The options that switch something on in the run.
+struct RunSwitch {
+  const char* Name;
+  bool TForm1::*Setting;
+};
+constexpr RunSwitch RunSwitches[] = {
+    {"--force", &TForm1::Force},
+    {"--save-each-row", &TForm1::SaveEachRow},
+    {"--summary", &TForm1::ShowSummary},
+};
 
 void PrintError(const std::string& text) {
   std::fflush(stdout);
@@ -226,7 +331,7 @@ void PrintError(const std::string& text) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  bool saveEachRow = false, showSummary = false;
+  Form1 = std::make_unique<TForm1>();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -237,31 +342,21 @@ int RunApplication(int argc, char** argv) {
       std::printf("kxconvert %s\n", ConverterVersion);
       return 0;
     }
-    if (arg == "--save-each-row") {
-      saveEachRow = true;
-      continue;
-    }
-    if (arg == "--summary") {
-      showSummary = true;
+    const auto known = std::find_if(std::begin(RunSwitches), std::end(RunSwitches),
+                                    [&arg](const RunSwitch& s) { return arg == s.Name; });
+    if (known != std::end(RunSwitches)) {
+      (*Form1).*(known->Setting) = true;
       continue;
     }
     PrintError(std::string("kxconvert: unknown argument \"") + arg + "\"; " + UsageLine);
     return 64;
   }
   if (const char* password = std::getenv("KXCONVERT_PASSWORD")) SourcePassword = password;
-  Form1 = std::make_unique<TForm1>();
-  Form1->SaveEachRow = saveEachRow;
-  Form1->ShowSummary = showSummary;
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {
-    PrintError(error.what());
-  }
-  // The rows converted before the error stay: the batch is saved.
-  try {
-    if (InBatch(TargetBase) && !EndBatch(TargetBase)) PrintError(EngineErrorText());
-  } catch (const std::exception& error) {
-    PrintError(error.what());
+    // All or nothing: the batch is cancelled and the line says what became of the base.
+    PrintError(WithSentence(error.what(), Form1->EndAfterError()));
   }
   return 1;
 }

@@ -26,6 +26,8 @@ class TForm1 {
   bool SaveEachRow = false;
   // The summary also when standard error is not a terminal.
   bool ShowSummary = false;
+  // Replace a KXBase.sdb that is there and not empty.
+  bool Force = false;
   // Called right after the final save, before its check; a seam for tests.
   std::function<void()> AfterSave;
 
@@ -34,7 +36,15 @@ class TForm1 {
   // (RunError, IoError).
   int FormShow();
 
+  // After an error ended the run: cancels the batch, so that the base in the folder stays as
+  // it was, and says in one sentence what became of the base (empty before the work began).
+  std::string EndAfterError() noexcept;
+
  private:
+  // Under the busy marker: a KXBase.sdb that is there and not empty is replaced only with
+  // Force; else the run ends (RunError) naming it, its size and rows, and what to do.
+  void RefuseUnforcedReplace();
+
   TableTally CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
                        TableMapping mapping);
 
@@ -42,6 +52,11 @@ class TForm1 {
   ErrorConsole ErrorOutput;
   RunWarnings Warnings{ErrorOutput};
   std::unique_ptr<SourceDb> ODBCConnection1;
+  // How far the run got, for what an error leaves behind.
+  bool hadBase_ = false;    // a KXBase.sdb was there before the run
+  bool workBegun_ = false;  // the marker was taken and the old base passed
+  bool writing_ = false;    // the base is being created (one save per change writes at once)
+  bool saved_ = false;      // the batch was saved
 };
 
 extern std::unique_ptr<TForm1> Form1;
@@ -56,6 +71,7 @@ std::string DataSourceFileText();
 
 // Program start: reads the command line and the password setting, creates Form1 and shows it.
 // An error that ends the run goes to standard error as one line, with exit code 1 and no key
-// wait; the rows converted before it are saved first. A wrong command line gives one usage
+// wait; the batch is cancelled, so the base in the folder stays as it was (with
+// --save-each-row the rows saved before the error stay). A wrong command line gives one usage
 // line on standard error and exit code 64, before anything is written.
 int RunApplication(int argc, char** argv);

@@ -166,7 +166,9 @@ enum class TBatchStart {
   CreateBase,  // nothing is read: CreateBase in the batch makes the handle the new, empty base
 };
 // Takes the busy marker (as a save does), logs BEGIN and, for LoadBase, loads the base. On
-// success the handle keeps the marker until EndBatch or CancelBatch.
+// success the handle keeps the marker until EndBatch or CancelBatch. A marker the handle
+// already holds (SetBaseBusy) is taken over, so that a caller can look at the base under the
+// marker before it begins.
 bool BeginBatch(TBaseRec& Base, TBatchStart Start = TBatchStart::LoadBase);
 // Saves the handle as it stands through the save sequence (temporary file, backup of the base
 // as it stood at BeginBatch, atomic and durable replace), logs OK with the number of changes

@@ -51,7 +51,9 @@ bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
     ErrorLog(Base, OpName, ecNoBaseName, "");
     return false;
   }
-  if (!SetBaseBusy(Base, OpName)) return false;
+  // A marker the handle already holds (taken with SetBaseBusy to look at the base first) is
+  // the batch's own from here on.
+  if (!Base.BusyFile.Valid() && !SetBaseBusy(Base, OpName)) return false;
   try {
     FunctionLog(Base, 1, OpName,
                 BatchText(Base) + (Start == TBatchStart::CreateBase ? " CREATE" : ""));

@@ -49,7 +49,8 @@ std::vector<std::string> LogBodies(const std::string& path, bool withoutBatchLin
     std::string line = text.substr(at, end - at);
     at = end + 2;
     if (const auto o = line.find(origin); o != std::string::npos) line.erase(0, o + origin.size());
-    if (withoutBatchLines && (line.starts_with("BeginBatch: ") || line.starts_with("EndBatch: ")))
+    if (withoutBatchLines && (line.starts_with("BeginBatch: ") || line.starts_with("EndBatch: ") ||
+                              line.starts_with("CancelBatch: ")))
       continue;
     lines.push_back(line);
   }
@@ -126,21 +127,34 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
+// The sentence that ends the error line of a run that an error ends.
+const char* const NothingSaved = "Nothing was saved: no KXBase.sdb was written.";
+const char* const RowsStay = "The rows converted before the error stay in KXBase.sdb.";
+
 class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {
  protected:
-  void ExpectConverted(const RunResult& result, const std::string& folder) {
+  void ExpectConverted(const RunResult& result, const std::string& folder, bool eachRow) {
     const FixtureCase& c = GetParam();
+    const bool failed = c.ExitCode == 1;
     EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stderr;
     EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, "console.expected")));
-    EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") ==
-                ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
-        << "the base differs from " << c.Name << "/KXBase.sdb.expected";
+    // All or nothing by default; one save per change keeps the rows before the error.
+    if (failed && !eachRow)
+      EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb"));
+    else
+      EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") ==
+                  ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
+          << "the base differs from " << c.Name << "/KXBase.sdb.expected";
     EXPECT_EQ(ReadFileBytes(folder + "/base.dsn"), DataSourceFile);
     const std::vector<std::string> lines = Lines(result.Stderr);
     EXPECT_TRUE(result.Stderr.empty() || result.Stderr.back() == '\n') << result.Stderr;
     EXPECT_EQ(lines.size(), c.StderrLines.size()) << result.Stderr;
     for (size_t i = 0; i < lines.size() && i < c.StderrLines.size(); ++i)
       EXPECT_NE(lines[i].find(c.StderrLines[i]), std::string::npos) << lines[i];
+    if (failed && !lines.empty()) {
+      EXPECT_TRUE(lines.back().ends_with(std::string(". ") + (eachRow ? RowsStay : NothingSaved)))
+          << lines.back();
+    }
     EXPECT_TRUE(fs::is_regular_file(folder + "/KXBase.sdb_base.log"));
     EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb_BUSY"));
     ExpectPasswordNowhere(result);
@@ -148,27 +162,33 @@ class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<Fixt
 };
 
 // Both ways of saving give the same base, output and log: one batch for the whole run (the
-// default), and one save per change.
+// default), and one save per change; a run that an error ends leaves no base in the batch and
+// the rows before the error one save per change.
 TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
+  const bool failed = GetParam().ExitCode == 1;
   CopySource(GetParam().Name);
   const RunResult batch = Run();
-  ExpectConverted(batch, run_);
+  ExpectConverted(batch, run_, false);
   // The batch backs up only a base that was there before.
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
-  EXPECT_TRUE(fs::is_regular_file(appData_ + "/Ubrel/SBASE/KXBase.sdb_TEMP"));
+  EXPECT_EQ(fs::is_regular_file(appData_ + "/Ubrel/SBASE/KXBase.sdb_TEMP"), !failed);
   const std::vector<std::string> batchLog = LogBodies(run_ + "/KXBase.sdb_base.log", true);
   const std::string batched = SetAside("batched");
 
   CopySource(GetParam().Name);
   const RunResult eachRow = Run({"--save-each-row"});
-  ExpectConverted(eachRow, run_);
+  ExpectConverted(eachRow, run_, true);
   EXPECT_TRUE(fs::is_regular_file(run_ + "/KXBase.sdb_BACKUP"));
-  EXPECT_EQ(eachRow.Stderr, batch.Stderr);
+  // The same lines, but for the last one's closing sentence.
+  EXPECT_EQ(eachRow.Stderr.substr(0, eachRow.Stderr.rfind(". ")),
+            batch.Stderr.substr(0, batch.Stderr.rfind(". ")));
   const std::vector<std::string> eachRowLog = LogBodies(run_ + "/KXBase.sdb_base.log");
   EXPECT_EQ(batchLog, eachRowLog);
   const std::vector<std::string> withBatch = LogBodies(batched + "/KXBase.sdb_base.log");
   EXPECT_EQ(withBatch.size(), eachRowLog.size() + 2);
   EXPECT_EQ(withBatch.front(), "BeginBatch: BEGIN: BASE=[KXBase.sdb] CREATE");
+  EXPECT_TRUE(withBatch.back().starts_with(failed ? "CancelBatch: OK: " : "EndBatch: OK: "))
+      << withBatch.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,7 +337,7 @@ TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
 TEST_F(RunTest, CommandLine) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--save-each-row]", 0), 0u) << help.Stdout;
+  EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--force] [--save-each-row]", 0), 0u) << help.Stdout;
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
@@ -394,28 +414,142 @@ TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
 TEST_F(RunTest, SourceThatIsAFolderFailsToConnectAndLeavesTheBase) {
   fs::create_directory(run_ + "/Tarnvik2.dat");
   WriteFileBytes(run_ + "/KXBase.sdb", "an older base\r\n");
-  const RunResult result = Run();
+  const RunResult result = Run({"--force"});
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
   EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
+  EXPECT_TRUE(result.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run.\n"))
+      << result.Stderr;
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "an older base\r\n");
-  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_base.log"));
   ExpectPasswordNowhere(result);
 }
 
-// Running again over a folder never loses the base that was there: the backup holds it.
-TEST_F(RunTest, ExistingBaseAndDataSourceFileAreReplaced) {
-  CopySource("edge");
+// A base that is there and not empty is replaced only with --force, and the refusal is made
+// before anything is written or the source read (here a source that is no Access file at all).
+struct ExistingBaseCase {
+  const char* Name;
+  std::string OldBase;
+  std::vector<std::string> Args;
+  int ExitCode;
+  // What the refusal says after "KXBase.sdb in the folder F already holds a base (";
+  // empty for a run that goes on.
+  std::string Refusal;
+};
+
+void PrintTo(const ExistingBaseCase& c, std::ostream* os) { *os << c.Name; }
+
+class ExistingBaseTest : public RunTest, public ::testing::WithParamInterface<ExistingBaseCase> {};
+
+const std::string SampleBase = ReadFileBytes(std::string(FIXTURES_DIR) + "/sample/KXBase.sdb.expected");
+
+TEST_P(ExistingBaseTest, IsReplacedOnlyWhenEmptyOrForced) {
+  const ExistingBaseCase& c = GetParam();
+  WriteFileBytes(run_ + "/KXBase.sdb", c.OldBase);
   WriteFileBytes(run_ + "/base.dsn", std::string(DataSourceFile) + "PWD=old\r\nEXTRA=1\r\n");
-  const std::string older = ReadFileBytes(FixtureFile("sample", "KXBase.sdb.expected"));
-  WriteFileBytes(run_ + "/KXBase.sdb", older);
-  const RunResult result = Run();
-  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  if (c.Refusal.empty()) CopySource("edge");
+  else WriteFileBytes(run_ + "/Tarnvik2.dat", "Id;Name\r\n1;Samsung\r\n");
+  const RunResult result = Run(c.Args);
+  EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stderr;
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  if (!c.Refusal.empty()) {
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr, "KXBase.sdb in the folder " + fs::canonical(run_).string() +
+                                 " already holds a base (" + c.Refusal + "\n");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == c.OldBase);
+    // Nothing written: the old data source file, no log, no backup, no temporary folder.
+    EXPECT_EQ(ReadFileBytes(run_ + "/base.dsn"), std::string(DataSourceFile) + "PWD=old\r\nEXTRA=1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(run_), fs::directory_iterator()), 3);
+    EXPECT_FALSE(fs::exists(appData_));
+    return;
+  }
+  EXPECT_EQ(result.Stderr, "");
   EXPECT_EQ(ReadFileBytes(run_ + "/base.dsn"), DataSourceFile);
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
-  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == older);
+  const bool eachRow = std::find(c.Args.begin(), c.Args.end(), "--save-each-row") != c.Args.end();
+  // One batch keeps the old base whole; one save per change keeps the base before its last one.
+  EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == c.OldBase, !eachRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingBaseTest,
+    ::testing::Values(
+        ExistingBaseCase{"base", SampleBase, {}, 1,
+                         "163,620 bytes, 1,710 rows); move it away, or run again with --force to "
+                         "replace it (the old base is then kept as KXBase.sdb_BACKUP)"},
+        ExistingBaseCase{"base_each_row", SampleBase, {"--save-each-row"}, 1,
+                         "163,620 bytes, 1,710 rows); move it away, or run again with --force to "
+                         "replace it (with --save-each-row the old base is not kept)"},
+        ExistingBaseCase{"foreign_file", "an older base\r\n", {}, 1,
+                         "15 bytes, not a base that loads); move it away, or run again with "
+                         "--force to replace it (the old base is then kept as KXBase.sdb_BACKUP)"},
+        ExistingBaseCase{"empty_file", "", {}, 0, ""},
+        ExistingBaseCase{"forced", SampleBase, {"--force"}, 0, ""},
+        ExistingBaseCase{"forced_each_row", SampleBase, {"--save-each-row", "--force"}, 0, ""}),
+    [](const ::testing::TestParamInfo<ExistingBaseCase>& info) { return std::string(info.param.Name); });
+
+// All or nothing: a run that an error ends (a bad value, a source cut short) leaves the base in
+// the folder as it was and says so; one save per change keeps the rows before the error.
+struct FailingRunCase {
+  const char* Name;
+  const char* Fixture;
+  std::size_t CutAt;  // the source cut to this many bytes; 0 for whole
+  std::vector<std::string> Args;
+  const char* Sentence;
+};
+
+void PrintTo(const FailingRunCase& c, std::ostream* os) { *os << c.Name; }
+
+class FailingRunTest : public RunTest, public ::testing::WithParamInterface<FailingRunCase> {};
+
+TEST_P(FailingRunTest, LeavesTheBaseAsItWas) {
+  const FailingRunCase& c = GetParam();
+  const std::string source = ReadFileBytes(FixtureFile(c.Fixture, "Tarnvik2.dat"));
+  WriteFileBytes(run_ + "/Tarnvik2.dat", c.CutAt > 0 ? source.substr(0, c.CutAt) : source);
+  WriteFileBytes(run_ + "/KXBase.sdb", SampleBase);
+  const RunResult result = Run(c.Args);
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
+  EXPECT_TRUE(result.Stderr.ends_with(std::string(". ") + c.Sentence + "\n")) << result.Stderr;
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  const bool eachRow = std::find(c.Args.begin(), c.Args.end(), "--save-each-row") != c.Args.end();
+  if (eachRow) {
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile(c.Fixture, "KXBase.sdb.expected")));
+  } else {
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
+  }
+}
+
+const char* const AsBefore = "Nothing was saved: KXBase.sdb is as it was before the run.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingRunTest,
+    ::testing::Values(
+        FailingRunCase{"bad_value", "bad_status", 0, {"--force"}, AsBefore},
+        FailingRunCase{"final_pass", "fraction_price", 0, {"--force"}, AsBefore},
+        FailingRunCase{"missing_table", "missing_table", 0, {"--force"}, AsBefore},
+        FailingRunCase{"cut_source", "large", 4096, {"--force"}, AsBefore},
+        FailingRunCase{"each_row", "fraction_price", 0, {"--save-each-row", "--force"}, RowsStay}),
+    [](const ::testing::TestParamInfo<FailingRunCase>& info) { return std::string(info.param.Name); });
+
+// Two runs started together in one folder: exactly one converts, the other ends with exit 1,
+// either held off by the marker or refused by the base the first one saved.
+TEST_F(RunTest, TwoRunsStartedTogetherConvertOnce) {
+  CopySource("edge");
+  KxconvertProcess first(Setup()), second(Setup());
+  const RunResult a = first.Finish(), b = second.Finish();
+  EXPECT_EQ(a.ExitCode + b.ExitCode, 1) << a.Stderr << b.Stderr;
+  const RunResult& loser = a.ExitCode == 1 ? a : b;
+  EXPECT_TRUE(loser.Stderr == "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n" ||
+              loser.Stderr.find("already holds a base") != std::string::npos)
+      << loser.Stderr;
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+              ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
 }
 
 // A data source file that is a symbolic link is replaced itself: the file it points at keeps
@@ -466,14 +600,14 @@ TEST_F(RunTest, KilledRunLeavesTheOldBaseAndTheNextRunCompletes) {
   const std::string older = ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected"));
   WriteFileBytes(run_ + "/KXBase.sdb", older);
   {
-    KxconvertProcess run(Setup());
+    KxconvertProcess run(Setup({"--force"}));
     ASSERT_TRUE(run.WaitForLine("Copying Repaired table..."));
     run.Signal(SIGKILL);
     EXPECT_EQ(run.Finish().ExitCode, 128 + SIGKILL);
   }
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == older);
   EXPECT_TRUE(fs::exists(run_ + "/KXBase.sdb_BUSY"));  // stale: its owner is gone
-  const RunResult again = Run();
+  const RunResult again = Run({"--force"});
   EXPECT_EQ(again.ExitCode, 0) << again.Stderr;
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("large", "KXBase.sdb.expected")));
@@ -490,7 +624,7 @@ TEST_F(RunTest, SecondRunInTheSameFolderEndsAtOnce) {
   const RunResult second = Run();
   first.Signal(SIGCONT);
   EXPECT_EQ(second.ExitCode, 1);
-  EXPECT_EQ(second.Stdout, std::string(Banner) + "Creating KXBase...\n");
+  EXPECT_EQ(second.Stdout, Banner);
   EXPECT_EQ(second.Stderr, "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n");
   const RunResult result = first.Finish();
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
@@ -526,7 +660,8 @@ TEST_F(RunTest, FailingSavesAreReported) {
   const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
   EXPECT_EQ(batch.Stdout, console.substr(0, console.find("\nDone!")));
   EXPECT_EQ(batch.Stderr,
-            "EndBatch: TempFN rewrite error! (" + appData_ + "/Ubrel/SBASE/KXBase.sdb_TEMP)\n");
+            "EndBatch: TempFN rewrite error! (" + appData_ +
+                "/Ubrel/SBASE/KXBase.sdb_TEMP). Nothing was saved: no KXBase.sdb was written.\n");
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
 }
