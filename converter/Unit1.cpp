@@ -16,6 +16,7 @@
 #include "converter/dates_prices.h"
 #include "converter/saved_base_check.h"
 #include "converter/run_error.h"
+#include "converter/run_prechecks.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
@@ -60,14 +61,6 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
     ::unlink(fresh.c_str());
     throw;
   }
-}
-
-// The run writes a new base; through a link it would replace whatever the link points at.
-void RefuseLinkedBase() {
-  struct stat st {};
-  if (::lstat(TargetBaseName, &st) == 0 && S_ISLNK(st.st_mode))
-    throw RunError(std::string(TargetBaseName) +
-                   " is a symbolic link; the converter will not replace what it points at");
 }
 
 std::string CurrentFolder() {
@@ -163,7 +156,11 @@ int TForm1::FormShow() {
     return 1;
   }
 
-  RefuseLinkedBase();
+  // What the run needs, looked at before anything is written.
+  CheckRunFolderWritable();
+  CheckTargetFiles(TargetBaseName);
+  CheckTempFolder(TargetBaseName);
+  if (AfterChecks) AfterChecks();
   InitBase(TargetBase, TargetBaseName);
   // Taken first, so that two runs started together cannot both find no base to keep.
   MarkerHold marker(TargetBase);
@@ -352,6 +349,10 @@ int RunApplication(int argc, char** argv) {
     return 64;
   }
   if (const char* password = std::getenv("KXCONVERT_PASSWORD")) SourcePassword = password;
+  return ShowForm1();
+}
+
+int ShowForm1() {
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {

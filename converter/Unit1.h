@@ -30,6 +30,8 @@ class TForm1 {
   bool Force = false;
   // Called right after the final save, before its check; a seam for tests.
   std::function<void()> AfterSave;
+  // Called right after the checks made before the work; a seam for tests.
+  std::function<void()> AfterChecks;
 
   // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
   // the source was not read whole or engine calls failed. An error that ends the run is thrown
@@ -68,6 +70,10 @@ std::string EngineErrorText();
 
 // The 13 lines of the data source file, each ended by CR LF.
 std::string DataSourceFileText();
+
+// Shows Form1 (made and set up by the caller): the run with its error handling below. Returns
+// the exit code.
+int ShowForm1();
 
 // Program start: reads the command line and the password setting, creates Form1 and shows it.
 // An error that ends the run goes to standard error as one line, with exit code 1 and no key

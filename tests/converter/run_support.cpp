@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,10 +18,14 @@ namespace {
 // The environment of the test process, without the variables a run sets itself.
 std::vector<std::string> RunEnvironment(const RunSetup& setup) {
   std::vector<std::string> env;
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
+    const std::string name = nameOf(entry);
     if (name == "ODBCSYSINI" || name == "ODBCINI" || name == "APPDATA" || name == "KXCONVERT_PASSWORD")
+      continue;
+    if (std::any_of(setup.ExtraEnv.begin(), setup.ExtraEnv.end(),
+                    [&](const std::string& extra) { return nameOf(extra) == name; }))
       continue;
     env.push_back(entry);
   }
@@ -33,7 +38,8 @@ std::vector<std::string> RunEnvironment(const RunSetup& setup) {
 
 // Starts kxconvert in the run folder with its environment; streams the caller's.
 ChildProcess Start(const RunSetup& setup, ChildSetup streams) {
-  std::vector<std::string> args{KXCONVERT};
+  std::vector<std::string> args = setup.Wrapper;
+  args.push_back(KXCONVERT);
   args.insert(args.end(), setup.Args.begin(), setup.Args.end());
   streams.Folder = setup.RunFolder;
   return ChildProcess::Program(args, streams, RunEnvironment(setup));
@@ -158,6 +164,36 @@ TerminalRun RunKxconvertOnTerminal(const RunSetup& setup) {
   run.ExitCode = child->ExitCode();
   ::close(master);
   return run;
+}
+
+std::vector<std::string> ReadOnlyFoldersWrapper(const std::vector<std::string>& folders) {
+  if (::geteuid() != 0) {
+    for (const std::string& folder : folders)
+      fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    return {"/usr/bin/env"};
+  }
+  // mount --bind F F, then remount it read-only, for each folder; then the program.
+  std::string script;
+  for (std::size_t i = 1; i <= folders.size(); ++i) {
+    const std::string f = "\"$" + std::to_string(i) + "\"";
+    script += "mount --bind " + f + " " + f + " && mount -o remount,ro,bind " + f + " " + f + " && ";
+  }
+  // The working folder found again by its path: the one held from before is not the mount.
+  script += "shift " + std::to_string(folders.size()) + " && cd \"$PWD\" && exec \"$@\"";
+  std::vector<std::string> wrapper{"/usr/bin/unshare", "--mount", "--propagation", "private",
+                                   "/bin/sh", "-c", script, "sh"};
+  wrapper.insert(wrapper.end(), folders.begin(), folders.end());
+  // Whether this machine lets it happen: the same with a program that only succeeds.
+  std::vector<std::string> probe = wrapper;
+  probe.push_back("/bin/true");
+  if (!fs::exists(wrapper[0]) ||
+      ChildProcess::Program(probe, {.In = ChildStream::File("/dev/null"),
+                                    .Out = ChildStream::File("/dev/null"),
+                                    .Err = ChildStream::File("/dev/null")})
+              .ExitCode() != 0)
+    return {};
+  return wrapper;
 }
 
 std::vector<std::string> FilesBelow(const std::string& folder) {

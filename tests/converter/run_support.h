@@ -19,14 +19,22 @@ struct RunResult {
 };
 
 // Where and how kxconvert runs: ODBCSYSINI=OdbcFolder and APPDATA=AppData, plus extra
-// "NAME=value" entries and command-line arguments.
+// "NAME=value" entries (which take the place of the test's own) and command-line arguments.
+// Wrapper, when given, is the command that starts kxconvert and its arguments.
 struct RunSetup {
   std::string RunFolder;
   std::string OdbcFolder;
   std::string AppData;
   std::vector<std::string> ExtraEnv;
   std::vector<std::string> Args;
+  std::vector<std::string> Wrapper = {};
 };
+
+// A wrapper that starts kxconvert with the folders read-only: for a test process that runs as
+// root, in a mount namespace of its own with read-only bind mounts. Empty when that cannot be
+// done here (no user namespaces, no mount rights); for another user the folders are made
+// read-only with chmod instead, and the wrapper is a plain "env".
+std::vector<std::string> ReadOnlyFoldersWrapper(const std::vector<std::string>& folders);
 
 // Runs kxconvert to its end, standard input from /dev/null.
 RunResult RunKxconvert(const RunSetup& setup);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 #include <regex>
 #include <filesystem>
 
@@ -633,15 +634,32 @@ TEST_F(RunTest, SecondRunInTheSameFolderEndsAtOnce) {
               ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
 }
 
-// Saves that cannot write their temporary file. One save per change: the run goes on, the
-// failures are counted (exit 2). One batch: its one save fails, nothing is saved, exit 1.
+// Saves that cannot write their temporary file, the temporary folder having become a file after
+// the checks before the work (here through the run's test seam). One save per change: the run
+// goes on, the failures are counted (exit 2). One batch: its one save fails, nothing is saved,
+// exit 1, and the line names the folder and why.
 TEST_F(RunTest, FailingSavesAreReported) {
-  // A file where the temporary folder should be: no save can write its temporary file.
-  appData_ = root_.Path() + "/appdata_is_a_file";
-  WriteFileBytes(appData_, "");
+  const std::string file = root_.Path() + "/appdata_is_a_file";
+  WriteFileBytes(file, "");
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  const auto convert = [&](bool saveEachRow) {
+    ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
+    ::setenv("APPDATA", appData_.c_str(), 1);
+    ::setenv("COMPUTERNAME", Computer, 1);
+    Form1 = std::make_unique<TForm1>();
+    Form1->SaveEachRow = saveEachRow;
+    Form1->AfterChecks = [&file] { ::setenv("APPDATA", file.c_str(), 1); };
+    return ShowForm1();
+  };
+  const auto run = [&](bool saveEachRow) {
+    ChildProcess child([&] { return convert(saveEachRow); },
+                       {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+                        .Err = ChildStream::File(err), .Folder = run_});
+    return RunResult{child.ExitCode(), ReadFileBytes(out), ReadFileBytes(err)};
+  };
 
   CopySource("edge");
-  const RunResult eachRow = Run({"--save-each-row"});
+  const RunResult eachRow = run(true);
   EXPECT_EQ(eachRow.ExitCode, 2);
   EXPECT_EQ(eachRow.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
   EXPECT_TRUE(OneLine(eachRow.Stderr)) << eachRow.Stderr;
@@ -655,15 +673,138 @@ TEST_F(RunTest, FailingSavesAreReported) {
             std::string::npos);
 
   fs::remove(run_ + "/KXBase.sdb");
-  const RunResult batch = Run();
+  const RunResult batch = run(false);
   EXPECT_EQ(batch.ExitCode, 1);
   const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
   EXPECT_EQ(batch.Stdout, console.substr(0, console.find("\nDone!")));
-  EXPECT_EQ(batch.Stderr,
-            "EndBatch: TempFN rewrite error! (" + appData_ +
-                "/Ubrel/SBASE/KXBase.sdb_TEMP). Nothing was saved: no KXBase.sdb was written.\n");
+  EXPECT_EQ(batch.Stderr.substr(0, batch.Stderr.find(". Nothing was saved")),
+            "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP)");
+  EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written.\n"))
+      << batch.Stderr;
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+}
+
+// The checks before the work: each failure one line naming the path and the reason, nothing
+// written, the source not read.
+struct PrecheckCase {
+  const char* Name;
+  // Sets the case up in the run folder (run) and the root folder of the test (root); returns
+  // the environment entries of the run.
+  std::function<std::vector<std::string>(const std::string& run, const std::string& root)> Arrange;
+  // The line on standard error, with "RUN" for the run folder and "ROOT" for the root folder.
+  std::string Message;
+};
+
+void PrintTo(const PrecheckCase& c, std::ostream* os) { *os << c.Name; }
+
+class PrecheckTest : public RunTest, public ::testing::WithParamInterface<PrecheckCase> {};
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+  return text;
+}
+
+TEST_P(PrecheckTest, RefusesBeforeWritingAnything) {
+  const PrecheckCase& c = GetParam();
+  // A source that would fail as soon as it is read.
+  WriteFileBytes(run_ + "/Tarnvik2.dat", "Id;Name\r\n1;Samsung\r\n");
+  std::vector<std::string> env = c.Arrange(run_, root_.Path());
+  const std::vector<std::string> before = FilesBelow(root_.Path());
+  for (const std::string& entry : env)
+    if (entry.starts_with("APPDATA=")) appData_ = entry.substr(8);
+  const RunResult result = Run({}, env);
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  const std::string root = fs::canonical(root_.Path()).string();
+  EXPECT_EQ(result.Stderr,
+            Replaced(Replaced(c.Message, "RUN", root + "/run"), "ROOT", root) + "\n");
+  EXPECT_EQ(FilesBelow(root_.Path()), before);
+  EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+}
+
+const char* const ChosenBy = "; APPDATA or XDG_DATA_HOME may name a folder that can be written)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrecheckTest,
+    ::testing::Values(
+        PrecheckCase{"appdata_is_a_file",
+                     [](const std::string&, const std::string& root) {
+                       WriteFileBytes(root + "/data", "");
+                       return std::vector<std::string>{"APPDATA=" + root + "/data"};
+                     },
+                     std::string("the temporary folder ROOT/data/Ubrel/SBASE/ cannot be used: "
+                                 "ROOT/data is a file, not a folder (chosen by APPDATA=ROOT/data") +
+                         ChosenBy},
+        PrecheckCase{"xdg_data_home_is_a_file",
+                     [](const std::string&, const std::string& root) {
+                       WriteFileBytes(root + "/data", "");
+                       return std::vector<std::string>{"APPDATA=", "XDG_DATA_HOME=" + root + "/data"};
+                     },
+                     std::string("the temporary folder ROOT/data/Ubrel/SBASE/ cannot be used: "
+                                 "ROOT/data is a file, not a folder (chosen by "
+                                 "XDG_DATA_HOME=ROOT/data, APPDATA not set") +
+                         ChosenBy},
+        PrecheckCase{"home_is_a_file",
+                     [](const std::string&, const std::string& root) {
+                       WriteFileBytes(root + "/home", "");
+                       return std::vector<std::string>{"APPDATA=", "XDG_DATA_HOME=",
+                                                       "HOME=" + root + "/home"};
+                     },
+                     std::string("the temporary folder ROOT/home/.local/share/Ubrel/SBASE/ cannot "
+                                 "be used: ROOT/home is a file, not a folder (chosen by the home "
+                                 "folder's .local/share, neither APPDATA nor XDG_DATA_HOME set") +
+                         ChosenBy},
+        PrecheckCase{"temporary_file_is_a_folder",
+                     [](const std::string&, const std::string& root) {
+                       fs::create_directories(root + "/data/Ubrel/SBASE/KXBase.sdb_TEMP");
+                       return std::vector<std::string>{"APPDATA=" + root + "/data"};
+                     },
+                     std::string("the temporary folder ROOT/data/Ubrel/SBASE/ cannot be used: "
+                                 "ROOT/data/Ubrel/SBASE/KXBase.sdb_TEMP is a folder, not a file "
+                                 "(chosen by APPDATA=ROOT/data") +
+                         ChosenBy},
+        PrecheckCase{"base_is_a_folder",
+                     [](const std::string& run, const std::string&) {
+                       fs::create_directory(run + "/KXBase.sdb");
+                       return std::vector<std::string>{};
+                     },
+                     "KXBase.sdb in the folder RUN is a folder, not a file; move it away"},
+        PrecheckCase{"backup_is_a_folder",
+                     [](const std::string& run, const std::string&) {
+                       fs::create_directory(run + "/KXBase.sdb_BACKUP");
+                       return std::vector<std::string>{};
+                     },
+                     "KXBase.sdb_BACKUP in the folder RUN is a folder, not a file; move it away"}),
+    [](const ::testing::TestParamInfo<PrecheckCase>& info) { return std::string(info.param.Name); });
+
+// A folder that cannot be written, the run's own or the one of the temporary file: one line
+// naming it and the reason, nothing written. Made read-only with a read-only mount (as root) or
+// by its permissions (as another user).
+TEST_F(RunTest, UnwritableFoldersAreNamedBeforeTheWork) {
+  CopySource("edge");
+  fs::create_directories(appData_);
+  const std::string root = fs::canonical(root_.Path()).string();
+  const std::vector<std::string> before = FilesBelow(root_.Path());
+  for (const bool runFolder : {true, false}) {
+    SCOPED_TRACE(runFolder ? "run folder" : "temporary folder");
+    const std::string folder = runFolder ? run_ : appData_;
+    RunSetup setup = Setup();
+    setup.Wrapper = ReadOnlyFoldersWrapper({folder});
+    if (setup.Wrapper.empty()) GTEST_SKIP() << "no read-only mount here";
+    const RunResult result = RunKxconvert(setup);
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    const std::string reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    EXPECT_EQ(result.Stderr,
+              runFolder ? "the folder " + root + "/run cannot be written: " + reason +
+                              " (the base, its log and base.dsn are written there)\n"
+                        : "the temporary folder " + appData_ + "/Ubrel/SBASE/ cannot be used: " +
+                              appData_ + ", where it would be made, cannot be written: " + reason +
+                              " (chosen by APPDATA=" + appData_ + ChosenBy + "\n");
+    EXPECT_EQ(FilesBelow(root_.Path()), before);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "converter/run_prechecks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "converter/path_kind.h"
+#include "converter/run_error.h"
+#include "sbase/SBase2.h"
+
+namespace {
+
+std::string WorkingFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+bool SetAndNotEmpty(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Which variable chose the data folder, as AppDataDir reads them.
+std::string TempFolderOrigin() {
+  if (SetAndNotEmpty("APPDATA")) return std::string("APPDATA=") + std::getenv("APPDATA");
+  if (SetAndNotEmpty("XDG_DATA_HOME"))
+    return std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME") + ", APPDATA not set";
+  return "the home folder's .local/share, neither APPDATA nor XDG_DATA_HOME set";
+}
+
+std::string Parent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Why folder (existing or to be made) cannot hold the temporary file; empty when it can.
+std::string TempFolderProblem(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (std::string path = folder;; path = Parent(path)) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return path + " is " + PathKindName(info.st_mode) + ", not a folder";
+      if (const std::string problem = FolderWriteProblem(path); !problem.empty())
+        return path + (path == folder ? "" : ", where it would be made,") + " cannot be written: " +
+               problem;
+      return "";
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return path + ": " + std::strerror(errno);
+    if (path == "/" || path == ".") return path + ": " + std::strerror(errno);
+  }
+}
+
+}  // namespace
+
+std::string FolderWriteProblem(const std::string& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
+  return std::strerror(errno);
+}
+
+void CheckRunFolderWritable() {
+  const std::string folder = WorkingFolder();
+  if (const std::string problem = FolderWriteProblem("."); !problem.empty())
+    throw RunError("the folder " + folder + " cannot be written: " + problem +
+                   " (the base, its log and base.dsn are written there)");
+}
+
+void CheckTargetFiles(const std::string& baseName) {
+  struct stat info {};
+  if (::lstat(baseName.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at");
+  for (const std::string& name : {baseName, baseName + "_BACKUP"}) {
+    if (::lstat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    throw RunError(name + " in the folder " + WorkingFolder() + " is " +
+                   PathKindName(info.st_mode) + ", not a file; move it away");
+  }
+}
+
+void CheckTempFolder(const std::string& baseName) {
+  const std::string folder = AppDataDir() + "Ubrel/SBASE/";
+  std::string problem = TempFolderProblem(folder);
+  // A temporary file left by another user's run cannot be reused.
+  const std::string temp = folder + baseName + "_TEMP";
+  struct stat info {};
+  if (problem.empty() && ::stat(temp.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode))
+      problem = temp + " is " + PathKindName(info.st_mode) + ", not a file";
+    else if (::faccessat(AT_FDCWD, temp.c_str(), W_OK, AT_EACCESS) != 0)
+      problem = temp + " cannot be written: " + std::strerror(errno);
+  }
+  if (!problem.empty())
+    throw RunError("the temporary folder " + folder + " cannot be used: " + problem +
+                   " (chosen by " + TempFolderOrigin() +
+                   "; APPDATA or XDG_DATA_HOME may name a folder that can be written)");
+}
