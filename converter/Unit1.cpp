@@ -156,6 +156,7 @@ int TForm1::FormShow() {
     return 1;
   }
 
+  CheckSourceKind(SourceFileName);
   // What the run needs, looked at before anything is written.
   CheckRunFolderWritable();
   CheckTargetFiles(TargetBaseName);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "converter/path_kind.h"
 #include "converter/run_error.h"
 #include "fileutil/unique_fd.h"
 
@@ -23,13 +24,29 @@ constexpr std::string_view AceStart("\0\1\0\0Standard ACE DB", 19);
   throw RunError(path + " cannot be read: " + std::strerror(err));
 }
 
+// The same test on the opened file.
+void CheckSourceKindOf(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) CannotRead(path, errno);
+  if (!S_ISREG(info.st_mode))
+    throw RunError(path + " is " + PathKindName(info.st_mode) +
+                   ", not a file; the source must be the Access file itself");
+}
+
 }  // namespace
 
-void CheckSourceFile(const std::string& path) {
+void CheckSourceKind(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (::stat(path.c_str(), &info) != 0) CannotRead(path, errno);
+  if (!S_ISREG(info.st_mode))
+    throw RunError(path + " is " + PathKindName(info.st_mode) +
+                   ", not a file; the source must be the Access file itself");
+}
+
+void CheckSourceFile(const std::string& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) CannotRead(path, errno);
+  CheckSourceKindOf(fd.Get(), path);
   char start[JetStart.size()];
   size_t got = 0;
   while (got < sizeof start) {

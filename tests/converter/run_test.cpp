@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -412,18 +413,29 @@ TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
   }
 }
 
-TEST_F(RunTest, SourceThatIsAFolderFailsToConnectAndLeavesTheBase) {
-  fs::create_directory(run_ + "/Tarnvik2.dat");
-  WriteFileBytes(run_ + "/KXBase.sdb", "an older base\r\n");
-  const RunResult result = Run({"--force"});
-  EXPECT_EQ(result.ExitCode, 1);
-  EXPECT_EQ(result.Stdout, Banner);
-  EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
-  EXPECT_TRUE(result.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run.\n"))
-      << result.Stderr;
-  EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "an older base\r\n");
-  ExpectPasswordNowhere(result);
+// A source that is not a regular file is refused, its kind named, before it is opened (a FIFO
+// would block the run for ever); the base and the folder stay as they were.
+TEST_F(RunTest, SourceThatIsNotAFileIsRefusedBeforeItIsOpened) {
+  const std::pair<std::function<void(const std::string&)>, std::string> cases[] = {
+      {[](const std::string& path) { fs::create_directory(path); }, "a folder"},
+      {[](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       "a FIFO (named pipe)"},
+      {[](const std::string& path) { fs::create_symlink("/dev/null", path); },
+       "a character device"},
+  };
+  for (const auto& [make, kind] : cases) {
+    SCOPED_TRACE(kind);
+    make(run_ + "/Tarnvik2.dat");
+    WriteFileBytes(run_ + "/KXBase.sdb", "an older base\r\n");
+    const RunResult result = Run({"--force"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr,
+              "Tarnvik2.dat is " + kind + ", not a file; the source must be the Access file itself\n");
+    EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "an older base\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(run_), fs::directory_iterator()), 2);
+    SetAside(std::string("aside_") + kind.substr(2, 3));
+  }
 }
 
 // A base that is there and not empty is replaced only with --force, and the refusal is made

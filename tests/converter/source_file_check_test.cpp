@@ -50,10 +50,13 @@ TEST(SourceFileCheckTest, AccessFilesPassAndOtherFilesAreNamed) {
   }
 }
 
-TEST(SourceFileCheckTest, AFolderIsLeftToTheConnection) {
+// Also when the path became a folder after the test of its kind: the open itself is checked.
+TEST(SourceFileCheckTest, AFolderIsNamedAsSuch) {
   TempDir dir;
   std::filesystem::create_directory(dir / "Tarnvik2.dat");
-  EXPECT_EQ(CheckMessage(dir / "Tarnvik2.dat"), "");
+  EXPECT_EQ(CheckMessage(dir / "Tarnvik2.dat"),
+            std::string(dir / "Tarnvik2.dat") +
+                " is a folder, not a file; the source must be the Access file itself");
 }
 
 TEST(SourceFileCheckTest, AFileThatMayNotBeReadIsPermissionDenied) {
