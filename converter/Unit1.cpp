@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -354,6 +355,9 @@ int RunApplication(int argc, char** argv) {
 }
 
 int ShowForm1() {
+  // Standard output that goes away (a closed pipe) is a failed write like any other, which
+  // ends the run with its batch cancelled and its marker released.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {

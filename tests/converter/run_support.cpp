@@ -51,11 +51,11 @@ RunResult RunKxconvert(const RunSetup& setup) {
   const std::string outPath = setup.RunFolder + "/../kxconvert.stdout";
   const std::string errPath = setup.RunFolder + "/../kxconvert.stderr";
   ChildProcess run = Start(setup, {.In = ChildStream::File("/dev/null"),
-                                   .Out = ChildStream::File(outPath),
+                                   .Out = setup.Out.value_or(ChildStream::File(outPath)),
                                    .Err = ChildStream::File(errPath)});
   RunResult result;
   result.ExitCode = run.ExitCode();
-  result.Stdout = ReadFileBytes(outPath);
+  if (!setup.Out) result.Stdout = ReadFileBytes(outPath);
   result.Stderr = ReadFileBytes(errPath);
   fs::remove(outPath);
   fs::remove(errPath);

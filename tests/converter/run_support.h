@@ -28,6 +28,8 @@ struct RunSetup {
   std::vector<std::string> ExtraEnv;
   std::vector<std::string> Args;
   std::vector<std::string> Wrapper = {};
+  // Where standard output goes instead of a file that RunResult.Stdout is read from.
+  std::optional<ChildStream> Out = std::nullopt;
 };
 
 // A wrapper that starts kxconvert with the folders read-only: for a test process that runs as

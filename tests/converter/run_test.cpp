@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -817,6 +819,59 @@ TEST_F(RunTest, UnwritableFoldersAreNamedBeforeTheWork) {
                               " (chosen by APPDATA=" + appData_ + ChosenBy + "\n");
     EXPECT_EQ(FilesBelow(root_.Path()), before);
   }
+}
+
+// Standard output that goes away is a failed write like any other: never SIGPIPE, one line
+// naming it, exit 1, nothing written, no marker left. Here before the first line (a pipe whose
+// reader is gone, a full disk), the base in the folder kept.
+TEST_F(RunTest, StandardOutputThatGoesAwayEndsTheRun) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  ::close(pipeFds[0]);
+  const std::pair<ChildStream, std::string> cases[] = {
+      {ChildStream::Fd(pipeFds[1]), "Broken pipe"},
+      {ChildStream::File("/dev/full"), "No space left on device"},
+  };
+  for (const auto& [out, reason] : cases) {
+    SCOPED_TRACE(reason);
+    CopySource("edge");
+    WriteFileBytes(run_ + "/KXBase.sdb", SampleBase);
+    RunSetup setup = Setup({"--force"});
+    setup.Out = out;
+    const RunResult result = RunKxconvert(setup);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stderr, "WriteLn: standard output: " + reason + "\n");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
+    EXPECT_EQ(std::distance(fs::directory_iterator(run_), fs::directory_iterator()), 2);
+  }
+  ::close(pipeFds[1]);
+}
+
+// The same when standard output goes away during the work (its reader gone once the checks
+// are passed, through the run's test seam): the batch is cancelled and its marker released.
+TEST_F(RunTest, StandardOutputThatGoesAwayDuringTheWorkCancelsTheBatch) {
+  CopySource("edge");
+  WriteFileBytes(run_ + "/KXBase.sdb", SampleBase);
+  const std::string err = root_.Path() + "/err";
+  ChildProcess run(
+      [&] {
+        ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
+        ::setenv("APPDATA", appData_.c_str(), 1);
+        int fds[2];
+        if (::pipe(fds) != 0 || ::dup2(fds[1], STDOUT_FILENO) != STDOUT_FILENO) return 98;
+        Form1 = std::make_unique<TForm1>();
+        Form1->Force = true;
+        Form1->AfterChecks = [reader = fds[0]] { ::close(reader); };
+        return ShowForm1();
+      },
+      {.In = ChildStream::File("/dev/null"), .Err = ChildStream::File(err), .Folder = run_});
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_EQ(ReadFileBytes(err),
+            "WriteLn: standard output: Broken pipe. Nothing was saved: KXBase.sdb is as it was "
+            "before the run.\n");
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
 }
 
 }  // namespace
