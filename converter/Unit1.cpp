@@ -17,6 +17,7 @@
 #include "converter/dates_prices.h"
 #include "converter/saved_base_check.h"
 #include "converter/run_error.h"
+#include "converter/run_folder.h"
 #include "converter/run_prechecks.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
@@ -151,8 +152,12 @@ int TForm1::FormShow() {
   if (!Exists(SourceFileName)) {
     WriteLine("Tarnvik2.dat not found!");
     // A run that converted nothing is no success to a script.
-    ErrorOutput.WriteLine(std::string(SourceFileName) + " not found in the folder " +
-                          CurrentFolder());
+    std::string where = std::string(SourceFileName) + " not found in the folder " + CurrentFolder();
+    const std::vector<std::string> others = NamesInOtherCase(".", SourceFileName);
+    for (std::size_t i = 0; i < others.size(); ++i)
+      where += (i == 0 ? "; there is " : " and ") + others[i];
+    if (!others.empty()) where += std::string(" (the name must be ") + SourceFileName + ")";
+    ErrorOutput.WriteLine(where);
     ReadKeyCode();
     return 1;
   }
@@ -292,10 +297,11 @@ std::string EngineErrorText() {
 namespace {
 
 constexpr const char* UsageLine =
-    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version]";
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version] [FOLDER]";
 constexpr const char* HelpText =
-    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version]\n"
-    "Converts Tarnvik2.dat in the working folder into the category base KXBase.sdb.\n"
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version] [FOLDER]\n"
+    "Converts Tarnvik2.dat in FOLDER (by default the working folder; a path to Tarnvik2.dat\n"
+    "names its folder) into the category base KXBase.sdb beside it.\n"
     "  --force          replace a KXBase.sdb that is there and not empty; the old base is kept\n"
     "                   as KXBase.sdb_BACKUP (with --save-each-row it is not kept)\n"
     "  --save-each-row  save the base after every change, as the old program did (slow: the\n"
@@ -331,6 +337,7 @@ void PrintError(const std::string& text) {
 
 int RunApplication(int argc, char** argv) {
   Form1 = std::make_unique<TForm1>();
+  std::optional<std::string> folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -347,8 +354,22 @@ int RunApplication(int argc, char** argv) {
       (*Form1).*(known->Setting) = true;
       continue;
     }
+    if (!arg.empty() && arg[0] != '-' && !folder) {
+      folder = arg;
+      continue;
+    }
     PrintError(std::string("kxconvert: unknown argument \"") + arg + "\"; " + UsageLine);
     return 64;
+  }
+  // The run works in the folder exactly as if started there.
+  if (folder) {
+    try {
+      const std::string path = RunFolderOf(*folder, SourceFileName);
+      if (::chdir(path.c_str()) != 0) throw IoError("ChDir", path, errno);
+    } catch (const std::exception& error) {
+      PrintError(std::string("kxconvert: ") + error.what());
+      return 1;
+    }
   }
   if (const char* password = std::getenv("KXCONVERT_PASSWORD")) SourcePassword = password;
   return ShowForm1();

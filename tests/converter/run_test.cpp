@@ -346,7 +346,7 @@ TEST_F(RunTest, CommandLine) {
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
   for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"--bogus"}, {"folder"}, {"--save-each-row", "-x"}}) {
+       {std::vector<std::string>{"--bogus"}, {"a", "b"}, {"--save-each-row", "-x"}}) {
     CopySource("edge");
     const RunResult result = Run(wrong);
     EXPECT_EQ(result.ExitCode, 64);
@@ -872,6 +872,63 @@ TEST_F(RunTest, StandardOutputThatGoesAwayDuringTheWorkCancelsTheBatch) {
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
+}
+
+// `kxconvert FOLDER`, started elsewhere: the run works in that folder as if started there (its
+// base, base.dsn and log there, nothing in the working folder); a path to Tarnvik2.dat names its
+// folder. A FOLDER that cannot be used: one line, exit 1, nothing written.
+TEST_F(RunTest, FolderArgument) {
+  const std::string elsewhere = root_.Path() + "/elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string root = root_.Path();
+  const auto runFrom = [&](const std::vector<std::string>& args) {
+    RunSetup setup = Setup(args);
+    setup.RunFolder = elsewhere;
+    return RunKxconvert(setup);
+  };
+  for (const std::string& arg : {run_, std::string("../run/"), run_ + "/Tarnvik2.dat",
+                                 std::string("../run/Tarnvik2.dat")}) {
+    SCOPED_TRACE(arg);
+    CopySource("edge");
+    const RunResult result = runFrom({arg});
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+    EXPECT_EQ(ReadFileBytes(run_ + "/base.dsn"), DataSourceFile);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    SetAside("aside" + std::to_string(arg.size()));
+  }
+  WriteFileBytes(root + "/a_file", "");
+  const std::pair<std::string, std::string> wrong[] = {
+      {root + "/missing", "kxconvert: the folder " + root + "/missing cannot be used: No such file or directory"},
+      {root + "/missing/Tarnvik2.dat",
+       "kxconvert: the folder " + root + "/missing cannot be used: No such file or directory"},
+      {root + "/a_file", "kxconvert: " + root + "/a_file is a file, not a folder"},
+  };
+  const std::vector<std::string> before = FilesBelow(root);
+  for (const auto& [arg, line] : wrong) {
+    const RunResult result = runFrom({arg});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, line + "\n");
+    EXPECT_EQ(FilesBelow(root), before);
+  }
+  // One folder only.
+  const RunResult two = runFrom({run_, run_});
+  EXPECT_EQ(two.ExitCode, 64);
+  EXPECT_TRUE(OneLine(two.Stderr)) << two.Stderr;
+}
+
+// A source named in another letter case is not taken, but named in the message as a hint.
+TEST_F(RunTest, SourceInOtherLetterCaseIsNamedAsAHint) {
+  fs::copy_file(FixtureFile("edge", "Tarnvik2.dat"), run_ + "/TARNVIK2.DAT");
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
+  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " + fs::canonical(run_).string() +
+                               "; there is TARNVIK2.DAT (the name must be Tarnvik2.dat)\n");
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "converter/run_folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "converter/path_kind.h"
+#include "converter/run_error.h"
+
+namespace {
+
+std::string FileNamePart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SameButForCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+std::string RunFolderOf(const std::string& argument, const std::string& sourceName) {
+  struct stat info {};
+  const bool found = ::stat(argument.c_str(), &info) == 0;
+  if (FileNamePart(argument) == sourceName && !(found && S_ISDIR(info.st_mode)))
+    return RunFolderOf(FolderPart(argument), sourceName);
+  if (!found)
+    throw RunError("the folder " + argument + " cannot be used: " + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode))
+    throw RunError(argument + " is " + PathKindName(info.st_mode) + ", not a folder");
+  return argument;
+}
+
+std::vector<std::string> NamesInOtherCase(const std::string& folder, const std::string& name) {
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get()))
+    if (entry->d_name != name && SameButForCase(entry->d_name, name)) names.push_back(entry->d_name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
