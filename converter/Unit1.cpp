@@ -268,7 +268,9 @@ std::string TForm1::EndAfterError() noexcept {
 TableTally TForm1::CopyTable(std::string_view table, std::string_view category,
                              std::int32_t rowLength, TableMapping mapping) {
   WriteLine("Copying " + std::string(table) + " table...");
-  TableTally tally{std::string(table), std::string(category)};
+  TableTally tally;
+  tally.Table = table;
+  tally.Category = category;
   const auto start = std::chrono::steady_clock::now();
   // Rows are fetched and mapped one at a time.
   const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
@@ -283,6 +285,9 @@ TableTally TForm1::CopyTable(std::string_view table, std::string_view category,
   }
   progress.Clear();
   tally.Read = static_cast<std::int64_t>(source->Fetched());
+  // Rows the source read but did not hand over (rows without a single value).
+  tally.Skipped = tally.Read - tally.Written - tally.Refused;
+  if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
   tally.Seconds = SecondsSince(start);
   return tally;
 }

@@ -33,18 +33,23 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 
 std::vector<std::string> FormatRunSummary(const RunSummary& summary) {
   std::vector<std::vector<std::string>> rows = {
-      {"Source table", "Category", "Read", "Written", "Refused", "Seconds"}};
-  TableTally total{"Total", "", 0, 0, 0, 0};
+      {"Source table", "Category", "Counted", "Read", "Written", "Refused", "Skipped", "Seconds"}};
+  TableTally total{"Total", "", std::nullopt, 0, 0, 0, 0, 0};
+  const auto add = [&rows](const TableTally& t) {
+    rows.push_back({t.Table, t.Category, t.Counted ? Thousands(*t.Counted) : "-", Thousands(t.Read),
+                    Thousands(t.Written), Thousands(t.Refused), Thousands(t.Skipped),
+                    Seconds(t.Seconds)});
+  };
   for (const TableTally& t : summary.Tables) {
-    rows.push_back({t.Table, t.Category, Thousands(t.Read), Thousands(t.Written),
-                    Thousands(t.Refused), Seconds(t.Seconds)});
+    add(t);
+    if (t.Counted) total.Counted = total.Counted.value_or(0) + *t.Counted;
     total.Read += t.Read;
     total.Written += t.Written;
     total.Refused += t.Refused;
+    total.Skipped += t.Skipped;
     total.Seconds += t.Seconds;
   }
-  rows.push_back({total.Table, "", Thousands(total.Read), Thousands(total.Written),
-                  Thousands(total.Refused), Seconds(total.Seconds)});
+  add(total);
   std::vector<std::size_t> widths(rows[0].size(), 0);
   for (const auto& row : rows)
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());

@@ -10,12 +10,18 @@
 
 #include "fileutil/error_console.h"
 
+// One source table's copy. Read = Written + Refused + Skipped: every row read is written,
+// refused by the engine, or skipped (read but not converted, such as a row without a single
+// value). Counted is the table's own count of its rows, when the source gives one: a table read
+// in part has fewer rows Read.
 struct TableTally {
   std::string Table;
   std::string Category;
+  std::optional<std::int64_t> Counted;
   std::int64_t Read = 0;
   std::int64_t Written = 0;
   std::int64_t Refused = 0;
+  std::int64_t Skipped = 0;
   double Seconds = 0;
 };
 

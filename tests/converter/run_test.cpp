@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <filesystem>
 
 #include "converter/Unit1.h"
@@ -229,10 +231,34 @@ TEST_F(RunTest, LargeFixtureConvertsExactly) {
 TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   const std::string large = ReadFileBytes(FixtureFile("large", "Tarnvik2.dat"));
   WriteFileBytes(run_ + "/Tarnvik2.dat", large.substr(0, 2800000));
-  const RunResult result = Run();
+  const RunResult result = Run({"--summary"});
   EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
   EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("large", "console.expected")));
-  const std::vector<std::string> lines = Lines(result.Stderr);
+  std::vector<std::string> lines = Lines(result.Stderr);
+  // The summary: every line's rows read are written, refused or skipped; the table read in part
+  // shows the rows it lacks against its own count.
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Source table  Category");
+  });
+  ASSERT_NE(header, lines.end()) << result.Stderr;
+  std::map<std::string, std::vector<long>> numbers;
+  for (auto line = header + 1; line != lines.end() && !line->starts_with("Dates"); ++line) {
+    std::istringstream in(std::regex_replace(*line, std::regex(","), ""));
+    std::string table, category;
+    in >> table;
+    if (table != "Total") in >> category;
+    std::vector<long> row(5);
+    for (long& n : row) in >> n;
+    EXPECT_EQ(row[1], row[2] + row[3] + row[4]) << *line;
+    numbers[table] = row;
+  }
+  EXPECT_EQ(numbers["Details"][0], 11069);
+  EXPECT_GT(numbers["Details"][4], 0);  // rows without a single value
+  EXPECT_LT(numbers["Details"][1], 11069);
+  EXPECT_EQ(numbers["Clients"], (std::vector<long>{3000, 3000, 3000, 0, 0}));
+  lines.erase(header, std::find_if(header, lines.end(), [](const std::string& line) {
+                        return line.starts_with("Base: ");
+                      }) + 1);
   ASSERT_EQ(lines.size(), 4u) << result.Stderr;
   EXPECT_EQ(lines[0].rfind("warning: Details: the Access driver reports: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("is beyond EOF"), std::string::npos) << lines[0];
@@ -243,21 +269,20 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   TBaseRec base;
   InitBase(base, run_ + "/KXBase.sdb");
   ASSERT_TRUE(ReadBase(base)) << LastErrorText;
-  EXPECT_GT(GetRowCount(base, "ADDEDDETAILS"), 5000);
-  EXPECT_LT(GetRowCount(base, "ADDEDDETAILS"), 11069);
+  EXPECT_EQ(GetRowCount(base, "ADDEDDETAILS"), numbers["Details"][2]);
 }
 
 // The summary of the edge fixture, its seconds as "S".
 std::string EdgeSummary(const std::string& basePath) {
-  return "Source table  Category      Read  Written  Refused  Seconds\n"
-         "Clients       CLIENTS          6        6        0 S\n"
-         "Firms         FIRMS            4        4        0 S\n"
-         "Types         DEVICES          3        3        0 S\n"
-         "Users         MASTERS          5        5        0 S\n"
-         "MainTable     ORDERS           9        9        0 S\n"
-         "Repaired      DONEWORKS        7        7        0 S\n"
-         "Details       ADDEDDETAILS     7        7        0 S\n"
-         "Total                         41       41        0 S\n"
+  return "Source table  Category      Counted  Read  Written  Refused  Skipped  Seconds\n"
+         "Clients       CLIENTS             6     6        6        0        0 S\n"
+         "Firms         FIRMS               4     4        4        0        0 S\n"
+         "Types         DEVICES             3     3        3        0        0 S\n"
+         "Users         MASTERS             5     5        5        0        0 S\n"
+         "MainTable     ORDERS              9     9        9        0        0 S\n"
+         "Repaired      DONEWORKS           7     7        7        0        0 S\n"
+         "Details       ADDEDDETAILS        7     7        7        0        0 S\n"
+         "Total                            41    41       41        0        0 S\n"
          "Dates and prices: 7 orders completed, 5 parts dated (S s)\n"
          "Base: " + basePath + ", 4,532 bytes, checked: every category holds the rows written to it\n";
 }
