@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -48,13 +49,24 @@ void WriteLine(const std::string& line) {
     throw IoError("WriteLn", "standard output", errno);
 }
 
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) throw IoError("GetCurrentDir", ".", errno);
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
 // Written as a new file beside path and renamed over it, so that a path that is a symbolic link
 // is replaced itself and whatever it points at is never written.
 void WriteWholeFile(const std::string& path, const std::string& text) {
   const std::string fresh = path + "_NEW";
   ::unlink(fresh.c_str());  // a leftover of a killed run; never followed if it is a link
   UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd.Valid()) throw IoError("Rewrite", fresh, errno);
+  if (!fd.Valid())
+    throw RunError("the folder " + CurrentFolder() + " cannot be written: " +
+                   std::strerror(errno) + " (" + fresh + ")");
   try {
     WriteAll(fd.Get(), text.data(), text.size(), "WriteLn", fresh);
     if (const int err = fd.Close(); err != 0) throw IoError("Close", fresh, err);
@@ -65,19 +77,27 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
   }
 }
 
-std::string CurrentFolder() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) throw IoError("GetCurrentDir", ".", errno);
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
-
 std::string AbsolutePath(const std::string& name) {
   std::string path = CurrentFolder();
   if (path.empty() || path.back() != '/') path += '/';
   return path + name;
+}
+
+// The engine's error, with what the checks before the work find now: a folder that cannot be
+// written (any more) named with the reason, which the engine's message does not give.
+std::string EngineFailure() {
+  std::string text = EngineErrorText();
+  const auto add = [&text](void (*check)()) {
+    try {
+      check();
+    } catch (const RunError& error) {
+      text += "; ";
+      text += error.what();
+    }
+  };
+  add([] { CheckRunFolderWritable(); });
+  add([] { CheckTempFolder(TargetBaseName); });
+  return text;
 }
 
 // The base's busy marker, taken with SetBaseBusy before the old base is looked at; released on
@@ -100,7 +120,7 @@ class MarkerHold {
   void HandOver() { held_ = false; }
   void Release() {
     held_ = false;
-    if (!UnSetBaseBusy(base_, "BeginBatch")) throw RunError(EngineErrorText());
+    if (!UnSetBaseBusy(base_, "BeginBatch")) throw RunError(EngineFailure());
   }
 
  private:
@@ -165,13 +185,13 @@ int TForm1::FormShow() {
   CheckSourceKind(SourceFileName);
   // What the run needs, looked at before anything is written.
   CheckRunFolderWritable();
-  CheckTargetFiles(TargetBaseName);
+  CheckTargetFiles(TargetBaseName, DataSourceFileName);
   CheckTempFolder(TargetBaseName);
   if (AfterChecks) AfterChecks();
   InitBase(TargetBase, TargetBaseName);
   // Taken first, so that two runs started together cannot both find no base to keep.
   MarkerHold marker(TargetBase);
-  if (!marker.Take()) throw RunError(EngineErrorText());
+  if (!marker.Take()) throw RunError(EngineFailure());
   RefuseUnforcedReplace();
   CheckSourceFile(SourceFileName);
   // Written under the marker: two runs in one folder never race on it.
@@ -183,7 +203,7 @@ int TForm1::FormShow() {
   } else {
     // The whole run is one batch: the marker held on to the end, one save. It reads no old
     // base, so an old base that is foreign or broken is replaced as well.
-    if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) throw RunError(EngineErrorText());
+    if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) throw RunError(EngineFailure());
     marker.HandOver();
   }
   ODBCConnection1 =
@@ -209,7 +229,7 @@ int TForm1::FormShow() {
   summary.PassSeconds = SecondsSince(passStart);
   summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
   summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
-  if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineErrorText());
+  if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineFailure());
   saved_ = true;
   if (AfterSave) AfterSave();
 

@@ -75,12 +75,14 @@ void CheckRunFolderWritable() {
                    " (the base, its log and base.dsn are written there)");
 }
 
-void CheckTargetFiles(const std::string& baseName) {
+void CheckTargetFiles(const std::string& baseName, const std::string& dataSourceName) {
   struct stat info {};
   if (::lstat(baseName.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
     throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at");
-  for (const std::string& name : {baseName, baseName + "_BACKUP"}) {
+  for (const std::string& name : {baseName, baseName + "_BACKUP", dataSourceName}) {
     if (::lstat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    // A data source file that is a link is replaced itself.
+    if (name == dataSourceName && S_ISLNK(info.st_mode)) continue;
     throw RunError(name + " in the folder " + WorkingFolder() + " is " +
                    PathKindName(info.st_mode) + ", not a file; move it away");
   }

@@ -133,6 +133,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
+// The end of a message about the temporary folder.
+const char* const ChosenBy = "; APPDATA or XDG_DATA_HOME may name a folder that can be written)";
+
 // The sentence that ends the error line of a run that an error ends.
 const char* const NothingSaved = "Nothing was saved: no KXBase.sdb was written.";
 const char* const RowsStay = "The rows converted before the error stay in KXBase.sdb.";
@@ -716,8 +719,11 @@ TEST_F(RunTest, FailingSavesAreReported) {
   EXPECT_EQ(batch.ExitCode, 1);
   const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
   EXPECT_EQ(batch.Stdout, console.substr(0, console.find("\nDone!")));
+  // The reason, which the engine's message does not give, is named after it.
   EXPECT_EQ(batch.Stderr.substr(0, batch.Stderr.find(". Nothing was saved")),
-            "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP)");
+            "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP); " +
+                "the temporary folder " + file + "/Ubrel/SBASE/ cannot be used: " + file +
+                " is a file, not a folder (chosen by APPDATA=" + file + ChosenBy);
   EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written.\n"))
       << batch.Stderr;
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
@@ -759,10 +765,8 @@ TEST_P(PrecheckTest, RefusesBeforeWritingAnything) {
   EXPECT_EQ(result.Stderr,
             Replaced(Replaced(c.Message, "RUN", root + "/run"), "ROOT", root) + "\n");
   EXPECT_EQ(FilesBelow(root_.Path()), before);
-  EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+  EXPECT_FALSE(fs::is_regular_file(run_ + "/base.dsn"));
 }
-
-const char* const ChosenBy = "; APPDATA or XDG_DATA_HOME may name a folder that can be written)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrecheckTest,
@@ -814,7 +818,13 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_directory(run + "/KXBase.sdb_BACKUP");
                        return std::vector<std::string>{};
                      },
-                     "KXBase.sdb_BACKUP in the folder RUN is a folder, not a file; move it away"}),
+                     "KXBase.sdb_BACKUP in the folder RUN is a folder, not a file; move it away"},
+        PrecheckCase{"data_source_file_is_a_folder",
+                     [](const std::string& run, const std::string&) {
+                       fs::create_directory(run + "/base.dsn");
+                       return std::vector<std::string>{};
+                     },
+                     "base.dsn in the folder RUN is a folder, not a file; move it away"}),
     [](const ::testing::TestParamInfo<PrecheckCase>& info) { return std::string(info.param.Name); });
 
 // A folder that cannot be written, the run's own or the one of the temporary file: one line
