@@ -404,6 +404,8 @@ int ShowForm1() {
   // Standard output that goes away (a closed pipe) is a failed write like any other, which
   // ends the run with its batch cancelled and its marker released.
   std::signal(SIGPIPE, SIG_IGN);
+  // Keys typed during the run do not land in its progress and summary.
+  const EchoOffGuard quiet;
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {

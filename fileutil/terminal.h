@@ -22,6 +22,21 @@ bool InputWithin(int fd, int timeoutMs);
 // True when a key press is waiting on standard input.
 bool KeyWaiting();
 
+// While it lives, the keys typed at a terminal on standard input are not echoed (the rest of
+// its mode unchanged), so that they do not land in the program's output. The former mode comes
+// back at its end, and also when SIGINT, SIGTERM or SIGHUP ends the process: the signal then
+// ends it as it would have without the guard. One at a time; nothing for a non-terminal.
+class EchoOffGuard {
+ public:
+  EchoOffGuard();
+  EchoOffGuard(const EchoOffGuard&) = delete;
+  EchoOffGuard& operator=(const EchoOffGuard&) = delete;
+  ~EchoOffGuard();
+
+ private:
+  bool active_ = false;
+};
+
 // Puts a terminal into raw mode (no line editing, no echo, no signals from keys, Enter as 13)
 // and gives it back its former mode on every way out. Does nothing for a non-terminal.
 class RawModeGuard {

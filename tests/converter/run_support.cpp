@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,12 +130,24 @@ bool ReadUntil(int master, std::string& screen, const std::string& text) {
   return true;
 }
 
+// Whether the terminal echoes typed keys, asked through a descriptor of the test's own.
+bool TerminalEchoes(const std::string& slaveName) {
+  const int fd = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + slaveName);
+  termios mode{};
+  const bool read = ::tcgetattr(fd, &mode) == 0;
+  ::close(fd);
+  if (!read) throw std::runtime_error("tcgetattr failed on " + slaveName);
+  return (mode.c_lflag & ECHO) != 0;
+}
+
 }  // namespace
 
-TerminalRun RunKxconvertOnTerminal(const RunSetup& setup) {
+TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal) {
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
     throw std::runtime_error("openpty failed");
+  const std::string slaveName = ::ttyname(slave);
   ::fcntl(master, F_SETFD, FD_CLOEXEC);  // the program gets the terminal's other side only
   std::optional<ChildProcess> child;
   try {
@@ -148,22 +161,29 @@ TerminalRun RunKxconvertOnTerminal(const RunSetup& setup) {
   ::close(slave);
   TerminalRun run;
   const auto type = [master](char key) { return ::write(master, &key, 1) == 1; };
-  if (ReadUntil(master, run.Screen, "Creating KXBase...")) type('q');
+  const auto end = [&] {
+    ReadUntil(master, run.Screen, "\x01never");  // the rest, up to the end of the output
+    run.ExitCode = child->ExitCode();
+    run.EchoAfterEnd = TerminalEchoes(slaveName);
+    ::close(master);
+    return run;
+  };
+  if (ReadUntil(master, run.Screen, "Creating KXBase...")) {
+    run.EchoDuringRun = TerminalEchoes(slaveName);
+    if (endSignal != 0) {
+      child->Signal(endSignal);
+      return end();
+    }
+    type('q');
+  }
   if (ReadUntil(master, run.Screen, "Done! Press any key...")) {
     // Still waiting a moment later: the key typed during the run was not taken for this one.
     ::usleep(300000);
     run.WaitedForKey = child->Running();
-    if (!run.WaitedForKey) {
-      run.ExitCode = child->ExitCode();
-      ::close(master);
-      return run;
-    }
+    if (!run.WaitedForKey) return end();
     type('x');
   }
-  ReadUntil(master, run.Screen, "\x01never");  // the rest, up to the end of the output
-  run.ExitCode = child->ExitCode();
-  ::close(master);
-  return run;
+  return end();
 }
 
 std::vector<std::string> ReadOnlyFoldersWrapper(const std::vector<std::string>& folders) {

@@ -66,13 +66,16 @@ class KxconvertProcess {
 
 // kxconvert with a pseudo-terminal as its standard input, output and error. A key is typed while
 // the base is being created, which the run must discard: once "Done! Press any key..." shows,
-// the program must still wait; then a key ends it.
+// the program must still wait; then a key ends it. With endSignal, that signal is sent instead
+// of the key, and the run ends by it.
 struct TerminalRun {
   int ExitCode = -1;
   std::string Screen;  // everything written to the terminal (its line ends as CR LF)
   bool WaitedForKey = false;
+  bool EchoDuringRun = true;  // the terminal echoed keys once "Creating KXBase..." showed
+  bool EchoAfterEnd = false;  // it echoes keys again after the program's end
 };
-TerminalRun RunKxconvertOnTerminal(const RunSetup& setup);
+TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal = 0);
 
 // Every regular file below folder, recursively.
 std::vector<std::string> FilesBelow(const std::string& folder);

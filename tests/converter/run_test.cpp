@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -304,12 +305,10 @@ TEST_F(RunTest, SummaryAndProgressOnATerminal) {
   const TerminalRun run = RunKxconvertOnTerminal(Setup());
   EXPECT_EQ(run.ExitCode, 0) << run.Screen;
   EXPECT_TRUE(run.WaitedForKey);
+  // The key typed during the run is not echoed into the output, and echo is back at the end.
+  EXPECT_FALSE(run.EchoDuringRun);
+  EXPECT_TRUE(run.EchoAfterEnd);
   std::string screen = std::regex_replace(run.Screen, std::regex("\r\n"), "\n");
-  // The key typed during the run, as the terminal echoed it: after the line that made the test
-  // type it, wherever the program's output had got to by then (nothing else shown holds a "q").
-  if (const std::size_t typedAt = screen.find("Creating KXBase...\n"); typedAt != std::string::npos)
-    if (const std::size_t echo = screen.find('q', typedAt); echo != std::string::npos)
-      screen.erase(echo, 1);
   // Each progress line is written over itself and erased: nothing of it stays on the screen.
   EXPECT_NE(screen.find("\r  Clients: 1 of 6 rows\x1b[K"), std::string::npos) << screen;
   screen = std::regex_replace(screen, std::regex("\r  [^\r\n]*\x1b\\[K"), "");
@@ -964,6 +963,25 @@ TEST_F(RunTest, SourceInOtherLetterCaseIsNamedAsAHint) {
   EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " + fs::canonical(run_).string() +
                                "; there is TARNVIK2.DAT (the name must be Tarnvik2.dat)\n");
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+}
+
+// The terminal's echo is off while the run works and back on at every way out: an error that
+// ends the run, Ctrl-C (SIGINT), SIGTERM and SIGHUP.
+TEST_F(RunTest, TerminalEchoComesBackAtEveryWayOut) {
+  CopySource("edge");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const TerminalRun run = RunKxconvertOnTerminal(Setup({"--force"}), signal);
+    EXPECT_FALSE(run.EchoDuringRun);
+    EXPECT_TRUE(run.EchoAfterEnd);
+    EXPECT_EQ(run.ExitCode, 128 + signal) << run.Screen;
+  }
+  // An error: the connection fails on a password the driver refuses.
+  const TerminalRun failed =
+      RunKxconvertOnTerminal(Setup({"--force"}, {"KXCONVERT_PASSWORD=kxDSN1"}));
+  EXPECT_EQ(failed.ExitCode, 1) << failed.Screen;
+  EXPECT_NE(failed.Screen.find("cannot connect"), std::string::npos) << failed.Screen;
+  EXPECT_TRUE(failed.EchoAfterEnd);
 }
 
 }  // namespace
