@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include "fileutil/unique_fd.h"
 #include <stdexcept>
 
 extern char** environ;
@@ -47,6 +49,21 @@ ChildProcess Start(const RunSetup& setup, ChildSetup streams) {
 }
 
 }  // namespace
+
+TempFileHold::TempFileHold(const std::string& appData) {
+  const std::string folder = appData + "/Ubrel/SBASE";
+  fs::create_directories(folder);
+  fd_ = ::open((folder + "/KXBase.sdb_TEMP").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0 || !TryLockFile(fd_, LockKind::Exclusive)) {
+    Release();
+    throw std::runtime_error("cannot hold the temporary file in " + folder);
+  }
+}
+
+void TempFileHold::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 RunResult RunKxconvert(const RunSetup& setup) {
   const std::string outPath = setup.RunFolder + "/../kxconvert.stdout";
@@ -149,6 +166,8 @@ TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal) {
     throw std::runtime_error("openpty failed");
   const std::string slaveName = ::ttyname(slave);
   ::fcntl(master, F_SETFD, FD_CLOEXEC);  // the program gets the terminal's other side only
+  // The run cannot reach its final wait before the key is typed.
+  TempFileHold hold(setup.AppData);
   std::optional<ChildProcess> child;
   try {
     child.emplace(Start(setup, {.Terminal = slave}));
@@ -172,10 +191,12 @@ TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal) {
     run.EchoDuringRun = TerminalEchoes(slaveName);
     if (endSignal != 0) {
       child->Signal(endSignal);
+      hold.Release();
       return end();
     }
     type('q');
   }
+  hold.Release();
   if (ReadUntil(master, run.Screen, "Done! Press any key...")) {
     // Still waiting a moment later: the key typed during the run was not taken for this one.
     ::usleep(300000);

@@ -38,6 +38,21 @@ struct RunSetup {
 // read-only with chmod instead, and the wrapper is a plain "env".
 std::vector<std::string> ReadOnlyFoldersWrapper(const std::vector<std::string>& folders);
 
+// The engine's temporary file of KXBase.sdb under appData, made and held with an exclusive lock
+// until Release or the end of the object: a run's final save waits for it (up to half a
+// minute), so a test can act on a run that is surely not yet saved, however loaded the machine.
+class TempFileHold {
+ public:
+  explicit TempFileHold(const std::string& appData);
+  TempFileHold(const TempFileHold&) = delete;
+  TempFileHold& operator=(const TempFileHold&) = delete;
+  ~TempFileHold() { Release(); }
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 // Runs kxconvert to its end, standard input from /dev/null.
 RunResult RunKxconvert(const RunSetup& setup);
 
@@ -65,9 +80,9 @@ class KxconvertProcess {
 };
 
 // kxconvert with a pseudo-terminal as its standard input, output and error. A key is typed while
-// the base is being created, which the run must discard: once "Done! Press any key..." shows,
-// the program must still wait; then a key ends it. With endSignal, that signal is sent instead
-// of the key, and the run ends by it.
+// the base is being created (its save held back until then, TempFileHold), which the run must
+// discard: once "Done! Press any key..." shows, the program must still wait; then a key ends it.
+// With endSignal, that signal is sent instead of the key, and the run ends by it.
 struct TerminalRun {
   int ExitCode = -1;
   std::string Screen;  // everything written to the terminal (its line ends as CR LF)

@@ -642,6 +642,8 @@ TEST_F(RunTest, KilledRunLeavesTheOldBaseAndTheNextRunCompletes) {
   const std::string older = ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected"));
   WriteFileBytes(run_ + "/KXBase.sdb", older);
   {
+    // Its save held back, so that the kill surely comes before it.
+    TempFileHold hold(appData_);
     KxconvertProcess run(Setup({"--force"}));
     ASSERT_TRUE(run.WaitForLine("Copying Repaired table..."));
     run.Signal(SIGKILL);
