@@ -662,11 +662,13 @@ TEST_F(RunTest, KilledRunLeavesTheOldBaseAndTheNextRunCompletes) {
 // completes exactly.
 TEST_F(RunTest, SecondRunInTheSameFolderEndsAtOnce) {
   CopySource("edge");
+  // The first run's save held back: it holds the busy marker while the second run tries, even
+  // when a loaded machine lets it get through its copies first.
+  TempFileHold hold(appData_);
   KxconvertProcess first(Setup());
   ASSERT_TRUE(first.WaitForLine("Copying Clients table..."));
-  first.Signal(SIGSTOP);  // holds the busy marker while the second run tries
   const RunResult second = Run();
-  first.Signal(SIGCONT);
+  hold.Release();
   EXPECT_EQ(second.ExitCode, 1);
   EXPECT_EQ(second.Stdout, Banner);
   EXPECT_EQ(second.Stderr, "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n");
