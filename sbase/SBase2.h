@@ -164,10 +164,16 @@ bool SetColNames(TBaseRec& Base, const std::string& CatName, const TStringArray&
 enum class TBatchStart {
   LoadBase,    // the base is loaded from its file, which must be a base
   CreateBase,  // nothing is read: CreateBase in the batch makes the handle the new, empty base
+  Undecided,   // only the marker is taken; StartBatch then begins the batch one of the two ways
 };
 // Takes the busy marker (as a save does), logs BEGIN and, for LoadBase, loads the base. On
 // success the handle keeps the marker until EndBatch or CancelBatch.
 bool BeginBatch(TBaseRec& Base, TBatchStart Start = TBatchStart::LoadBase);
+// The rest of BeginBatch for a batch begun Undecided, with the marker already held: logs BEGIN
+// and, for LoadBase, loads the base. A failure ends the batch and releases the marker. Changes
+// before it are refused ("No batch begun!"); ending or cancelling such a batch only releases
+// the marker.
+bool StartBatch(TBaseRec& Base, TBatchStart Start);
 // Saves the handle as it stands through the save sequence (temporary file, backup of the base
 // as it stood at BeginBatch, atomic and durable replace), logs OK with the number of changes
 // and releases the marker. A batch without a successful change writes nothing. Ends the batch

@@ -47,6 +47,10 @@ bool WriteEmptyBase(TBaseRec& Base) {
 
 bool CreateBase(TBaseRec& Base) {
   const std::string& B = Base.BaseFN;
+  if (BatchAwaitsStart(Base)) {
+    ErrorLog(Base, OpName, ecNoBatch, B);
+    return false;
+  }
   if (InBatch(Base)) {
     FunctionLog(Base, 1, OpName, B);
     MakeEmpty(Base);

@@ -526,7 +526,8 @@ TEST_F(RunTest, FailingSavesAreReported) {
   const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
   EXPECT_EQ(batch.Stdout, console.substr(0, console.find("\nDone!")));
   EXPECT_EQ(batch.Stderr,
-            "EndBatch: TempFN rewrite error! (" + appData_ + "/Ubrel/SBASE/KXBase.sdb_TEMP)\n");
+            "EndBatch: TempFN rewrite error! (" + appData_ +
+                "/Ubrel/SBASE/KXBase.sdb_TEMP): Not a directory\n");
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
 }

@@ -24,6 +24,7 @@ struct ToolIo {
   bool WithFile = true;  // B as the first argument
   std::string Input;     // standard input
   OutputTo Output = OutputTo::File;
+  bool InputIsAFolder = false;  // standard input is a folder: every read of it fails
 };
 
 class SbaseToolTest : public WriterTest {
@@ -47,7 +48,8 @@ class SbaseToolTest : public WriterTest {
                                : io.Output == OutputTo::DevFull  ? ChildStream::File("/dev/full")
                                                                  : ChildStream::File(out);
     ChildProcess tool = ChildProcess::Program(
-        argv, {.In = ChildStream::File(in), .Out = output, .Err = ChildStream::File(err)});
+        argv, {.In = ChildStream::File(io.InputIsAFolder ? dir_.Path() : in), .Out = output,
+               .Err = ChildStream::File(err)});
     ::close(unread[1]);
     const int status = tool.Wait();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
@@ -121,14 +123,18 @@ TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   EXPECT_FALSE(Exists(Log()));
 }
 
-// The backup's writes fail (it leads to a full device): the save ends with the error's text.
+// A disk that fills during the save: it ends with the error's text, the base as it was.
 TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
   ASSERT_EQ(Run({"create"}).Exit, 0);
-  ASSERT_EQ(::symlink("/dev/full", Backup().c_str()), 0);
-  const ToolRun run = Run({"addcat", "C", "1", "0"});
+  ToolRun run;
+  {
+    // Room for the tool's own lines and the log, not for the new base.
+    const FileSizeLimit full(4000);
+    run = Run({"addcat", "C", "1", "1000"});
+  }
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.starts_with("SCopyFile: " + Backup() + ": ")) << run.Err;
-  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
+  EXPECT_TRUE(run.Err.starts_with("AddCat: " + Temp() + ": File too large")) << run.Err;
+  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
   EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
@@ -394,6 +400,72 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_EQ(cancelled.Exit, 2);
   EXPECT_EQ(cancelled.Err, "line 2: \"list\" does not change the base; the batch is cancelled\n");
   EXPECT_EQ(ReadFileBytes(B), saved);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+// Batch input that is not there whole: nothing is saved and the reason is named. A last line
+// without its line end is a writer stopped mid-line; input that cannot be read ends the batch.
+TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
+  const std::string start = BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=2", "ROWS=0",
+                                      "ID", "1", "2"});
+  struct Case {
+    std::string Name;
+    std::string Input;
+    bool Folder;
+    int Exit;
+    std::string Err;
+  };
+  const std::vector<Case> cases = {
+      {"cut last line", "addrow\tF\tAcme\tKyiv\naddrow\tF\tBeta\tLv", false, 2,
+       "line 2: the last line has no line end; the batch is cancelled\n"},
+      {"cut only line", "addrow\tF\tAcme\tKyiv", false, 2,
+       "line 1: the last line has no line end; the batch is cancelled\n"},
+      {"cut create", "create", false, 2,
+       "line 1: the last line has no line end; the batch is cancelled\n"},
+      {"empty input", "", false, 0, ""},
+      {"unreadable input", "", true, 1,
+       "sbase: standard input: Is a directory; the batch is cancelled\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(B, start);
+    ::unlink(Backup().c_str());
+    const ToolRun run = RunWith({"batch"}, {true, c.Input, OutputTo::File, c.Folder});
+    EXPECT_EQ(run.Exit, c.Exit);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(ReadFileBytes(B), start);
+    EXPECT_FALSE(Exists(Backup()));
+    EXPECT_FALSE(Exists(B + "_BUSY"));
+  }
+}
+
+// The marker is the batch's before its first line arrives: meanwhile the base is busy for every
+// other writer, and the first line still chooses how the batch begins.
+TEST_F(SbaseToolTest, BatchHoldsTheMarkerFromBeforeItsFirstLine) {
+  WriteFileBytes(B, "not a base\r\n");
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  const std::string err = dir_ / "stderr";
+  ChildProcess tool = ChildProcess::Program(
+      {SBASE_TOOL, B, "batch"}, {.In = ChildStream::Fd(input[0]), .Out = ChildStream::File(dir_ / "stdout"),
+                                 .Err = ChildStream::File(err)});
+  ::close(input[0]);
+  TBaseRec other;
+  InitBase(other, B);
+  // Waits (without a bound of its own: the test's timeout is the bound) for the marker.
+  while (BusyMarkerState(other).State != TMarkerState::Held) ::usleep(1000);
+  {
+    CountedPauses pauses;
+    EXPECT_FALSE(CreateBase(other));
+    EXPECT_EQ(LastError(), "CreateBase: BASE IS BUSY! (" + B + ")");
+  }
+  const std::string lines = "create --force\naddcat\tF\t0\t0\n";
+  ASSERT_EQ(::write(input[1], "create\t--force\naddcat\tF\t0\t0\n", lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  ::close(input[1]);
+  const int status = tool.Wait();
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << ReadFileBytes(err);
+  EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
