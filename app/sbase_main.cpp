@@ -86,7 +86,16 @@ struct Refusal {
 
 using Args = std::span<const std::string>;
 
-std::string Quoted(const std::string& text) { return std::string("\"").append(text).append("\""); }
+// An argument as messages quote it: its first 80 bytes at most, cut where a character begins,
+// and "..." after the quote when something was left out. A field of any length makes one short
+// line.
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t MaxQuoted = 80;
+  if (text.size() <= MaxQuoted) return std::string("\"").append(text).append("\"");
+  std::size_t cut = MaxQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string("\"").append(text, 0, cut).append("\"...");
+}
 
 const CommandForm* FormOf(const std::string& command) {
   for (const CommandForm& form : Commands)

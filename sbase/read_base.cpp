@@ -15,6 +15,7 @@
 #include "fileutil/io_error.h"
 #include "fileutil/whole_number.h"
 #include "line_reader.h"
+#include "sbase/log_channel.h"
 #include "sbase/engine_timing.h"
 
 namespace {
@@ -22,17 +23,30 @@ namespace {
 constexpr const char* OpName = "ReadBase";
 constexpr int OpenAttempts = 5;
 
-// An open that cannot share the file with its current holder counts as failed, as does a name
-// that is not a regular file (a folder; a pipe, which would block the read). The lock rules of
-// every file of a base are stated in save_sequence.cpp.
-UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size) {
+// Only a file that another process holds is worth waiting for: its lock refuses ours, and the
+// open is tried again (five attempts, each failed one followed by the pause); after them Reason
+// stays empty (busy). Anything else fails at once with its reason: a file that may not be
+// read, a folder, a name that is not a regular file (a pipe, which would block the read). The
+// lock rules of every file of a base are stated in save_sequence.cpp.
+UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size, std::string& Reason) {
   for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
-    if (fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        TryLockFile(fd.Get(), LockKind::Shared)) {
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
+      Reason = std::strerror(errno);
+      return UniqueFd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+      Reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+      return UniqueFd();
+    }
+    if (TryLockFile(fd.Get(), LockKind::Shared)) {
       size = static_cast<std::uint64_t>(st.st_size);
       return fd;
+    }
+    if (errno != EAGAIN && errno != EACCES) {
+      Reason = std::strerror(errno);
+      return UniqueFd();
     }
     fd.Reset();
     RetryPause();
@@ -187,9 +201,11 @@ bool ReadBase(TBaseRec& Base) {
     return false;
   }
   std::uint64_t size = 0;
-  UniqueFd file = OpenForLoad(Base.BaseFN, size);
+  std::string reason;
+  UniqueFd file = OpenForLoad(Base.BaseFN, size, reason);
   if (!file.Valid()) {
-    ErrorLog(Base, OpName, ecBusy, Base.BaseFN);
+    if (reason.empty()) ErrorLog(Base, OpName, ecBusy, Base.BaseFN);
+    else ErrorLogWithReason(Base, OpName, ecOpenFailed, Base.BaseFN, reason);
     return false;
   }
   Base.Opening = false;

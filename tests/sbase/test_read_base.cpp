@@ -253,6 +253,24 @@ TEST_F(ReadBaseTest, ReloadOverLargerGridGivesTheNewBaseExactly) {
   EXPECT_EQ(Grid(cat), (std::vector<std::vector<std::string>>{{"ID", "7"}, {"a", "short"}}));
 }
 
+// Names that no wait would change fail at once with the system's reason, never as busy.
+TEST_F(ReadBaseTest, AFolderOrAPipeFailsAtOnceWithItsReason) {
+  const std::string folder = dir_ / "folder.sdb", pipe = dir_ / "pipe.sdb";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& [name, reason] : {std::pair<std::string, std::string>{folder, "Is a directory"},
+                                     {pipe, "not a regular file"}}) {
+    SCOPED_TRACE(name);
+    TBaseRec base;
+    InitBase(base, name);
+    CountedPauses pauses;
+    EXPECT_FALSE(ReadBase(base));
+    EXPECT_EQ(pauses.Count(), 0);
+    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: Base opening error! (" + name + "): " + reason))
+        << LastErrorText;
+  }
+}
+
 TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
   TBaseRec base;
   InitBase(base, "");
@@ -271,25 +289,22 @@ TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
 
 TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   const std::string path = Write("CATEGORIES=0\r\n");
-  const std::string folder = dir_ / "folder.sdb";
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   // Another open file description holding an exclusive lock stands for another process's save.
   UniqueFd holder(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   ASSERT_TRUE(holder.Valid());
   ASSERT_TRUE(TryLockFile(holder.Get(), LockKind::Exclusive));
   LogReadBase = true;  // even then, code 40 stays out of the log
-  for (const std::string& name : {path, folder}) {
-    SCOPED_TRACE(name);
+  {
     TBaseRec base;
-    InitBase(base, name);
+    InitBase(base, path);
     CountedPauses pauses;
     EXPECT_FALSE(ReadBase(base));
     EXPECT_EQ(pauses.Count(), 5);
-    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: BASE IS BUSY! (" + name + ")"));
+    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: BASE IS BUSY! (" + path + ")"));
     EXPECT_TRUE(base.Opening);
     EXPECT_FALSE(base.Reading);
     const std::string log = ReadFileBytes(base.LogFN);
-    EXPECT_NE(log.find("ReadBase: BEGIN: " + name), std::string::npos);
+    EXPECT_NE(log.find("ReadBase: BEGIN: " + path), std::string::npos);
     EXPECT_EQ(log.find("BUSY"), std::string::npos);
   }
   // A shared holder (another reader) does not block a load.

@@ -1,6 +1,8 @@
 // The sbase tool, run as a real process.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -144,6 +146,10 @@ TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
 TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{"bogus"}, "unknown command \"bogus\""},
+      // A long argument is quoted by its first 80 bytes, cut where a character begins.
+      {{std::string(79, 'a') + "\u0451" + std::string(100000, 'b')},
+       "unknown command \"" + std::string(79, 'a') + "\"..."},
+      {{"get", "C", std::string(80, '7') + "x"}, "\"" + std::string(80, '7') + "\"... is not a whole number"},
       {{"create", "extra"}, "\"create\" takes [--force]"},
       {{"create", "--force", "--force"}, "\"create\" takes [--force]"},
       {{"addcat", "N", "1"}, "\"addcat\" takes NAME COLS ROWS"},
@@ -401,6 +407,46 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_EQ(cancelled.Err, "line 2: \"list\" does not change the base; the batch is cancelled\n");
   EXPECT_EQ(ReadFileBytes(B), saved);
   EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+// A base the user may not read, or a folder the user may not write: the tool fails at once with
+// the system's reason, never as busy. Root reads and writes anywhere, so then the tool runs as
+// the unprivileged user 65534.
+TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
+  const bool root = ::geteuid() == 0;
+  ::chmod(dir_.Path().c_str(), root ? 0755 : 0555);
+  const std::string err = dir_ / "stderr";
+  const auto runUnprivileged = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{SBASE_TOOL, B};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto body = [&] {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                   ::setresuid(65534, 65534, 65534) != 0))
+        return 77;
+      std::vector<char*> pointers;
+      for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+      pointers.push_back(nullptr);
+      ::execv(pointers[0], pointers.data());
+      return 127;
+    };
+    return ChildProcess(body, {.Err = ChildStream::File(err)}).ExitCode();
+  };
+  WriteFileBytes(B, "CATEGORIES=0\r\n");
+  ::chmod(B.c_str(), 0000);
+  const int unreadable = runUnprivileged({"check"});
+  if (unreadable == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(unreadable, 1);
+  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - ReadBase: Base opening error! (" + B +
+                                           "): Permission denied\n"))
+      << ReadFileBytes(err);
+
+  ::chmod(B.c_str(), 0644);
+  EXPECT_EQ(runUnprivileged({"addcat", "C", "1", "0"}), 1);
+  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - AddCat: SetBaseBusy error! (" + B + "): " + B +
+                                           "_BUSY: Permission denied\n"))
+      << ReadFileBytes(err);
+  ::chmod(dir_.Path().c_str(), 0755);
+  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
 }
 
 // Batch input that is not there whole: nothing is saved and the reason is named. A last line
