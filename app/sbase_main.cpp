@@ -380,7 +380,8 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
   }
   if (command == "check") {
     RequireCount(command, args, 0);
-    if (!ReadBase(base)) return Failed();
+    // A base that loads but holds lines its next save would drop is no sound base.
+    if (!ReadBase(base) || !RefuseLinesAfterCategories(base, "ReadBase")) return Failed();
     out << "OK\n";
     return EXIT_SUCCESS;
   }

@@ -46,6 +46,10 @@ struct TBaseRec {
   TCellStore Store;
   std::int32_t Categories = 0;
   std::vector<CatDataRec> CatData;  // Categories + 1 elements; element 0 unused
+  // The first line after the last category that holds more than line ends (a final 0x1A
+  // aside), as the last load found it; 0 when there is none. Readers load such a file; a writer
+  // refuses it, since its save would drop those lines.
+  std::int64_t LinesAfterLastCategory = 0;
   // Set from BeginBatch to EndBatch or CancelBatch.
   std::unique_ptr<TBatchState, TBatchStateDeleter> Batch;
 };
@@ -85,6 +89,7 @@ enum TErrorCode : std::int32_t {
   ecBatchBegun = 47,           // "Batch already begun!"
   ecNoBatch = 48,              // "No batch begun!"
   ecInvalidRowID = 49,         // "Invalid RowID value!"
+  ecLinesAfterCategories = 50, // "Line N: lines after the last category! ..."
 };
 
 // Unit-wide switches, with their start values in the engine's unit.
@@ -121,6 +126,9 @@ std::string ToCp866(const std::string& Text);
 
 // Loading.
 bool ReadBase(TBaseRec& Base);
+// After a successful load: false, with code 50 reported under FuncName (the line named, detail
+// the base), when the file holds lines after its last category that a save would drop.
+bool RefuseLinesAfterCategories(const TBaseRec& Base, const std::string& FuncName);
 
 // Queries on the loaded handle.
 bool CatExists(const TBaseRec& Base, const std::string& CatName);

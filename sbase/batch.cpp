@@ -76,6 +76,10 @@ bool StartBatch(TBaseRec& Base, TBatchStart Start) {
       UnSetBaseBusy(Base, OpName);
       return false;
     }
+    if (Start == TBatchStart::LoadBase && !RefuseLinesAfterCategories(Base, OpName)) {
+      UnSetBaseBusy(Base, OpName);
+      return false;
+    }
   } catch (...) {
     ReleaseBusyMarkerQuietly(Base);
     throw;

@@ -18,6 +18,7 @@ constexpr const char* OpName = "CreateBase";
 // The handle as a load of the empty base leaves it.
 void MakeEmpty(TBaseRec& Base) {
   Base.Categories = 0;
+  Base.LinesAfterLastCategory = 0;
   Base.Loaded = true;
   Base.NeverLoaded = false;
   Base.Opening = false;

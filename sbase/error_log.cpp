@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int MaxErrorCode = ecInvalidRowID;
+constexpr int MaxErrorCode = ecLinesAfterCategories;
 // A batch's log goes out in blocks of about this size.
 constexpr std::size_t LogBlockSize = 1 << 20;
 
@@ -62,6 +62,7 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
   t[ecBatchBegun] = "Batch already begun!";
   t[ecNoBatch] = "No batch begun!";
   t[ecInvalidRowID] = "Invalid RowID value!";
+  t[ecLinesAfterCategories] = ": lines after the last category! A save would drop them.";
   return t;
 }();
 
@@ -196,7 +197,7 @@ void BatchLog::Close() {
 
 std::string ErrorMessage(std::int32_t Code) {
   if (Code < 0 || Code > MaxErrorCode) return "";
-  if (Code >= ecNoCategoriesTag && Code <= ecBadRowID)
+  if ((Code >= ecNoCategoriesTag && Code <= ecBadRowID) || Code == ecLinesAfterCategories)
     return "Line " + std::to_string(LineNo) + ErrorTexts[Code];
   return ErrorTexts[Code];
 }

@@ -57,6 +57,8 @@ bool LineReader::ReadMore() {
       return false;
     }
     if (char* mark = static_cast<char*>(std::memchr(end_, EndOfFileMark, static_cast<std::size_t>(n)))) {
+      bytesAfterMark_ = mark + 1 < end_ + n ||
+                        static_cast<std::uint64_t>(end_ + n - data_) < fileSize_;
       end_ = mark;  // the reader takes 0x1A for the end of the file
       eof_ = true;
     } else {

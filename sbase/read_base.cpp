@@ -156,12 +156,23 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, const std::string& baseFN,
   return true;
 }
 
+// The first line after the last category that holds more than line ends, counted from the
+// last line read; 0 when the rest is line ends, up to a 0x1A that ends the file.
+std::int64_t FirstLineAfterCategories(LineReader& lines) {
+  std::int64_t lineNo = LineNo;
+  while (!lines.Empty()) {
+    ++lineNo;
+    if (!lines.Next().empty()) return lineNo;
+  }
+  return lines.BytesAfterEndMark() ? lineNo + 1 : 0;
+}
+
 // Parses the file's lines into the handle; the handle keeps whatever was loaded before a failure.
 bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
   LineNo = 0;
   std::string_view first = NextLine(lines);
-  // A first line that does not start with C is taken to carry a 3-byte byte-order mark.
-  if (first.empty() || first.front() != 'C') first.remove_prefix(std::min<std::size_t>(3, first.size()));
+  // A UTF-8 byte-order mark; any other leading bytes belong to the line.
+  if (first.starts_with("\xEF\xBB\xBF")) first.remove_prefix(3);
   constexpr std::string_view CategoriesKey = "CATEGORIES=";
   if (!HasBaseKey(first, CategoriesKey)) {
     failure.Set(ecNoCategoriesTag, Base.BaseFN);
@@ -183,6 +194,13 @@ bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
 }
 
 }  // namespace
+
+bool RefuseLinesAfterCategories(const TBaseRec& Base, const std::string& FuncName) {
+  if (Base.LinesAfterLastCategory == 0) return true;
+  LineNo = Base.LinesAfterLastCategory;
+  ErrorLog(Base, FuncName, ecLinesAfterCategories, Base.BaseFN);
+  return false;
+}
 
 bool ReadBase(TBaseRec& Base) {
   if (LogReadBase) FunctionLog(Base, 1, OpName, Base.BaseFN);
@@ -217,10 +235,11 @@ bool ReadBase(TBaseRec& Base) {
   LoadFailure failure;
   try {
     LineReader lines(file.Get(), size, Base.Store, OpName, Base.BaseFN);
+    Base.LinesAfterLastCategory = 0;
     if (lines.Empty())
       failure.Set(ecEmptyFile, Base.BaseFN);
-    else
-      ParseBase(lines, Base, failure);
+    else if (ParseBase(lines, Base, failure))
+      Base.LinesAfterLastCategory = FirstLineAfterCategories(lines);
     if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
   } catch (...) {
     if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());

@@ -15,7 +15,8 @@
 //   1. take the busy marker (busy_marker.cpp); a marker that its owner still holds makes the
 //      change fail "BASE IS BUSY!" after five attempts, and nothing is logged;
 //   2. log BEGIN;
-//   3. load B into the handle (read_base.cpp), so the change starts from the latest base;
+//   3. load B into the handle (read_base.cpp), so the change starts from the latest base; a
+//      file with lines after its last category is refused, since the save would drop them;
 //   4. the operation's own tests on its arguments and the handle;
 //   5. make the temporary folder when it is missing;
 //   6. open the temporary file, wait (at most 30 s, EngineTiming) for its lock, empty it;
@@ -219,6 +220,7 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
     ErrorLog(Base, Options.FuncName, ecOpenFailed, Base.BaseFN);
     return false;
   }
+  if (!RefuseLinesAfterCategories(Base, Options.FuncName)) return false;
   if (!Change.Check(Base)) return false;
   UniqueFd temp = OpenTempFile(Base, Options);
   if (!temp.Valid()) return false;

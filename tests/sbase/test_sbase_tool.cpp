@@ -449,6 +449,52 @@ TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
   EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
 }
 
+// A file that holds more than its header declares: readers load it as before, but a change
+// (which would drop the rest) and `check` refuse it, naming the first line after the last
+// category. Line ends and a final 0x1A after it are no such lines.
+TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
+  const std::string one = BaseText({"NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "a", "1", "x"});
+  const std::string two = BaseText({"NAME=B", "LASTID=0", "COLS=0", "ROWS=0", "ID"});
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::int64_t Line;  // 0: nothing after the last category
+  };
+  const std::vector<Case> cases = {
+      {"header declares one category less", "CATEGORIES=1\r\n" + one + two, 10},
+      {"other bytes after the last category", "CATEGORIES=1\r\n" + one + "\r\n\r\ngarbage", 12},
+      {"bytes after a 0x1A", "CATEGORIES=1\r\n" + one + "\x1A" "more", 10},
+      {"no categories, then lines", "CATEGORIES=0\r\nNAME=A\r\n", 2},
+      {"line ends and a final 0x1A", "CATEGORIES=1\r\n" + one + "\r\n\n\r\x1A", 0},
+      {"nothing after", "CATEGORIES=1\r\n" + one, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(B, c.Bytes);
+    const ToolRun list = Run({"list"});
+    EXPECT_EQ(list.Exit, 0) << list.Err;
+    const ToolRun check = Run({"check"});
+    const ToolRun change = Run({"colnames", "A", "n"});
+    const ToolRun batch = RunWith({"batch"}, {true, "colnames\tA\tn\n", OutputTo::File});
+    if (c.Line == 0) {
+      EXPECT_EQ(check.Out, "OK\n");
+      EXPECT_EQ(change.Exit, 0) << change.Err;
+      EXPECT_EQ(batch.Exit, 0) << batch.Err;
+      continue;
+    }
+    const std::string what =
+        Join("Line ", std::to_string(c.Line), ": lines after the last category! A save would drop them. (", B, ")\n");
+    EXPECT_EQ(check.Exit, 1);
+    EXPECT_TRUE(check.Err.ends_with(" - ReadBase: " + what)) << check.Err;
+    EXPECT_EQ(change.Exit, 1);
+    EXPECT_TRUE(change.Err.ends_with(" - SetColNames: " + what)) << change.Err;
+    EXPECT_EQ(batch.Exit, 1);
+    EXPECT_TRUE(batch.Err.ends_with(" - BeginBatch: " + what)) << batch.Err;
+    EXPECT_EQ(ReadFileBytes(B), c.Bytes);
+    EXPECT_FALSE(Exists(B + "_BUSY"));
+  }
+}
+
 // Batch input that is not there whole: nothing is saved and the reason is named. A last line
 // without its line end is a writer stopped mid-line; input that cannot be read ends the batch.
 TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
