@@ -38,10 +38,12 @@ class LineReader {
   bool BytesAfterEndMark() const { return bytesAfterMark_; }
 
  private:
-  // Appends the next chunk of the file and scans again from pos_; false at its end.
-  bool ReadMore();
-  // The line ends of the 64-byte block that holds pos_, from pos_ on.
-  void ScanFromPos();
+  // Appends the next chunk of the file; false at its end. The scan for line ends goes on from
+  // rescan, the first byte not yet known to be none: each byte is looked at once, however
+  // many chunks a line spans.
+  bool ReadMore(const char* rescan);
+  // The line ends of the 64-byte block that holds from, from there on.
+  void ScanFrom(const char* from);
 
   int fd_;
   std::uint64_t fileSize_;
