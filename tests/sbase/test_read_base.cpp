@@ -1,7 +1,9 @@
 // Loading a base: malformed files with their exact reports, files that load, the status flags
 // and partial content after a failure, the busy case, and every fixture base.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -184,6 +186,72 @@ TEST_F(ReadBaseTest, LinesAcrossReadChunksLoadWhole) {
       EXPECT_EQ(GetValue(base, "X", 1, 3), "z");
       EXPECT_EQ(LineNo, 13);
     }
+  }
+}
+
+// Peak resident memory in kB of a child process that loads path; -1 when the child failed.
+long LoadPeakKb(const std::string& path, bool load) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (load) {
+      TBaseRec base;
+      InitBase(base, path);
+      ::_exit(ReadBase(base) ? 10 : 11);
+    }
+    ::_exit(11);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 11)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// Counts that the rest of the file cannot hold are refused, naming their line, before anything
+// is allocated for them, and a load's memory stays near the file's size whatever its counts
+// say: measured in a child process against one that loads nothing.
+TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
+  const std::string filler(2 << 20, 'x');
+  const std::string shortLines = [] {
+    std::string text;
+    for (int r = 1; r <= 300000; ++r) text += "1\r\n";
+    return text;
+  }();
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::string Tail;
+    std::int64_t Line;
+  };
+  const std::vector<Case> cases = {
+      {"categories", "CATEGORIES=2000000\r\n" + OneCategory("0", "1", "ID\r\n1\r\n") + filler,
+       "Line 1: Invalid Categories value! Base file closed. ({BASE})", 1},
+      {"columns, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=2000000\r\nROWS=1\r\n" + filler,
+       "Line 4: Invalid Cols value! Base file closed. (2000000)", 4},
+      {"columns, later categories need their lines",
+       "CATEGORIES=2\r\nNAME=X\r\nLASTID=0\r\nCOLS=3\r\nROWS=0\r\nID\r\n",
+       "Line 4: Invalid Cols value! Base file closed. (3)", 4},
+      {"rows, short lines", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + shortLines,
+       "Line 5: Invalid Rows value! Base file closed. (2000000)", 5},
+      {"rows, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + filler,
+       "Line 7: Invalid RowID value! Base file closed. (" + filler + ")", 7},
+  };
+  const long idle = LoadPeakKb("", false);
+  ASSERT_GT(idle, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Write(c.Bytes);
+    std::string tail = c.Tail;
+    if (const auto at = tail.find("{BASE}"); at != std::string::npos) tail.replace(at, 6, path);
+    TBaseRec base;
+    InitBase(base, path);
+    EXPECT_FALSE(ReadBase(base));
+    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
+    EXPECT_EQ(LineNo, c.Line);
+    const long peak = LoadPeakKb(path, true);
+    ASSERT_GT(peak, 0);
+    const long fileKb = static_cast<long>(c.Bytes.size() / 1024);
+    EXPECT_LE(peak - idle, fileKb * 3 / 2 + 16 * 1024) << "file " << fileKb << " kB";
   }
 }
 
