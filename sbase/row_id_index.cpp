@@ -8,7 +8,7 @@
 
 namespace {
 
-std::size_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 std::size_t HashNumber(std::uint32_t value) {
   // A multiplicative mix: consecutive IDs spread over the table.
@@ -50,29 +50,28 @@ void RowIdIndex::ClearNumbers() {
 
 void RowIdIndex::PlaceEntry(std::uint32_t entry) {
   const std::size_t mask = textSlots_.size() - 1;
-  std::size_t slot = HashText(entries_[entry].Key) & mask;
+  std::size_t slot = entries_[entry].Hash & mask;
   while (textSlots_[slot] != 0) slot = (slot + 1) & mask;
   textSlots_[slot] = entry + 1;
 }
 
-const RowIdIndex::TextEntry* RowIdIndex::FindText(std::string_view text) const {
+const RowIdIndex::TextEntry* RowIdIndex::FindText(std::uint64_t hash) const {
   if (textSlots_.empty()) return nullptr;
   const std::size_t mask = textSlots_.size() - 1;
-  for (std::size_t slot = HashText(text) & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
+  for (std::size_t slot = hash & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
     const TextEntry& entry = entries_[textSlots_[slot] - 1];
-    if (entry.Key == text) return &entry;
+    if (entry.Hash == hash) return &entry;
   }
   return nullptr;
 }
 
 void RowIdIndex::InsertText(const IdColumn& ids, std::uint32_t position) {
-  const TCell& cell = ids[position];
-  const std::string_view text = cell;
+  const std::uint64_t hash = HashText(ids[position]);
   const std::size_t mask = textSlots_.size() - 1;
-  std::size_t slot = HashText(text) & mask;
+  std::size_t slot = hash & mask;
   for (; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
     TextEntry& entry = entries_[textSlots_[slot] - 1];
-    if (entry.Key != text) continue;
+    if (entry.Hash != hash) continue;
     // Rows come in row order, so the rows of one text stay in row order.
     if (entry.More == 0) {
       entry.More = static_cast<std::uint32_t>(moreRows_.size());
@@ -82,7 +81,7 @@ void RowIdIndex::InsertText(const IdColumn& ids, std::uint32_t position) {
     return;
   }
   textSlots_[slot] = static_cast<std::uint32_t>(entries_.size()) + 1;
-  entries_.push_back({cell, position, 0});
+  entries_.push_back({hash, position, 0});
   // Kept at most half full: a table of twice the entries.
   if (entries_.size() * 2 > textSlots_.size()) {
     textSlots_.assign(textSlots_.size() * 2, 0);
@@ -112,7 +111,7 @@ std::int32_t RowIdIndex::First(const IdColumn& ids, std::int32_t rows, std::stri
 std::int32_t RowIdIndex::FirstAfter(const IdColumn& ids, std::int32_t rows, std::string_view text,
                                     std::int32_t after) {
   SyncText(ids, rows);
-  const TextEntry* entry = FindText(text);
+  const TextEntry* entry = FindText(HashText(text));
   if (entry == nullptr) return -1;
   // A row whose cell was rewritten since it was indexed no longer counts.
   const auto holds = [&](std::int32_t position) {
@@ -131,7 +130,7 @@ std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows
                                           std::string_view text) {
   std::vector<std::int32_t> found;
   SyncText(ids, rows);
-  const TextEntry* entry = FindText(text);
+  const TextEntry* entry = FindText(HashText(text));
   if (entry == nullptr) return found;
   const auto keep = [&](std::int32_t position) {
     if (ids[static_cast<std::size_t>(position)] == text) found.push_back(position);

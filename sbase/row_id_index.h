@@ -43,16 +43,17 @@ class RowIdIndex {
   void InsertText(const IdColumn& ids, std::uint32_t position);
   // The entry of text, or nullptr.
   struct TextEntry;
-  const TextEntry* FindText(std::string_view text) const;
+  const TextEntry* FindText(std::uint64_t hash) const;
   void PlaceEntry(std::uint32_t entry);
   void InsertNumber(std::int32_t value);
   void ClearNumbers();
 
-  // One entry per distinct text: the text as it was indexed (a copy of its cell, whose bytes the
-  // store keeps), its first row, and the rest of its rows when it has more (an index into
-  // moreRows_, 0 for none).
+  // One entry per distinct text, known by its 64-bit hash (the cells themselves may be rewritten,
+  // or reloaded into other memory, while the index lives): its first row, and the rest of its
+  // rows when it has more (an index into moreRows_, 0 for none). Every row found is checked
+  // against its cell as it stands, so texts that share a hash only share an entry.
   struct TextEntry {
-    TCell Key;
+    std::uint64_t Hash;
     std::uint32_t First;
     std::uint32_t More;
   };

@@ -32,8 +32,7 @@
 // reported under the operation's name, with the system's reason where there is one, and
 // releases the marker; steps 1 to 7 leave B, B_BACKUP and the log's earlier lines as they were,
 // step 8 leaves B and B_BACKUP, step 9 leaves B and the new backup; a failed step 8 or 9 removes
-// its new file. After a failed step 8 or 9 the handle is loaded
-// again, so that it shows the base file as it stayed.
+// its new file, and the handle is loaded again, so that it shows the base file as it stayed.
 //
 // A batch runs the same steps spread out: BeginBatch is steps 1 to 3 (a batch that creates a
 // base skips 3), each change inside it is steps 2, 4, the handle half of 7, and 10, and
@@ -81,12 +80,14 @@ namespace {
 
 constexpr auto TempLockPoll = std::chrono::milliseconds(20);
 
-// The reason of a lock that could not be had: the system's, unless another holder kept it.
-std::string LockTempFile(int fd) {
+// The reason of a lock that could not be had (its errno in Err): the system's, unless another
+// holder kept it.
+std::string LockTempFile(int fd, int& Err) {
   const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
   for (;;) {
     if (TryLockFile(fd, LockKind::Exclusive)) return {};
-    if (errno != EAGAIN && errno != EACCES) return std::strerror(errno);
+    Err = errno;
+    if (Err != EAGAIN && Err != EACCES) return std::strerror(Err);
     if (std::chrono::steady_clock::now() >= deadline) return "held by another save";
     std::this_thread::sleep_for(TempLockPoll);
   }
@@ -108,8 +109,7 @@ UniqueFd OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
       err = EINVAL;
       reason = "not a regular file";
     } else {
-      reason = LockTempFile(fd.Get());
-      if (!reason.empty()) err = errno;
+      reason = LockTempFile(fd.Get(), err);
     }
     if (!reason.empty()) fd.Reset();
   }

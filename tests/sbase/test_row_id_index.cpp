@@ -60,6 +60,17 @@ TEST(RowIdIndexTest, AnswersAsAScanWhileRowsAreAppended) {
           << text << " after " << after;
     }
   }
+  // The same texts in other memory (a reload of the base into a fresh store) are still found:
+  // the index keeps no bytes of the cells it read.
+  {
+    TCellStore other;
+    IdColumn copy{other.Put("ID")};
+    for (std::size_t r = 1; r < ids.size(); ++r) copy.push_back(other.Put(ids[r]));
+    store = std::move(other);
+    ids = std::move(copy);
+  }
+  for (int probe = -3; probe <= 61; probe += 8)
+    ASSERT_EQ(index.All(ids, 699, std::to_string(probe)), ScanAll(ids, 699, std::to_string(probe)));
   // Cleared, it reads the column anew: a load replaced it.
   ids[1] = store.Put("999");
   index.Clear();
