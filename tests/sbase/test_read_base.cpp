@@ -146,6 +146,8 @@ TEST_F(ReadBaseTest, WellFormedVariantsLoad) {
       {"0x1A after the last row", OneCategory("1", "1", "ID\r\nc\r\n5\r\nv\x1A\r\nrest"), 1, 1, 1, "v"},
       {"no columns and no rows", OneCategory("0", "0", "ID\r\n"), 1, 0, 0, "ID"},
       {"no columns, header at the file's end", OneCategory("0", "0", ""), 1, 0, 0, ""},
+      {"a value across many reads", OneCategory("1", "2", "ID\r\nc\r\n5\r\n" + std::string(3 << 20, 'v') + "\r\n6\r\nw\r\n"),
+       1, 1, 2, "w"},
       {"extreme whole numbers", "CATEGORIES=1\r\nNAME=X\r\nLASTID=-2147483648\r\nCOLS=0\r\nROWS=1\r\nID\r\n2147483647\r\n",
        1, 0, 1, "2147483647"},
   };
