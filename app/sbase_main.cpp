@@ -1,5 +1,6 @@
 // sbase: inspects and edits a category base from the command line, one engine call per run.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_input.h"
 #include "app/row_format.h"
 #include "app/tool_output.h"
 #include "fileutil/file_utils.h"
@@ -43,7 +45,9 @@ constexpr const char* Usage =
     "A batch line is a changing command and its arguments separated by tabs, e.g.\n"
     "  addrow<TAB>FIRMS<TAB>Acme<TAB><TAB>Kyiv\n"
     "A failing command is reported with its line number and the others go on (exit 1); a\n"
-    "malformed line cancels the batch (exit 2). The base is busy while the batch runs.\n"
+    "malformed line, a last line without its line end included, cancels the batch (exit 2),\n"
+    "as input that cannot be read does (exit 1). The base is busy from before the first line\n"
+    "is read until the batch ends.\n"
     "Exit codes: 0 done; 1 a command failed or was refused, or the output could not be written;\n"
     "2 a wrong command line.\n";
 
@@ -82,7 +86,16 @@ struct Refusal {
 
 using Args = std::span<const std::string>;
 
-std::string Quoted(const std::string& text) { return std::string("\"").append(text).append("\""); }
+// An argument as messages quote it: its first 80 bytes at most, cut where a character begins,
+// and "..." after the quote when something was left out. A field of any length makes one short
+// line.
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t MaxQuoted = 80;
+  if (text.size() <= MaxQuoted) return std::string("\"").append(text).append("\"");
+  std::size_t cut = MaxQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string("\"").append(text, 0, cut).append("\"...");
+}
 
 const CommandForm* FormOf(const std::string& command) {
   for (const CommandForm& form : Commands)
@@ -192,29 +205,44 @@ int MalformedBatchLine(std::int64_t lineNo, const UsageError& error) {
   return ExitUsage;
 }
 
-// The changing commands of standard input, in one batch: the base stays busy for every other
-// writer until the batch is saved.
-int RunBatch(TBaseRec& base, const std::string& fileName) {
+// A batch line that is not there whole (its writer stopped mid-line), or input that cannot be
+// read, cancels the batch: nothing of a half-sent batch is saved.
+int BrokenBatchInput(TBaseRec& base, BatchInput::Got got, std::int64_t lineNo,
+                     const BatchInput& input) {
+  CancelBatch(base);
+  if (got == BatchInput::Got::Unterminated)
+    return MalformedBatchLine(lineNo, UsageError{"the last line has no line end"});
+  std::cerr << "sbase: standard input: " << input.Reason() << "; the batch is cancelled\n";
+  return ExitFailed;
+}
+
+// The batch after its marker was taken: the first line says how it begins.
+int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input) {
   std::string line;
-  std::int64_t lineNo = 0;
-  bool haveLine = static_cast<bool>(std::getline(std::cin, line));
-  const bool creating = haveLine && BatchFields(line)[0] == "create";
+  std::int64_t lineNo = 1;
+  BatchInput::Got got = input.Next(line);
+  if (got == BatchInput::Got::Unterminated || got == BatchInput::Got::Failed)
+    return BrokenBatchInput(base, got, lineNo, input);
+  const bool creating = got == BatchInput::Got::Line && BatchFields(line)[0] == "create";
   if (creating) {
-    // Checked before the batch begins: a batch that begins by creating never loads the base, so
+    // Checked before the batch starts: a batch that begins by creating never loads the base, so
     // it cannot go on without its create.
     const std::vector<std::string> fields = BatchFields(line);
     try {
       CheckCreateForm(Args(fields).subspan(1));
+      RefuseUnforcedReplace(fileName, Args(fields).subspan(1));
     } catch (const UsageError& error) {
+      CancelBatch(base);
       return MalformedBatchLine(1, error);
+    } catch (const Refusal&) {
+      CancelBatch(base);
+      throw;
     }
-    RefuseUnforcedReplace(fileName, Args(fields).subspan(1));
   }
-  if (!BeginBatch(base, creating ? TBatchStart::CreateBase : TBatchStart::LoadBase))
+  if (!StartBatch(base, creating ? TBatchStart::CreateBase : TBatchStart::LoadBase))
     return Failed();
   bool anyFailed = false;
-  for (; haveLine; haveLine = static_cast<bool>(std::getline(std::cin, line))) {
-    ++lineNo;
+  for (; got == BatchInput::Got::Line; got = input.Next(line), ++lineNo) {
     const std::vector<std::string> fields = BatchFields(line);
     std::int32_t newLastID = 0;
     try {
@@ -236,8 +264,23 @@ int RunBatch(TBaseRec& base, const std::string& fileName) {
     }
     anyFailed = true;
   }
+  if (got != BatchInput::Got::End) return BrokenBatchInput(base, got, lineNo, input);
   if (!EndBatch(base)) return Failed();
   return anyFailed ? ExitFailed : EXIT_SUCCESS;
+}
+
+// The changing commands of standard input, in one batch: the base stays busy for every other
+// writer from before the first line is read until the batch is saved or cancelled.
+int RunBatch(TBaseRec& base, const std::string& fileName) {
+  if (!BeginBatch(base, TBatchStart::Undecided)) return Failed();
+  BatchInput input(STDIN_FILENO);
+  try {
+    return RunBatchLines(base, fileName, input);
+  } catch (...) {
+    // An input/output error of the engine has ended the batch already; anything else has not.
+    if (InBatch(base)) CancelBatch(base);
+    throw;
+  }
 }
 
 void PrintRow(ToolOutput& out, const std::vector<std::string>& cells) {
@@ -337,7 +380,8 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
   }
   if (command == "check") {
     RequireCount(command, args, 0);
-    if (!ReadBase(base)) return Failed();
+    // A base that loads but holds lines its next save would drop is no sound base.
+    if (!ReadBase(base) || !RefuseLinesAfterCategories(base, "ReadBase")) return Failed();
     out << "OK\n";
     return EXIT_SUCCESS;
   }

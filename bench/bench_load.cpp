@@ -1,7 +1,8 @@
 // Load speed and memory of ReadBase against its floor, a raw scan of the same bytes (open, read
 // the whole file, count its line ends), on the large fixture base and on generated bases of
 // about 100 MB: whole processes side by side (`sbase FILE check` against `wc -l FILE`, with the
-// peak memory of each), then the load inside this process.
+// peak memory of each), then the load inside this process; then shapes that must cost no more
+// than ordinary data of their size (`bench_load shapes` runs these alone).
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -253,13 +254,135 @@ void GenerateSimpleBase(const std::string& path, std::size_t targetBytes) {
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
+// One category of one column whose single row holds a value of valueBytes bytes; or, with
+// shortLines, the same number of bytes as rows of 62-byte values: the one long line against the
+// same bytes in short lines.
+void GenerateLineShape(const std::string& path, std::size_t valueBytes, bool shortLines) {
+  std::string out;
+  if (!shortLines) {
+    out = "CATEGORIES=1\r\nNAME=L\r\nLASTID=1\r\nCOLS=1\r\nROWS=1\r\nID\r\nc\r\n1\r\n";
+    out.append(valueBytes, 'x').append("\r\n");
+  } else {
+    std::string rows;
+    rows.reserve(valueBytes + 64);
+    std::size_t count = 0;
+    while (rows.size() < valueBytes) {
+      ++count;
+      rows.append(std::to_string(count)).append("\r\n").append(62, 'x').append("\r\n");
+    }
+    out = "CATEGORIES=1\r\nNAME=L\r\nLASTID=" + std::to_string(count) + "\r\nCOLS=1\r\nROWS=" +
+          std::to_string(count) + "\r\nID\r\nc\r\n" + rows;
+  }
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// One category of rows rows and one column; every ID is sharedID, or (0) each row its own.
+void GenerateIdShape(const std::string& path, int rows, int sharedID) {
+  std::string out = "CATEGORIES=1\r\nNAME=R\r\nLASTID=" + std::to_string(rows) +
+                    "\r\nCOLS=1\r\nROWS=" + std::to_string(rows) + "\r\nID\r\nc\r\n";
+  for (int r = 1; r <= rows; ++r)
+    out.append(std::to_string(sharedID != 0 ? sharedID : r)).append("\r\nv\r\n");
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// The best load time of a file, and the peak memory of one load above what was resident before.
+BestRun LoadBest(const std::string& path, int rounds) {
+  RawScan(path);
+  BestRun best{1e300, 0};
+  for (int i = 0; i < rounds; ++i) {
+    ::malloc_trim(0);
+    const long before = StatusKb("VmRSS:");
+    ResetPeak();
+    {
+      TBaseRec base;
+      InitBase(base, path);
+      const auto t0 = Clock::now();
+      if (!ReadBase(base)) {
+        std::printf("load failed: %s\n", LastErrorText.c_str());
+        std::exit(1);
+      }
+      best.Millis = std::min(best.Millis, Millis(Clock::now() - t0));
+    }
+    best.PeakKb = std::max(best.PeakKb, StatusKb("VmHWM:") - before);
+  }
+  return best;
+}
+
+// The first GetRow of a loaded base (it builds the ID index), then the mean of many more.
+struct LookupTimes {
+  double FirstMillis = 1e300;
+  double NextMicros = 1e300;
+};
+LookupTimes LookupBest(const std::string& path, int rows, int sharedID, int rounds) {
+  LookupTimes best;
+  std::mt19937 rng(5);
+  constexpr int Lookups = 200000;
+  for (int i = 0; i < rounds; ++i) {
+    TBaseRec base;
+    InitBase(base, path);
+    if (!ReadBase(base)) std::exit(1);
+    TStringArray row;
+    const auto id = [&] { return sharedID != 0 ? sharedID : static_cast<int>(rng() % rows) + 1; };
+    auto t0 = Clock::now();
+    if (!GetRow(base, "R", id(), row)) std::exit(1);
+    best.FirstMillis = std::min(best.FirstMillis, Millis(Clock::now() - t0));
+    t0 = Clock::now();
+    for (int k = 0; k < Lookups; ++k)
+      if (!GetRow(base, "R", id(), row)) std::exit(1);
+    best.NextMicros = std::min(best.NextMicros, Millis(Clock::now() - t0) * 1000.0 / Lookups);
+  }
+  return best;
+}
+
+// Shapes that once made a load or a lookup grow faster than its input: one very long line, and
+// many rows sharing one ID, each against the same amount of ordinary data.
+void MeasureShapes(const std::string& folder) {
+  const std::string longLine = folder + "/long_line.sdb", shortLines = folder + "/short_lines.sdb";
+  GenerateLineShape(longLine, std::size_t{256} << 20, false);
+  GenerateLineShape(shortLines, std::size_t{256} << 20, true);
+  const BestRun oneLine = LoadBest(longLine, 3);
+  const BestRun manyLines = LoadBest(shortLines, 3);
+  std::filesystem::remove(longLine);
+  std::filesystem::remove(shortLines);
+  const double fileMb = static_cast<double>(std::size_t{256} << 20) / (1024.0 * 1024.0);
+  std::printf("\nShapes, inside this process, best of 3:\n");
+  std::printf("  %-44s %10s %12s\n", "", "time", "peak memory");
+  std::printf("  %-44s %7.1f ms %9.1f MB\n", "load, one 256 MB line", oneLine.Millis,
+              oneLine.PeakKb / 1024.0);
+  std::printf("  %-44s %7.1f ms %9.1f MB\n", "load, the same bytes in 64-byte lines", manyLines.Millis,
+              manyLines.PeakKb / 1024.0);
+  std::printf("  ratio %.2f (goal 3 or less); peaks %.2f and %.2f x the file\n",
+              oneLine.Millis / manyLines.Millis, oneLine.PeakKb / 1024.0 / fileMb,
+              manyLines.PeakKb / 1024.0 / fileMb);
+
+  constexpr int Rows = 2000000;
+  const std::string shared = folder + "/shared_id.sdb", distinct = folder + "/distinct_ids.sdb";
+  GenerateIdShape(shared, Rows, 7);
+  GenerateIdShape(distinct, Rows, 0);
+  const LookupTimes one = LookupBest(shared, Rows, 7, 3);
+  const LookupTimes many = LookupBest(distinct, Rows, 0, 3);
+  std::filesystem::remove(shared);
+  std::filesystem::remove(distinct);
+  std::printf("  %-44s %10s %12s\n", "GetRow among 2 million rows", "first", "each next");
+  std::printf("  %-44s %7.1f ms %9.3f us\n", "that share one ID", one.FirstMillis, one.NextMicros);
+  std::printf("  %-44s %7.1f ms %9.3f us\n", "with distinct IDs", many.FirstMillis, many.NextMicros);
+  std::printf("  ratio, first GetRow (its index built): %.2f (goal 3 or less); each next: %.2f\n",
+              one.FirstMillis / many.FirstMillis, one.NextMicros / many.NextMicros);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ConsoleEcho = false;
   LogToFile = false;
   std::string folder = (std::filesystem::temp_directory_path() / "bench_load_XXXXXX").string();
   if (!::mkdtemp(folder.data())) return 1;
+  // "shapes" measures the long line and the shared ID alone.
+  if (argc > 1 && std::string(argv[1]) == "shapes") {
+    MeasureShapes(folder);
+    std::filesystem::remove_all(folder);
+    return 0;
+  }
   const std::string empty = folder + "/empty.sdb", simple = folder + "/simple.sdb",
                     mixed = folder + "/mixed.sdb";
   std::ofstream(empty, std::ios::binary) << "CATEGORIES=0\r\n";
@@ -275,6 +398,9 @@ int main() {
   Measure("large fixture", large, 30);
   Measure("generated base, 20 categories of 5 columns", simple, 5);
   Measure("generated base, 300 categories, memos", mixed, 5);
+  std::filesystem::remove(simple);
+  std::filesystem::remove(mixed);
+  MeasureShapes(folder);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -18,11 +18,12 @@ constexpr int EscKey = 27;
 constexpr int OneDayMs = 86400000;
 
 // The owner may write again; the other mode bits stay. The outcome does not matter: a file
-// that stays read-only shows up when it is opened.
+// that stays read-only shows up when it is opened. A symbolic link is left as it is, and never
+// followed: whatever it leads to is not the copy's to change.
 void OwnerWritable(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-    ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    ::fchmodat(AT_FDCWD, path.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
   }
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to ReadBase as a base file, loads them twice into one handle (the second
 // load reuses the cells of the first) and queries the result. Traps when a loaded handle's grid
-// does not match its counts or the two loads disagree.
+// does not match its counts, the two loads disagree, or a lookup by ID differs from a scan. The
+// seeds (fuzz/corpus) include long lines across many reads and IDs that repeat.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,7 +51,10 @@ void CheckGrid(const TBaseRec& base) {
 
 void Query(const TBaseRec& base) {
   TStringArray row;
-  for (std::int32_t i = 1; i <= base.Categories && i <= 4; ++i) {
+  // A failed load may leave fewer categories in the array than its count says.
+  for (std::int32_t i = 1; i <= base.Categories && i <= 4 &&
+                           static_cast<std::size_t>(i) < base.CatData.size();
+       ++i) {
     const std::string& name = base.CatData[static_cast<std::size_t>(i)].CatName;
     const std::int32_t rows = GetRowCount(base, name);
     const std::int32_t cols = GetColCount(base, name);
@@ -60,6 +64,20 @@ void Query(const TBaseRec& base) {
         (void)GetValue(base, name, c, r);
       }
     (void)GetRow(base, name, 1, row);
+    // The index finds the first row of an ID as a scan of the ID column does, however often
+    // the ID repeats (asked by name: a category whose name an earlier one holds is not asked).
+    const CatDataRec& cat = base.CatData[static_cast<std::size_t>(i)];
+    if (GetCatIndex(base, name) != i) continue;
+    for (const std::int32_t id : {1, 2, 5, 7}) {
+      std::int32_t scanned = -1;
+      if (!cat.Cells.empty())
+        for (std::int32_t r = 1; r <= cat.Rows && static_cast<std::size_t>(r) < cat.Cells[0].size(); ++r)
+          if (cat.Cells[0][static_cast<std::size_t>(r)] == std::to_string(id)) {
+            scanned = r;
+            break;
+          }
+      if (GetRowIndex(base, name, id) != scanned) __builtin_trap();
+    }
   }
   (void)GetValue(base, "no such category", 0, 1);
 }
@@ -84,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Query(base);
 
   // A reload into the same handle must give the same answer.
+  const std::int64_t linesAfter = base.LinesAfterLastCategory;
   const bool second = ReadBase(base);
   if (second != first) __builtin_trap();
+  if (second && base.LinesAfterLastCategory != linesAfter) __builtin_trap();
   if (second) CheckGrid(base);
   Query(base);
   return 0;

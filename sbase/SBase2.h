@@ -46,6 +46,10 @@ struct TBaseRec {
   TCellStore Store;
   std::int32_t Categories = 0;
   std::vector<CatDataRec> CatData;  // Categories + 1 elements; element 0 unused
+  // The first line after the last category that holds more than line ends (a final 0x1A
+  // aside), as the last load found it; 0 when there is none. Readers load such a file; a writer
+  // refuses it, since its save would drop those lines.
+  std::int64_t LinesAfterLastCategory = 0;
   // Set from BeginBatch to EndBatch or CancelBatch.
   std::unique_ptr<TBatchState, TBatchStateDeleter> Batch;
 };
@@ -85,6 +89,7 @@ enum TErrorCode : std::int32_t {
   ecBatchBegun = 47,           // "Batch already begun!"
   ecNoBatch = 48,              // "No batch begun!"
   ecInvalidRowID = 49,         // "Invalid RowID value!"
+  ecLinesAfterCategories = 50, // "Line N: lines after the last category! ..."
 };
 
 // Unit-wide switches, with their start values in the engine's unit.
@@ -121,6 +126,9 @@ std::string ToCp866(const std::string& Text);
 
 // Loading.
 bool ReadBase(TBaseRec& Base);
+// After a successful load: false, with code 50 reported under FuncName (the line named, detail
+// the base), when the file holds lines after its last category that a save would drop.
+bool RefuseLinesAfterCategories(const TBaseRec& Base, const std::string& FuncName);
 
 // Queries on the loaded handle.
 bool CatExists(const TBaseRec& Base, const std::string& CatName);
@@ -164,12 +172,18 @@ bool SetColNames(TBaseRec& Base, const std::string& CatName, const TStringArray&
 enum class TBatchStart {
   LoadBase,    // the base is loaded from its file, which must be a base
   CreateBase,  // nothing is read: CreateBase in the batch makes the handle the new, empty base
+  Undecided,   // only the marker is taken; StartBatch then begins the batch one of the two ways
 };
 // Takes the busy marker (as a save does), logs BEGIN and, for LoadBase, loads the base. On
 // success the handle keeps the marker until EndBatch or CancelBatch. A marker the handle
 // already holds (SetBaseBusy) is taken over, so that a caller can look at the base under the
 // marker before it begins.
 bool BeginBatch(TBaseRec& Base, TBatchStart Start = TBatchStart::LoadBase);
+// The rest of BeginBatch for a batch begun Undecided, with the marker already held: logs BEGIN
+// and, for LoadBase, loads the base. A failure ends the batch and releases the marker. Changes
+// before it are refused ("No batch begun!"); ending or cancelling such a batch only releases
+// the marker.
+bool StartBatch(TBaseRec& Base, TBatchStart Start);
 // Saves the handle as it stands through the save sequence (temporary file, backup of the base
 // as it stood at BeginBatch, atomic and durable replace), logs OK with the number of changes
 // and releases the marker. A batch without a successful change writes nothing. Ends the batch

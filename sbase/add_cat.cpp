@@ -1,7 +1,10 @@
 // AddCat: a new category, last in the base, with numbered columns and empty rows made at once.
+#include "sbase/log_channel.h"
 #include "sbase/save_sequence.h"
 
 namespace {
+
+constexpr std::int64_t MaxCells = 100'000'000;
 
 class AddCatChange final : public SaveChange {
  public:
@@ -15,6 +18,15 @@ class AddCatChange final : public SaveChange {
     }
     if (Cols_ < 0 || Rows_ < 0) {
       ErrorLog(Base, "AddCat", ecArrayLength, CatName_);
+      return false;
+    }
+    // Every cell is made at once: a grid beyond any base this engine holds is refused before
+    // a byte of it is allocated.
+    if (static_cast<std::int64_t>(Rows_) * (static_cast<std::int64_t>(Cols_) + 1) > MaxCells) {
+      ErrorLogWithReason(Base, "AddCat", ecArrayLength, CatName_,
+                         "too many cells: " + std::to_string(Rows_) + " rows x (" +
+                             std::to_string(Cols_) + " columns + 1) exceed " +
+                             std::to_string(MaxCells));
       return false;
     }
     if (HasInvalidChar(CatName_)) {

@@ -41,6 +41,8 @@ void CountBatchChange(TBaseRec& Base) { ++Base.Batch->Changes; }
 
 bool InBatch(const TBaseRec& Base) { return Base.Batch != nullptr; }
 
+bool BatchAwaitsStart(const TBaseRec& Base) { return Base.Batch && !Base.Batch->Started; }
+
 bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
   constexpr const char* OpName = "BeginBatch";
   if (InBatch(Base)) {
@@ -54,6 +56,20 @@ bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
   // A marker the handle already holds (taken with SetBaseBusy to look at the base first) is
   // the batch's own from here on.
   if (!Base.BusyFile.Valid() && !SetBaseBusy(Base, OpName)) return false;
+  Base.Batch.reset(std::make_unique<TBatchState>(Base.LogFN).release());
+  if (Start == TBatchStart::Undecided) return true;
+  return StartBatch(Base, Start);
+}
+
+bool StartBatch(TBaseRec& Base, TBatchStart Start) {
+  constexpr const char* OpName = "BeginBatch";
+  if (!BatchAwaitsStart(Base) || Start == TBatchStart::Undecided) {
+    ErrorLog(Base, OpName, InBatch(Base) ? ecBatchBegun : ecNoBatch, Base.BaseFN);
+    return false;
+  }
+  // Set aside while the base is loaded: BEGIN goes straight to the log, and the load is no
+  // change inside the batch.
+  std::unique_ptr<TBatchState, TBatchStateDeleter> state = std::move(Base.Batch);
   try {
     FunctionLog(Base, 1, OpName,
                 BatchText(Base) + (Start == TBatchStart::CreateBase ? " CREATE" : ""));
@@ -62,11 +78,16 @@ bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
       UnSetBaseBusy(Base, OpName);
       return false;
     }
+    if (Start == TBatchStart::LoadBase && !RefuseLinesAfterCategories(Base, OpName)) {
+      UnSetBaseBusy(Base, OpName);
+      return false;
+    }
   } catch (...) {
     ReleaseBusyMarkerQuietly(Base);
     throw;
   }
-  Base.Batch.reset(std::make_unique<TBatchState>(Base.LogFN).release());
+  Base.Batch = std::move(state);
+  Base.Batch->Started = true;
   return true;
 }
 
@@ -75,6 +96,10 @@ bool EndBatch(TBaseRec& Base) {
   if (!InBatch(Base)) {
     ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
     return false;
+  }
+  if (!Base.Batch->Started) {
+    FinishBatch(Base, OpName);
+    return true;
   }
   bool saved = true;
   try {
@@ -93,6 +118,10 @@ void CancelBatch(TBaseRec& Base) {
   constexpr const char* OpName = "CancelBatch";
   if (!InBatch(Base)) {
     ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
+    return;
+  }
+  if (!Base.Batch->Started) {
+    FinishBatch(Base, OpName);
     return;
   }
   FunctionLog(Base, 2, OpName, ChangesText(Base) + " NOT SAVED: the changes logged since BeginBatch");

@@ -11,10 +11,13 @@ struct TBatchState {
   explicit TBatchState(const std::string& logFN) : Log(logFN) {}
 
   std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
+  bool Started = false;      // false between BeginBatch(Undecided) and StartBatch
   BatchLog Log;
 };
 
 // The log of the handle's batch; nullptr outside a batch.
 BatchLog* BatchLogOf(const TBaseRec& Base);
+// True inside a batch that was begun Undecided and not yet started: no change may be made.
+bool BatchAwaitsStart(const TBaseRec& Base);
 // One more successful change in the handle's batch.
 void CountBatchChange(TBaseRec& Base);

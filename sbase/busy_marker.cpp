@@ -5,24 +5,37 @@
 #include "sbase/busy_marker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "sbase/log_channel.h"
+#include "sbase/save_sequence.h"
 
 namespace {
 
 constexpr int BusyAttempts = 5;
 
-enum class TakeResult { Taken, LockRefused, Vanished };
+enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 
 // Opens without truncating (someone else may hold the file), locks, then checks that the path
-// still names the locked file: a stale-marker deleter may have unlinked it in between.
-TakeResult TakeMarker(TBaseRec& Base, const std::string& marker) {
-  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return TakeResult::LockRefused;
+// still names the locked file: a stale-marker deleter may have unlinked it in between. A marker
+// is only ever the file itself: its lock means nothing through a link. Failed leaves its reason.
+TakeResult TakeMarker(TBaseRec& Base, const std::string& marker, std::string& reason) {
+  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+  if (!fd.Valid()) {
+    reason = marker + ": " + OpenFailureReason(marker, errno);
+    return TakeResult::Failed;
+  }
+  if (!TryLockFile(fd.Get(), LockKind::Exclusive)) {
+    if (errno == EAGAIN || errno == EACCES) return TakeResult::HeldByOther;
+    reason = marker + ": " + std::strerror(errno);
+    return TakeResult::Failed;
+  }
   if (!SameFileAsPath(fd.Get(), marker)) return TakeResult::Vanished;
 
   const std::string content = ComputerName() + "\r\n";
@@ -41,7 +54,7 @@ TakeResult TakeMarker(TBaseRec& Base, const std::string& marker) {
 // Deletes the marker only when its lock can be had, and only while the path still names the
 // file locked: the owner deletes its marker under its lock, so it cannot change under ours.
 void DeleteIfStale(const std::string& marker) {
-  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_CLOEXEC));
+  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return;
   if (SameFileAsPath(fd.Get(), marker)) ::unlink(marker.c_str());
 }
@@ -83,17 +96,30 @@ std::string BusyMarkerName(const TBaseRec& Base) { return Base.BaseFN + "_BUSY";
 bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   if (Base.NoBusyMarker) return true;
   const std::string marker = BusyMarkerName(Base);
+  std::string reason;
   for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
-    if (!Exists(marker)) {
-      switch (TakeMarker(Base, marker)) {
+    struct stat st {};
+    if (::lstat(marker.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + std::strerror(errno));
+        return false;
+      }
+      switch (TakeMarker(Base, marker, reason)) {
         case TakeResult::Taken:
           return true;
-        case TakeResult::LockRefused:
-          ErrorLog(Base, FuncName, ecSetBusy, Base.BaseFN);
+        case TakeResult::Failed:
+          ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, reason);
           return false;
         case TakeResult::Vanished:
           continue;  // deleted as stale under our hands: look again
+        case TakeResult::HeldByOther:
+          break;  // made by another save meanwhile: waited for like any live marker
       }
+    } else if (!S_ISREG(st.st_mode)) {
+      // Only another process's lock is worth waiting for; a link or a folder never goes away.
+      const std::string what = S_ISLNK(st.st_mode) ? "a symbolic link, not followed" : "not a regular file";
+      ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + what);
+      return false;
     }
     RetryPause();
     DeleteIfStale(marker);

@@ -96,7 +96,7 @@ bool CountBaseRows(const std::string& FileName, std::vector<TCatRowCount>& Count
     Problem = "the file is empty";
     return false;
   }
-  if (line.empty() || line.front() != 'C') line.remove_prefix(std::min<std::size_t>(3, line.size()));
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a UTF-8 byte-order mark
   constexpr std::string_view CategoriesKey = "CATEGORIES=";
   const auto categories =
       HasBaseKey(line, CategoriesKey) ? ParseWholeNumber(line.substr(CategoriesKey.size())) : std::nullopt;

@@ -18,6 +18,7 @@ constexpr const char* OpName = "CreateBase";
 // The handle as a load of the empty base leaves it.
 void MakeEmpty(TBaseRec& Base) {
   Base.Categories = 0;
+  Base.LinesAfterLastCategory = 0;
   Base.Loaded = true;
   Base.NeverLoaded = false;
   Base.Opening = false;
@@ -47,6 +48,10 @@ bool WriteEmptyBase(TBaseRec& Base) {
 
 bool CreateBase(TBaseRec& Base) {
   const std::string& B = Base.BaseFN;
+  if (BatchAwaitsStart(Base)) {
+    ErrorLog(Base, OpName, ecNoBatch, B);
+    return false;
+  }
   if (InBatch(Base)) {
     FunctionLog(Base, 1, OpName, B);
     MakeEmpty(Base);

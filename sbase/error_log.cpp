@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int MaxErrorCode = ecInvalidRowID;
+constexpr int MaxErrorCode = ecLinesAfterCategories;
 // A batch's log goes out in blocks of about this size.
 constexpr std::size_t LogBlockSize = 1 << 20;
 
@@ -62,6 +62,7 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
   t[ecBatchBegun] = "Batch already begun!";
   t[ecNoBatch] = "No batch begun!";
   t[ecInvalidRowID] = "Invalid RowID value!";
+  t[ecLinesAfterCategories] = ": lines after the last category! A save would drop them.";
   return t;
 }();
 
@@ -73,11 +74,18 @@ void AppendLinePrefix(std::string& out, const TBaseRec& Base) {
   else out.append(ComposeLinePrefix());
 }
 
+// Something stands at path, a link (even a dangling one) included.
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 // Appends to an existing file, or creates a missing one; -1 when neither works.
 int OpenForAppend(const std::string& path, bool create) {
   // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
-  // waiting for a reader.
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // waiting for a reader. A link is never followed: a planted one would take the lines (and
+  // create its target) wherever it leads.
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   // Created without truncating: a file that another process made in the meantime keeps its lines.
   if (create) flags |= O_CREAT;
   return ::open(path.c_str(), flags, 0666);
@@ -86,7 +94,7 @@ int OpenForAppend(const std::string& path, bool create) {
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
 UniqueFd OpenOrReport(const std::string& path) {
-  const bool create = !Exists(path);
+  const bool create = !NameTaken(path);
   UniqueFd fd(OpenForAppend(path, create));
   if (!fd.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
   return fd;
@@ -94,7 +102,7 @@ UniqueFd OpenOrReport(const std::string& path) {
 
 // The base's log, or, when it is held or unusable, this computer's own file beside it.
 UniqueFd OpenLog(const std::string& LogFN) {
-  const bool create = !Exists(LogFN);
+  const bool create = !NameTaken(LogFN);
   UniqueFd fd(OpenForAppend(LogFN, create));
   if (fd.Valid() || create) {
     if (!fd.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
@@ -189,7 +197,7 @@ void BatchLog::Close() {
 
 std::string ErrorMessage(std::int32_t Code) {
   if (Code < 0 || Code > MaxErrorCode) return "";
-  if (Code >= ecNoCategoriesTag && Code <= ecBadRowID)
+  if ((Code >= ecNoCategoriesTag && Code <= ecBadRowID) || Code == ecLinesAfterCategories)
     return "Line " + std::to_string(LineNo) + ErrorTexts[Code];
   return ErrorTexts[Code];
 }
@@ -220,8 +228,14 @@ std::string ToCp866(const std::string& Text) {
 
 void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
               const std::string& Detail) {
+  ErrorLogWithReason(Base, FuncName, Code, Detail, "");
+}
+
+void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
+                        const std::string& Detail, const std::string& Reason) {
   std::string text = FuncName + ": " + ErrorMessage(Code);
   if (!Detail.empty()) text += " (" + Detail + ")";
+  if (!Reason.empty()) text += ": " + Reason;
   std::string line;
   AppendLinePrefix(line, Base);
   line += text;

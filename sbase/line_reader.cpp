@@ -21,17 +21,18 @@ LineReader::LineReader(int fd, std::uint64_t fileSize, TCellStore& store, std::s
   data_ = store_.AddBlock(capacity_);
   pos_ = end_ = data_;
   *end_ = '\n';
-  ScanFromPos();
+  ScanFrom(pos_);
 }
 
-void LineReader::ScanFromPos() {
-  const auto offset = static_cast<std::size_t>(pos_ - data_);
+void LineReader::ScanFrom(const char* from) {
+  const auto offset = static_cast<std::size_t>(from - data_);
   block_ = data_ + (offset & ~std::size_t{63});
   bits_ = LineEndBits(block_) & (~std::uint64_t{0} << (offset & 63));
 }
 
-bool LineReader::ReadMore() {
+bool LineReader::ReadMore(const char* rescan) {
   if (eof_) return false;
+  const auto rescanOffset = static_cast<std::size_t>(rescan - data_);
   if (end_ == data_ + capacity_) {
     // The file grew while it was read. The new block takes a copy; the old one stays, for the
     // cells that already refer to it.
@@ -57,19 +58,21 @@ bool LineReader::ReadMore() {
       return false;
     }
     if (char* mark = static_cast<char*>(std::memchr(end_, EndOfFileMark, static_cast<std::size_t>(n)))) {
+      bytesAfterMark_ = mark + 1 < end_ + n ||
+                        static_cast<std::uint64_t>(end_ + n - data_) < fileSize_;
       end_ = mark;  // the reader takes 0x1A for the end of the file
       eof_ = true;
     } else {
       end_ += n;
     }
     *end_ = '\n';
-    ScanFromPos();  // the new bytes replace the guard the last scan saw
+    ScanFrom(data_ + rescanOffset);  // the new bytes replace the guard the last scan saw
     return true;
   }
 }
 
 bool LineReader::Empty() {
-  while (pos_ == end_ && !eof_) ReadMore();
+  while (pos_ == end_ && !eof_) ReadMore(end_);
   return pos_ == end_;
 }
 
@@ -90,7 +93,8 @@ std::string_view LineReader::Next() {
     // A line is complete when its end lies inside the data, and a CR is not the last byte read
     // (its LF may follow in the next read).
     const bool complete = stop < end_ && !(*stop == '\r' && stop + 1 == end_ && !eof_);
-    if (!complete && ReadMore()) continue;
+    // Up to stop (the guard, or a CR whose LF may follow) the line holds no line end.
+    if (!complete && ReadMore(stop)) continue;
     char* start = pos_;
     if (stop >= end_) {
       pos_ = end_;
@@ -101,7 +105,7 @@ std::string_view LineReader::Next() {
     if (pos_ - block_ < 64)
       bits_ &= ~std::uint64_t{0} << (pos_ - block_);
     else
-      ScanFromPos();
+      ScanFrom(pos_);
     return {start, static_cast<std::size_t>(stop - start)};
   }
 }

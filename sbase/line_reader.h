@@ -33,12 +33,17 @@ class LineReader {
   // The next line without its line end; once the data is used up, an empty line (whose first
   // byte is a line end, so that a cell may refer to it).
   std::string_view Next();
+  // True once a 0x1A has been read that is not the file's last byte: bytes follow the end of
+  // the data.
+  bool BytesAfterEndMark() const { return bytesAfterMark_; }
 
  private:
-  // Appends the next chunk of the file and scans again from pos_; false at its end.
-  bool ReadMore();
-  // The line ends of the 64-byte block that holds pos_, from pos_ on.
-  void ScanFromPos();
+  // Appends the next chunk of the file; false at its end. The scan for line ends goes on from
+  // rescan, the first byte not yet known to be none: each byte is looked at once, however
+  // many chunks a line spans.
+  bool ReadMore(const char* rescan);
+  // The line ends of the 64-byte block that holds from, from there on.
+  void ScanFrom(const char* from);
 
   int fd_;
   std::uint64_t fileSize_;
@@ -50,6 +55,7 @@ class LineReader {
   char* pos_ = nullptr;
   char* end_ = nullptr;  // the end of the bytes read, where a line end stands guard
   bool eof_ = false;
+  bool bytesAfterMark_ = false;
   // The line ends ahead: a 64-byte block (counted from data_) and its bits from pos_ on, so
   // that a chunk is split into lines a block at a time rather than a line at a time.
   const char* block_ = nullptr;

@@ -38,6 +38,11 @@ class BatchLog {
   std::string prefix_;
 };
 
+// ErrorLog with the reason of the failure after the detail: "Func: Message (Detail): Reason",
+// so that the line without a reason stays a prefix of the line with one.
+void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
+                        const std::string& Detail, const std::string& Reason);
+
 // The console line of the engine: its echoes and the log's notices.
 void ConsoleLine(std::string_view Line);
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::size_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 std::size_t HashNumber(std::uint32_t value) {
   // A multiplicative mix: consecutive IDs spread over the table.
@@ -31,6 +31,8 @@ std::int32_t ReadableRows(const IdColumn& ids, std::int32_t rows) {
 }  // namespace
 
 void RowIdIndex::Clear() {
+  entries_ = {};
+  moreRows_.assign(1, {});
   textSlots_ = {};
   textRows_ = -1;
   ClearNumbers();
@@ -46,63 +48,96 @@ void RowIdIndex::ClearNumbers() {
   numberRows_ = -1;
 }
 
-void RowIdIndex::InsertText(const IdColumn& ids, std::uint32_t position) {
+void RowIdIndex::PlaceEntry(std::uint32_t entry) {
   const std::size_t mask = textSlots_.size() - 1;
-  for (std::size_t slot = HashText(ids[position]) & mask;; slot = (slot + 1) & mask) {
-    if (textSlots_[slot] == 0) {
-      textSlots_[slot] = position;
-      return;
+  std::size_t slot = entries_[entry].Hash & mask;
+  while (textSlots_[slot] != 0) slot = (slot + 1) & mask;
+  textSlots_[slot] = entry + 1;
+}
+
+const RowIdIndex::TextEntry* RowIdIndex::FindText(std::uint64_t hash) const {
+  if (textSlots_.empty()) return nullptr;
+  const std::size_t mask = textSlots_.size() - 1;
+  for (std::size_t slot = hash & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
+    const TextEntry& entry = entries_[textSlots_[slot] - 1];
+    if (entry.Hash == hash) return &entry;
+  }
+  return nullptr;
+}
+
+void RowIdIndex::InsertText(const IdColumn& ids, std::uint32_t position) {
+  const std::uint64_t hash = HashText(ids[position]);
+  const std::size_t mask = textSlots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
+    TextEntry& entry = entries_[textSlots_[slot] - 1];
+    if (entry.Hash != hash) continue;
+    // Rows come in row order, so the rows of one text stay in row order.
+    if (entry.More == 0) {
+      entry.More = static_cast<std::uint32_t>(moreRows_.size());
+      moreRows_.emplace_back();
     }
+    moreRows_[entry.More].push_back(static_cast<std::int32_t>(position));
+    return;
+  }
+  textSlots_[slot] = static_cast<std::uint32_t>(entries_.size()) + 1;
+  entries_.push_back({hash, position, 0});
+  // Kept at most half full: a table of twice the entries.
+  if (entries_.size() * 2 > textSlots_.size()) {
+    textSlots_.assign(textSlots_.size() * 2, 0);
+    for (std::uint32_t e = 0; e < entries_.size(); ++e) PlaceEntry(e);
   }
 }
 
 void RowIdIndex::SyncText(const IdColumn& ids, std::int32_t rows) {
   const std::int32_t readable = ReadableRows(ids, rows);
   if (textRows_ == readable) return;
-  const std::size_t wanted = CapacityFor(static_cast<std::size_t>(readable));
-  std::int32_t from = textRows_ < 0 ? 0 : textRows_;
   // Fewer rows than indexed: not a column this index has seen grow, so it starts over.
-  if (wanted > textSlots_.size() || readable < textRows_) {
-    // Rebuilt in row order, which keeps equal IDs in row order along their probe sequence.
-    textSlots_.assign(wanted, 0);
-    from = 0;
+  if (textRows_ < 0 || readable < textRows_) {
+    entries_.clear();
+    moreRows_.assign(1, {});
+    // Room for as many texts as rows from the start: a first build never grows the table.
+    textSlots_.assign(CapacityFor(static_cast<std::size_t>(readable)), 0);
+    textRows_ = 0;
   }
-  for (std::int32_t r = from + 1; r <= readable; ++r) InsertText(ids, static_cast<std::uint32_t>(r));
+  for (std::int32_t r = textRows_ + 1; r <= readable; ++r) InsertText(ids, static_cast<std::uint32_t>(r));
   textRows_ = readable;
 }
 
 std::int32_t RowIdIndex::First(const IdColumn& ids, std::int32_t rows, std::string_view text) {
-  SyncText(ids, rows);
-  if (textRows_ <= 0) return -1;
-  const std::size_t mask = textSlots_.size() - 1;
-  for (std::size_t slot = HashText(text) & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask)
-    if (ids[textSlots_[slot]] == text) return static_cast<std::int32_t>(textSlots_[slot]);
-  return -1;
+  return FirstAfter(ids, rows, text, 0);
 }
 
 std::int32_t RowIdIndex::FirstAfter(const IdColumn& ids, std::int32_t rows, std::string_view text,
                                     std::int32_t after) {
   SyncText(ids, rows);
-  std::int32_t first = -1;
-  if (textRows_ <= 0) return first;
-  // The whole probe sequence: a changed cell may sit in the sequence of another text.
-  const std::size_t mask = textSlots_.size() - 1;
-  for (std::size_t slot = HashText(text) & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask) {
-    const auto position = static_cast<std::int32_t>(textSlots_[slot]);
-    if (position > after && (first == -1 || position < first) && ids[textSlots_[slot]] == text)
-      first = position;
-  }
-  return first;
+  const TextEntry* entry = FindText(HashText(text));
+  if (entry == nullptr) return -1;
+  // A row whose cell was rewritten since it was indexed no longer counts.
+  const auto holds = [&](std::int32_t position) {
+    return ids[static_cast<std::size_t>(position)] == text;
+  };
+  const auto first = static_cast<std::int32_t>(entry->First);
+  if (first > after && holds(first)) return first;
+  if (entry->More == 0) return -1;
+  const std::vector<std::int32_t>& more = moreRows_[entry->More];
+  for (auto at = std::upper_bound(more.begin(), more.end(), after); at != more.end(); ++at)
+    if (holds(*at)) return *at;
+  return -1;
 }
 
 std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows,
                                           std::string_view text) {
   std::vector<std::int32_t> found;
   SyncText(ids, rows);
-  if (textRows_ <= 0) return found;
-  const std::size_t mask = textSlots_.size() - 1;
-  for (std::size_t slot = HashText(text) & mask; textSlots_[slot] != 0; slot = (slot + 1) & mask)
-    if (ids[textSlots_[slot]] == text) found.push_back(static_cast<std::int32_t>(textSlots_[slot]));
+  const TextEntry* entry = FindText(HashText(text));
+  if (entry == nullptr) return found;
+  const auto keep = [&](std::int32_t position) {
+    if (ids[static_cast<std::size_t>(position)] == text) found.push_back(position);
+  };
+  keep(static_cast<std::int32_t>(entry->First));
+  if (entry->More != 0)
+    for (const std::int32_t position : moreRows_[entry->More]) keep(position);
   return found;
 }
 

@@ -3,8 +3,9 @@
 // column, each built on its first use and caught up with the rows appended since:
 // - by the exact text of the ID cell, for lookups ("007" is not row 7);
 // - the IDs read as whole numbers, for AddRow's step past IDs in use ("007" counts as 7).
-// IDs may repeat; lookups by text see the rows in row order. The owner clears the index
-// whenever the ID column changes other than by appending (a load).
+// IDs may repeat: the rows of one text are kept together, in row order, under one entry, so a
+// lookup costs the same however many rows share its text. The owner clears the index whenever
+// the ID column changes other than by appending (a load).
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -40,11 +41,25 @@ class RowIdIndex {
   void SyncRange(const IdColumn& ids, std::int32_t rows);
   void SyncNumbers(const IdColumn& ids);
   void InsertText(const IdColumn& ids, std::uint32_t position);
+  // The entry of text, or nullptr.
+  struct TextEntry;
+  const TextEntry* FindText(std::uint64_t hash) const;
+  void PlaceEntry(std::uint32_t entry);
   void InsertNumber(std::int32_t value);
   void ClearNumbers();
 
-  // Open addressing with linear probing. Text slots hold row positions (0: empty); rows are
-  // inserted in row order, so along a probe sequence equal IDs appear in row order.
+  // One entry per distinct text, known by its 64-bit hash (the cells themselves may be rewritten,
+  // or reloaded into other memory, while the index lives): its first row, and the rest of its
+  // rows when it has more (an index into moreRows_, 0 for none). Every row found is checked
+  // against its cell as it stands, so texts that share a hash only share an entry.
+  struct TextEntry {
+    std::uint64_t Hash;
+    std::uint32_t First;
+    std::uint32_t More;
+  };
+  std::vector<TextEntry> entries_;
+  std::vector<std::vector<std::int32_t>> moreRows_{1};  // element 0 unused
+  // Open addressing with linear probing over the entries: slot = entry + 1, 0 empty.
   std::vector<std::uint32_t> textSlots_;
   std::int32_t textRows_ = -1;  // rows indexed; -1 before the first use
   // Number slots hold the values; 0 stands for empty, so the value 0 is kept aside.

@@ -1,29 +1,38 @@
 // The save sequence, the one way a base file changes.
 //
-// Files of a base B: the busy marker B_BUSY, the backup B_BACKUP, the new base B_NEW (only
-// while it is renamed over B), the log B_base.log, and the temporary file
-// AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by every base of that file name.
+// Files of a base B: the busy marker B_BUSY, the backup B_BACKUP, the new backup B_BACKUP_NEW
+// and the new base B_NEW (each only until it is renamed over B_BACKUP or B), the log
+// B_base.log, and the temporary file AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by
+// every base of that file name.
+//
+// None of them is written through a symbolic link that someone planted: B_BACKUP_NEW and B_NEW
+// are made new (whatever stands there is removed, a link itself), so a link at B_BACKUP or B_NEW
+// is replaced, not followed; the marker and the temporary file must be the files themselves for
+// their locks to mean anything, so a link there makes the save fail with a line naming it; a
+// log that is a link is not appended to (its lines go to the fallback log, error_log.cpp).
 //
 // The steps of one change outside a batch (a "save"):
 //   1. take the busy marker (busy_marker.cpp); a marker that its owner still holds makes the
 //      change fail "BASE IS BUSY!" after five attempts, and nothing is logged;
 //   2. log BEGIN;
-//   3. load B into the handle (read_base.cpp), so the change starts from the latest base;
+//   3. load B into the handle (read_base.cpp), so the change starts from the latest base; a
+//      file with lines after its last category is refused, since the save would drop them;
 //   4. the operation's own tests on its arguments and the handle;
 //   5. make the temporary folder when it is missing;
 //   6. open the temporary file, wait (at most 30 s, EngineTiming) for its lock, empty it;
 //   7. make the change in the handle (its "Col" lines are logged here) and write the whole
 //      handle to the temporary file;
-//   8. copy B to B_BACKUP;
+//   8. copy B to B_BACKUP_NEW with B's mode bits, flush it to disk and rename it over
+//      B_BACKUP: the backup before stays whole until the new one is;
 //   9. copy the temporary file to B_NEW, give it B's mode bits, flush it to disk and rename it
 //      over B, then flush the folder: at every moment B is the old or the new base, whole;
 //  10. log OK;
 //  11. release the marker.
 // The handle then equals the new file, so it is not loaded again. A failure in a step is
-// reported under the operation's name and releases the marker; steps 1 to 7 leave B, B_BACKUP
-// and the log's earlier lines as they were, step 8 leaves B, step 9 leaves B and the new
-// backup, and a failed step 9 removes B_NEW. After a failed step 8 or 9 the handle is loaded
-// again, so that it shows the base file as it stayed.
+// reported under the operation's name, with the system's reason where there is one, and
+// releases the marker; steps 1 to 7 leave B, B_BACKUP and the log's earlier lines as they were,
+// step 8 leaves B and B_BACKUP, step 9 leaves B and the new backup; a failed step 8 or 9 removes
+// its new file, and the handle is loaded again, so that it shows the base file as it stayed.
 //
 // A batch runs the same steps spread out: BeginBatch is steps 1 to 3 (a batch that creates a
 // base skips 3), each change inside it is steps 2, 4, the handle half of 7, and 10, and
@@ -40,8 +49,8 @@
 //     owner is gone), then checks the path still names the file it locked.
 //   - B: a load holds a shared lock while it reads, without waiting (a held file counts as a
 //     failed open, retried five times 500 ms apart); a copy holds a shared lock on its source.
-//   - B_BACKUP and B_NEW: the copy holds an exclusive lock on its destination, taken before it
-//     is emptied, so a file that anyone else holds is never cut.
+//   - B_BACKUP_NEW and B_NEW: created exclusively by the copy, so no file that anyone else holds
+//     is ever cut; B_BACKUP and B are only ever replaced by a rename.
 //   - The temporary file: exclusive from its open in step 6 until step 7 is written, then
 //     shared (the copy of step 9 reads it under a shared lock) until the replace is done: saves
 //     of two bases of one file name take turns on it.
@@ -55,24 +64,31 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "fileutil/file_utils.h"
+#include "fileutil/fresh_copy.h"
 #include "sbase/base_writer.h"
 #include "sbase/batch.h"
 #include "sbase/busy_marker.h"
 #include "sbase/engine_timing.h"
+#include "sbase/log_channel.h"
 
 namespace {
 
 constexpr auto TempLockPoll = std::chrono::milliseconds(20);
 
-bool LockTempFile(int fd) {
+// The reason of a lock that could not be had (its errno in Err): the system's, unless another
+// holder kept it.
+std::string LockTempFile(int fd, int& Err) {
   const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
   for (;;) {
-    if (TryLockFile(fd, LockKind::Exclusive)) return true;
-    if (errno != EAGAIN && errno != EACCES) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (TryLockFile(fd, LockKind::Exclusive)) return {};
+    Err = errno;
+    if (Err != EAGAIN && Err != EACCES) return std::strerror(Err);
+    if (std::chrono::steady_clock::now() >= deadline) return "held by another save";
     std::this_thread::sleep_for(TempLockPoll);
   }
 }
@@ -83,16 +99,24 @@ UniqueFd OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
   const std::string folder = TempFolder();
   if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
   TempFN = folder + FileNamePart(Base.BaseFN) + "_TEMP";
-  UniqueFd fd(::open(TempFN.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  // Its lock keeps saves apart only when it is the file itself, never a link.
+  UniqueFd fd(::open(TempFN.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
   int err = fd.Valid() ? 0 : errno;
-  if (fd.Valid() && !LockTempFile(fd.Get())) {
-    err = errno;
-    fd.Reset();
+  std::string reason = fd.Valid() ? "" : OpenFailureReason(TempFN, err);
+  if (fd.Valid()) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      err = EINVAL;
+      reason = "not a regular file";
+    } else {
+      reason = LockTempFile(fd.Get(), err);
+    }
+    if (!reason.empty()) fd.Reset();
   }
   if (!fd.Valid()) {
     std::string detail = TempFN;
     if (Options.TempErrorWithIoRes) detail += " IORes=" + std::to_string(err);
-    ErrorLog(Base, Options.FuncName, ecTempRewrite, detail);
+    ErrorLogWithReason(Base, Options.FuncName, ecTempRewrite, detail, reason);
     return fd;
   }
   if (::ftruncate(fd.Get(), 0) != 0) throw IoError(Options.FuncName, TempFN, errno);
@@ -120,35 +144,26 @@ std::string FolderOf(const std::string& Path) {
   return folder.empty() ? "." : folder;
 }
 
-// One attempt of step 9: the new base goes beside the old one under a fixed name and is renamed
-// over it. The new file, then the folder's entry, reach the disk before the save reports
-// success, so a power cut afterwards cannot lose it.
-bool ReplaceBase(const std::string& BaseFN, const std::string& FuncName) {
-  struct stat old {};
-  const bool hadBase = ::stat(BaseFN.c_str(), &old) == 0;
-  const std::string fresh = BaseFN + "_NEW";
-  // Nothing of a failed replace stays behind (a full disk, say), but a folder of that name is
-  // not ours to remove.
-  const auto removeFresh = [&fresh] {
-    struct stat left {};
-    if (::lstat(fresh.c_str(), &left) == 0 && !S_ISDIR(left.st_mode)) ::unlink(fresh.c_str());
-  };
-  bool replaced = false;
-  try {
-    replaced = SCopyFile(TempFN, fresh, false, "") == 0;
-    if (replaced && hadBase) replaced = ::chmod(fresh.c_str(), old.st_mode & 07777) == 0;
-    if (replaced) SyncPath(fresh, O_RDONLY, FuncName);
-    if (replaced) replaced = ::rename(fresh.c_str(), BaseFN.c_str()) == 0;
-  } catch (...) {
-    removeFresh();
-    throw;
+// One attempt of step 8 or 9: Source copied whole to Target + "_NEW" (made new, with B's mode
+// bits when B exists), flushed, and renamed over Target; then the folder's entry reaches the
+// disk too, so a power cut afterwards cannot lose it. Empty when done, else the reason; nothing
+// of a failed attempt stays behind (a full disk, say), while a folder of that name is not ours
+// to remove.
+std::string ReplaceByCopy(const std::string& Source, const std::string& Target,
+                          const std::string& BaseFN, const std::string& FuncName) {
+  struct stat base {};
+  std::optional<mode_t> mode;
+  if (::stat(BaseFN.c_str(), &base) == 0) mode = base.st_mode & 07777;
+  const std::string fresh = Target + "_NEW";
+  std::string reason = CopyToNewFile(Source, fresh, mode, FuncName);
+  if (!reason.empty()) return reason;
+  if (::rename(fresh.c_str(), Target.c_str()) != 0) {
+    reason = Target + ": " + std::strerror(errno);
+    RemoveUnlessFolder(fresh);
+    return reason;
   }
-  if (!replaced) {
-    removeFresh();
-    return false;
-  }
-  SyncPath(FolderOf(BaseFN), O_RDONLY | O_DIRECTORY, FuncName);
-  return true;
+  SyncPath(FolderOf(Target), O_RDONLY | O_DIRECTORY, FuncName);
+  return {};
 }
 
 template <class Attempt>
@@ -163,16 +178,21 @@ bool WithAttempts(int Attempts, Attempt&& Try) {
 // Steps 8 and 9; false after a reported failure.
 bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways) {
   const std::string& B = Base.BaseFN;
+  std::string reason;
   if (BackupAlways || Exists(B)) {
-    if (!WithAttempts(Options.CopyAttempts,
-                      [&] { return SCopyFile(B, B + "_BACKUP", false, "") == 0; })) {
-      ErrorLog(Base, Options.FuncName, ecBackupRewrite, B);
+    if (!WithAttempts(Options.CopyAttempts, [&] {
+          reason = ReplaceByCopy(B, B + "_BACKUP", B, Options.FuncName);
+          return reason.empty();
+        })) {
+      ErrorLogWithReason(Base, Options.FuncName, ecBackupRewrite, B, reason);
       return false;
     }
   }
-  if (!WithAttempts(Options.CopyAttempts,
-                    [&] { return ReplaceBase(B, Options.FuncName); })) {
-    ErrorLog(Base, Options.FuncName, ecBaseRewrite, B);
+  if (!WithAttempts(Options.CopyAttempts, [&] {
+        reason = ReplaceByCopy(TempFN, B, B, Options.FuncName);
+        return reason.empty();
+      })) {
+    ErrorLogWithReason(Base, Options.FuncName, ecBaseRewrite, B, reason);
     return false;
   }
   return true;
@@ -200,6 +220,7 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
     ErrorLog(Base, Options.FuncName, ecOpenFailed, Base.BaseFN);
     return false;
   }
+  if (!RefuseLinesAfterCategories(Base, Options.FuncName)) return false;
   if (!Change.Check(Base)) return false;
   UniqueFd temp = OpenTempFile(Base, Options);
   if (!temp.Valid()) return false;
@@ -218,6 +239,10 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
 }  // namespace
 
 bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
+  if (BatchAwaitsStart(Base)) {
+    ErrorLog(Base, Options.FuncName, ecNoBatch, Base.BaseFN);
+    return false;
+  }
   if (InBatch(Base)) {
     FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
     if (!Change.Check(Base)) return false;
@@ -236,6 +261,13 @@ bool SaveBatch(TBaseRec& Base, const std::string& FuncName) {
   if (!temp.Valid()) return false;
   WriteTempFile(Base, options, temp);
   return BackupAndReplace(Base, options, false);
+}
+
+std::string OpenFailureReason(const std::string& Path, int Err) {
+  struct stat st {};
+  if (Err == ELOOP && ::lstat(Path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return "a symbolic link, not followed";
+  return std::strerror(Err);
 }
 
 std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }

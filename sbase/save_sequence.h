@@ -58,6 +58,10 @@ bool UnderMarker(TBaseRec& Base, const std::string& FuncName, Body&& Run) {
 // batch holds. Backup only when the base file exists. Reports its failures under FuncName.
 bool SaveBatch(TBaseRec& Base, const std::string& FuncName);
 
+// Why an open of Path failed with Err: a symbolic link that an open without following links
+// met is named as such, anything else by the system's message.
+std::string OpenFailureReason(const std::string& Path, int Err);
+
 // The folder of the temporary files: AppDataDir + "Ubrel/SBASE/".
 std::string TempFolder();
 // The file-name part of a path: everything after its last "/".

@@ -724,7 +724,7 @@ TEST_F(RunTest, FailingSavesAreReported) {
   EXPECT_EQ(batch.Stdout, console.substr(0, console.find("\nDone!")));
   // The reason, which the engine's message does not give, is named after it.
   EXPECT_EQ(batch.Stderr.substr(0, batch.Stderr.find(". Nothing was saved")),
-            "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP); " +
+            "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP): Not a directory; " +
                 "the temporary folder " + file + "/Ubrel/SBASE/ cannot be used: " + file +
                 " is a file, not a folder (chosen by APPDATA=" + file + ChosenBy);
   EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written.\n"))

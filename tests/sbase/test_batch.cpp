@@ -220,7 +220,7 @@ TEST_F(BatchTest, BeginEndAndCancel) {
   WriteFileBytes(appFile, "x");
   appData_.Set(appFile);
   EXPECT_FALSE(EndBatch(Base));
-  EXPECT_EQ(LastError(), "EndBatch: TempFN rewrite error! (" + appFile + "/Ubrel/SBASE/b_TEMP)");
+  EXPECT_EQ(LastError(), "EndBatch: TempFN rewrite error! (" + appFile + "/Ubrel/SBASE/b_TEMP): Not a directory");
   EXPECT_FALSE(InBatch(Base));
   EXPECT_FALSE(Exists(B + "_BUSY"));
   EXPECT_EQ(ReadFileBytes(B), created);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/common/scoped_working_folder.h"
 #include "writer_support.h"
@@ -95,6 +96,88 @@ TEST_F(LinkTest, EveryNameOfABaseSharesOneMarker) {
   EXPECT_EQ(BusyMarkerState(Base).State, TMarkerState::Held);
   ASSERT_TRUE(UnSetBaseBusy(viaLink, "Test"));
   EXPECT_EQ(BusyMarkerState(Base).State, TMarkerState::None);
+}
+
+// Links planted at the side files of a save: none is written through, to a file that exists or
+// to one that does not. A link where the backup or a new file is made is replaced by the file
+// itself; one at the marker or the temporary file makes the save fail with a line naming it; one
+// at the log sends its lines to the fallback log.
+TEST_F(LinkTest, PlantedLinksAtTheSideFilesAreNeverWrittenThrough) {
+  const std::string start = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
+                                      "ID", "name", "1", "old"});
+  const std::string fallback = dir_ / (std::string(TestComputer) + "_b_base.log");
+  struct Case {
+    std::string Name;
+    std::function<std::string()> At;  // where the link is planted
+    bool Saved;
+    std::string Error;  // {B}, {T}: the base, the temporary file
+  };
+  const std::vector<Case> cases = {
+      {"backup", [&] { return Backup(); }, true, ""},
+      {"new backup", [&] { return Backup() + "_NEW"; }, true, ""},
+      {"new base", [&] { return B + "_NEW"; }, true, ""},
+      {"log", [&] { return Log(); }, true, ""},
+      {"fallback log", [&] { return fallback; }, true, ""},
+      {"temporary file", [&] { return Temp(); }, false,
+       "AddRow: TempFN rewrite error! ({T}): a symbolic link, not followed"},
+      {"marker", [&] { return B + "_BUSY"; }, false,
+       "AddRow: SetBaseBusy error! ({B}): {B}_BUSY: a symbolic link, not followed"},
+  };
+  for (const bool victimExists : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name + (victimExists ? " -> victim" : " -> missing"));
+      TempDir fresh;
+      appData_.Set(fresh / "app");
+      fs::create_directories(fresh / "app/Ubrel/SBASE");
+      const std::string temp = fresh / "app/Ubrel/SBASE/b_TEMP";
+      for (const std::string& side : {Backup(), Backup() + "_NEW", B + "_NEW", Log(), fallback})
+        ::unlink(side.c_str());
+      WriteFileBytes(B, start);
+      const std::string victim = fresh / "victim";
+      if (victimExists) {
+        WriteFileBytes(victim, "precious");
+        ::chmod(victim.c_str(), 0444);
+      }
+      const std::string at = c.Name == "temporary file" ? temp : c.At();
+      if (c.Name == "fallback log") Link(victim, Log());  // the log falls back, and that too is a link
+      Link(victim, at);
+
+      const bool saved = AddRow(Base, "C", {"", "new"}) != -1;
+      EXPECT_EQ(saved, c.Saved) << LastErrorText;
+      if (victimExists) {
+        EXPECT_EQ(ReadFileBytes(victim), "precious");
+        EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      } else {
+        EXPECT_FALSE(fs::exists(victim));
+      }
+      if (saved) {
+        EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=1",
+                                              "ROWS=2", "ID", "name", "1", "old", "2", "new"}));
+        EXPECT_FALSE(IsLink(B));
+        EXPECT_EQ(ReadFileBytes(Backup()), start);
+        EXPECT_FALSE(IsLink(Backup()));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(B + "_NEW")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Backup() + "_NEW")));
+      } else {
+        std::string error = c.Error;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{B}", B}, {"{T}", temp}})
+          for (auto i = error.find(key); i != std::string::npos; i = error.find(key, i + value.size()))
+            error.replace(i, key.size(), value);
+        EXPECT_EQ(LastError(), error);
+        EXPECT_EQ(ReadFileBytes(B), start);
+        EXPECT_TRUE(IsLink(at));
+      }
+      if (c.Name == "log") {
+        EXPECT_TRUE(IsLink(Log()));
+        EXPECT_NE(ReadFileBytes(fallback).find("AddRow: OK: "), std::string::npos);
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(B + "_BUSY")) && c.Name != "marker");
+      ::unlink(at.c_str());
+      ::unlink(Log().c_str());
+      if (victimExists) ::chmod(victim.c_str(), 0644);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Loading a base: malformed files with their exact reports, files that load, the status flags
 // and partial content after a failure, the busy case, and every fixture base.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,7 +45,10 @@ TEST_F(ReadBaseTest, MalformedBasesReportCodeLineAndDetail) {
   const MalformedCase cases[] = {
       {"empty file", "", "ReadBase: Empty base file! ({BASE})", -1},
       {"0x1A as first byte", "\x1A" "CATEGORIES=0\r\n", "ReadBase: Empty base file! ({BASE})", -1},
-      {"lower-case first key", "categories=0\r\n", "ReadBase: Line 1" + msg20 + " ({BASE})", 1},
+      {"three bytes other than a byte-order mark", "xyzCATEGORIES=0\r\n",
+       "ReadBase: Line 1" + msg20 + " ({BASE})", 1},
+      {"a byte-order mark's first two bytes", "\xEF\xBB" "CATEGORIES=0\r\n",
+       "ReadBase: Line 1" + msg20 + " ({BASE})", 1},
       {"empty first line", "\r\nCATEGORIES=0\r\n", "ReadBase: Line 1" + msg20 + " ({BASE})", 1},
       {"category count not a number", "CATEGORIES=1a\r\n",
        "ReadBase: Line 1: Invalid Categories value! Base file closed. ({BASE})", 1},
@@ -127,6 +132,7 @@ TEST_F(ReadBaseTest, WellFormedVariantsLoad) {
       {"empty base with lines after it", "CATEGORIES=0\r\ngarbage\r\nNAME=\r\n", 0, 0, 0, ""},
       {"byte-order mark", "\xEF\xBB\xBF" + OneCategory("1", "1", "ID\r\nc\r\n5\r\nv\r\n"), 1, 1, 1, "v"},
       {"byte-order mark before a lower-case key", "\xEF\xBB\xBF" "categories=0\r\n", 0, 0, 0, ""},
+      {"lower-case first key", "categories=0\r\n", 0, 0, 0, ""},
       {"LF line ends", "CATEGORIES=1\nNAME=X\nLASTID=0\nCOLS=1\nROWS=1\nID\nc\n5\nv\n", 1, 1, 1, "v"},
       {"CR line ends", "CATEGORIES=1\rNAME=X\rLASTID=0\rCOLS=1\rROWS=1\rID\rc\r5\rv", 1, 1, 1, "v"},
       {"mixed line ends", "CATEGORIES=1\nNAME=X\rLASTID=0\r\nCOLS=1\nROWS=1\r\rc\n5\r\nv", 1, 0, 0, ""},
@@ -140,6 +146,8 @@ TEST_F(ReadBaseTest, WellFormedVariantsLoad) {
       {"0x1A after the last row", OneCategory("1", "1", "ID\r\nc\r\n5\r\nv\x1A\r\nrest"), 1, 1, 1, "v"},
       {"no columns and no rows", OneCategory("0", "0", "ID\r\n"), 1, 0, 0, "ID"},
       {"no columns, header at the file's end", OneCategory("0", "0", ""), 1, 0, 0, ""},
+      {"a value across many reads", OneCategory("1", "2", "ID\r\nc\r\n5\r\n" + std::string(3 << 20, 'v') + "\r\n6\r\nw\r\n"),
+       1, 1, 2, "w"},
       {"extreme whole numbers", "CATEGORIES=1\r\nNAME=X\r\nLASTID=-2147483648\r\nCOLS=0\r\nROWS=1\r\nID\r\n2147483647\r\n",
        1, 0, 1, "2147483647"},
   };
@@ -180,6 +188,72 @@ TEST_F(ReadBaseTest, LinesAcrossReadChunksLoadWhole) {
       EXPECT_EQ(GetValue(base, "X", 1, 3), "z");
       EXPECT_EQ(LineNo, 13);
     }
+  }
+}
+
+// Peak resident memory in kB of a child process that loads path; -1 when the child failed.
+long LoadPeakKb(const std::string& path, bool load) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (load) {
+      TBaseRec base;
+      InitBase(base, path);
+      ::_exit(ReadBase(base) ? 10 : 11);
+    }
+    ::_exit(11);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 11)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// Counts that the rest of the file cannot hold are refused, naming their line, before anything
+// is allocated for them, and a load's memory stays near the file's size whatever its counts
+// say: measured in a child process against one that loads nothing.
+TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
+  const std::string filler(2 << 20, 'x');
+  const std::string shortLines = [] {
+    std::string text;
+    for (int r = 1; r <= 300000; ++r) text += "1\r\n";
+    return text;
+  }();
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::string Tail;
+    std::int64_t Line;
+  };
+  const std::vector<Case> cases = {
+      {"categories", "CATEGORIES=2000000\r\n" + OneCategory("0", "1", "ID\r\n1\r\n") + filler,
+       "Line 1: Invalid Categories value! Base file closed. ({BASE})", 1},
+      {"columns, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=2000000\r\nROWS=1\r\n" + filler,
+       "Line 4: Invalid Cols value! Base file closed. (2000000)", 4},
+      {"columns, later categories need their lines",
+       "CATEGORIES=2\r\nNAME=X\r\nLASTID=0\r\nCOLS=3\r\nROWS=0\r\nID\r\n",
+       "Line 4: Invalid Cols value! Base file closed. (3)", 4},
+      {"rows, short lines", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + shortLines,
+       "Line 5: Invalid Rows value! Base file closed. (2000000)", 5},
+      {"rows, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + filler,
+       "Line 7: Invalid RowID value! Base file closed. (" + filler + ")", 7},
+  };
+  const long idle = LoadPeakKb("", false);
+  ASSERT_GT(idle, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Write(c.Bytes);
+    std::string tail = c.Tail;
+    if (const auto at = tail.find("{BASE}"); at != std::string::npos) tail.replace(at, 6, path);
+    TBaseRec base;
+    InitBase(base, path);
+    EXPECT_FALSE(ReadBase(base));
+    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
+    EXPECT_EQ(LineNo, c.Line);
+    const long peak = LoadPeakKb(path, true);
+    ASSERT_GT(peak, 0);
+    const long fileKb = static_cast<long>(c.Bytes.size() / 1024);
+    EXPECT_LE(peak - idle, fileKb * 3 / 2 + 16 * 1024) << "file " << fileKb << " kB";
   }
 }
 
@@ -253,6 +327,24 @@ TEST_F(ReadBaseTest, ReloadOverLargerGridGivesTheNewBaseExactly) {
   EXPECT_EQ(Grid(cat), (std::vector<std::vector<std::string>>{{"ID", "7"}, {"a", "short"}}));
 }
 
+// Names that no wait would change fail at once with the system's reason, never as busy.
+TEST_F(ReadBaseTest, AFolderOrAPipeFailsAtOnceWithItsReason) {
+  const std::string folder = dir_ / "folder.sdb", pipe = dir_ / "pipe.sdb";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& [name, reason] : {std::pair<std::string, std::string>{folder, "Is a directory"},
+                                     {pipe, "not a regular file"}}) {
+    SCOPED_TRACE(name);
+    TBaseRec base;
+    InitBase(base, name);
+    CountedPauses pauses;
+    EXPECT_FALSE(ReadBase(base));
+    EXPECT_EQ(pauses.Count(), 0);
+    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: Base opening error! (" + name + "): " + reason))
+        << LastErrorText;
+  }
+}
+
 TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
   TBaseRec base;
   InitBase(base, "");
@@ -271,25 +363,22 @@ TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
 
 TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   const std::string path = Write("CATEGORIES=0\r\n");
-  const std::string folder = dir_ / "folder.sdb";
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   // Another open file description holding an exclusive lock stands for another process's save.
   UniqueFd holder(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   ASSERT_TRUE(holder.Valid());
   ASSERT_TRUE(TryLockFile(holder.Get(), LockKind::Exclusive));
   LogReadBase = true;  // even then, code 40 stays out of the log
-  for (const std::string& name : {path, folder}) {
-    SCOPED_TRACE(name);
+  {
     TBaseRec base;
-    InitBase(base, name);
+    InitBase(base, path);
     CountedPauses pauses;
     EXPECT_FALSE(ReadBase(base));
     EXPECT_EQ(pauses.Count(), 5);
-    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: BASE IS BUSY! (" + name + ")"));
+    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: BASE IS BUSY! (" + path + ")"));
     EXPECT_TRUE(base.Opening);
     EXPECT_FALSE(base.Reading);
     const std::string log = ReadFileBytes(base.LogFN);
-    EXPECT_NE(log.find("ReadBase: BEGIN: " + name), std::string::npos);
+    EXPECT_NE(log.find("ReadBase: BEGIN: " + path), std::string::npos);
     EXPECT_EQ(log.find("BUSY"), std::string::npos);
   }
   // A shared holder (another reader) does not block a load.

@@ -2,6 +2,7 @@
 // non-numeric IDs, grown row by row across the index's own growth, as AddRow grows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "fileutil/whole_number.h"
@@ -46,6 +47,30 @@ TEST(RowIdIndexTest, AnswersAsAScanWhileRowsAreAppended) {
     ids.push_back(store.Put(rows % 11 == 5 ? odd[static_cast<std::size_t>(rows) % odd.size()]
                                             : std::to_string(value(random))));
   }
+  // Cells rewritten after they were indexed: a row whose cell is no longer the text is never
+  // found; the rows after a position come in row order.
+  for (std::int32_t r = 3; r <= 699; r += 5) ids[static_cast<std::size_t>(r)] = store.Put("x");
+  for (int probe = -3; probe <= 61; probe += 4) {
+    const std::string text = std::to_string(probe);
+    const auto all = ScanAll(ids, 699, text);
+    ASSERT_EQ(index.All(ids, 699, text), all) << text;
+    for (const std::int32_t after : {0, 1, 100, 350, 698}) {
+      const auto next = std::upper_bound(all.begin(), all.end(), after);
+      ASSERT_EQ(index.FirstAfter(ids, 699, text, after), next == all.end() ? -1 : *next)
+          << text << " after " << after;
+    }
+  }
+  // The same texts in other memory (a reload of the base into a fresh store) are still found:
+  // the index keeps no bytes of the cells it read.
+  {
+    TCellStore other;
+    IdColumn copy{other.Put("ID")};
+    for (std::size_t r = 1; r < ids.size(); ++r) copy.push_back(other.Put(ids[r]));
+    store = std::move(other);
+    ids = std::move(copy);
+  }
+  for (int probe = -3; probe <= 61; probe += 8)
+    ASSERT_EQ(index.All(ids, 699, std::to_string(probe)), ScanAll(ids, 699, std::to_string(probe)));
   // Cleared, it reads the column anew: a load replaced it.
   ids[1] = store.Put("999");
   index.Clear();

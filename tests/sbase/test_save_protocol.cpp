@@ -68,7 +68,7 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
     std::string Name;
     std::function<void()> Break;
     std::function<bool()> Run;
-    std::string Error;     // {B} the base, {appfile} the file named by APPDATA
+    std::string Error;     // {B} the base, {appfile} the file named by APPDATA; the reason last
     std::string Backup;    // "" : the backup stays as it was
     std::string Temp;      // "" : no temporary file
     int Pauses;            // five attempts with a pause after each
@@ -76,25 +76,25 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   const std::string oldBackup = "old backup";
   const std::vector<Case> cases = {
       {"6 AddRow", appDataIsAFile, [&] { return AddRow(Base, "C", {"", "new"}) != -1; },
-       "AddRow: TempFN rewrite error! (" + tempOf6 + ")", "", "", 0},
+       "AddRow: TempFN rewrite error! (" + tempOf6 + "): Not a directory", "", "", 0},
       {"6 RewriteRow", appDataIsAFile, [&] { return RewriteRow(Base, "C", 1, {"", "new"}); },
-       "RewriteRow: TempFN rewrite error! (" + tempOf6 + " IORes=20)", "", "", 0},
+       "RewriteRow: TempFN rewrite error! (" + tempOf6 + " IORes=20): Not a directory", "", "", 0},
       {"8 AddCat", backupIsAFolder,
        [&] {
          AddCat(Base, "D", 0, 0);
          return LastError().rfind("AddCat: ", 0) != 0;
        },
-       "AddCat: BaseBackUp rewrite error! ({B})", "",
+       "AddCat: BaseBackUp rewrite error! ({B}): {B}_BACKUP: Is a directory", "",
        BaseText({"CATEGORIES=2", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
                                       "ID", "name", "1", "old", "NAME=D", "LASTID=0", "COLS=0",
                                       "ROWS=0", "ID"}),
        0},
       {"8 AddRow", backupIsAFolder, [&] { return AddRow(Base, "C", {"", "new"}) != -1; },
-       "AddRow: BaseBackUp rewrite error! ({B})", "", WithRow2, 5},
+       "AddRow: BaseBackUp rewrite error! ({B}): {B}_BACKUP: Is a directory", "", WithRow2, 5},
       {"9 SetColNames", newIsAFolder, [&] { return SetColNames(Base, "C", {"", "Name"}); },
-       "SetColNames: Base rewrite error! ({B})", Start, named, 0},
+       "SetColNames: Base rewrite error! ({B}): {B}_NEW: Is a directory", Start, named, 0},
       {"9 RewriteRow", newIsAFolder, [&] { return RewriteRow(Base, "C", 1, {"", "new"}); },
-       "RewriteRow: Base rewrite error! ({B})", Start, rewritten, 5},
+       "RewriteRow: Base rewrite error! ({B}): {B}_NEW: Is a directory", Start, rewritten, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -113,7 +113,8 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
     std::string error = c.Error;
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"{B}", B},
                                      {"{appfile}", appFile}})
-      if (const auto at = error.find(key); at != std::string::npos) error.replace(at, key.size(), value);
+      for (auto at = error.find(key); at != std::string::npos; at = error.find(key, at + value.size()))
+        error.replace(at, key.size(), value);
     EXPECT_EQ(LastError(), error);
     EXPECT_EQ(ReadFileBytes(B), Start);
     if (!c.Name.starts_with("8")) {  // there the backup is a folder
@@ -136,12 +137,12 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
 }
 
 TEST_F(SaveProtocolTest, IoErrorLeavingASaveReleasesTheMarker) {
-  ::mkdir((dir_ / "app").c_str(), 0777);
-  ::mkdir((dir_ / "app/Ubrel").c_str(), 0777);
-  ::mkdir((dir_ / "app/Ubrel/SBASE").c_str(), 0777);
-  ASSERT_EQ(::symlink("/dev/full", Temp().c_str()), 0);
   WriteFileBytes(B, Start);
-  EXPECT_THROW(AddRow(Base, "C", {"", "new"}), IoError);
+  {
+    // The temporary file, the first file the save writes, cannot hold the new base.
+    const FileSizeLimit full(Start.size() + 2);
+    EXPECT_THROW(AddRow(Base, "C", {"", "new"}), IoError);
+  }
   EXPECT_FALSE(Exists(B + "_BUSY"));
   EXPECT_FALSE(Base.BusyFile.Valid());
   EXPECT_EQ(ReadFileBytes(B), Start);
@@ -264,22 +265,32 @@ TEST_F(SaveProtocolTest, AStoppedSaveHoldingTheTemporaryFileBlocksOthersOnlySoLo
   const auto waited = std::chrono::steady_clock::now() - start;
   EngineTiming = saved;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
-  EXPECT_EQ(LastError(), "AddRow: TempFN rewrite error! (" + Temp() + ")");
+  EXPECT_EQ(LastError(), "AddRow: TempFN rewrite error! (" + Temp() + "): held by another save");
   EXPECT_EQ(ReadFileBytes(B), before);
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
-// A replace that fails half-way (here a full disk) leaves no B_NEW behind, and the base whole.
-TEST_F(SaveProtocolTest, AFailedReplaceLeavesNoNewFileBehind) {
-  WriteFileBytes(B, Start);
-  ASSERT_EQ(::symlink("/dev/full", (B + "_NEW").c_str()), 0);
-  EXPECT_THROW(AddRow(Base, "C", {"", "new"}), IoError);
+// A backup that a full disk stops half-way: the backup before stays whole, no cut copy is left
+// anywhere, the base stays as it was, and the next save goes through.
+TEST_F(SaveProtocolTest, ABackupStoppedHalfWayLeavesThePreviousBackup) {
+  const std::string longCell(4000, 'x');
+  const std::string big = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
+                                    "ID", "name", "1", longCell});
+  WriteFileBytes(B, big);
+  WriteFileBytes(Backup(), "the backup before");
+  {
+    // Room for the new, short base in the temporary file, not for a copy of the long one.
+    const FileSizeLimit full(2000);
+    EXPECT_THROW(RewriteRow(Base, "C", 1, {"", "short"}), IoError);
+  }
+  EXPECT_EQ(ReadFileBytes(Backup()), "the backup before");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Backup() + "_NEW")));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(B + "_NEW")));
-  EXPECT_EQ(ReadFileBytes(B), Start);
+  EXPECT_EQ(ReadFileBytes(B), big);
   EXPECT_FALSE(Exists(B + "_BUSY"));
-  // The next save goes through.
-  EXPECT_EQ(AddRow(Base, "C", {"", "new"}), 2) << LastErrorText;
-  EXPECT_EQ(ReadFileBytes(B), WithRow2);
+  ASSERT_TRUE(RewriteRow(Base, "C", 1, {"", "short"})) << LastErrorText;
+  EXPECT_EQ(ReadFileBytes(Backup()), big);
+  EXPECT_EQ(GetValue(Base, "C", 1, 1), "short");
 }
 
 // CreateBase takes the marker like any writer: a base that another process is saving is not

@@ -1,6 +1,8 @@
 // The sbase tool, run as a real process.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +26,7 @@ struct ToolIo {
   bool WithFile = true;  // B as the first argument
   std::string Input;     // standard input
   OutputTo Output = OutputTo::File;
+  bool InputIsAFolder = false;  // standard input is a folder: every read of it fails
 };
 
 class SbaseToolTest : public WriterTest {
@@ -47,7 +50,8 @@ class SbaseToolTest : public WriterTest {
                                : io.Output == OutputTo::DevFull  ? ChildStream::File("/dev/full")
                                                                  : ChildStream::File(out);
     ChildProcess tool = ChildProcess::Program(
-        argv, {.In = ChildStream::File(in), .Out = output, .Err = ChildStream::File(err)});
+        argv, {.In = ChildStream::File(io.InputIsAFolder ? dir_.Path() : in), .Out = output,
+               .Err = ChildStream::File(err)});
     ::close(unread[1]);
     const int status = tool.Wait();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
@@ -121,14 +125,18 @@ TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   EXPECT_FALSE(Exists(Log()));
 }
 
-// The backup's writes fail (it leads to a full device): the save ends with the error's text.
+// A disk that fills during the save: it ends with the error's text, the base as it was.
 TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
   ASSERT_EQ(Run({"create"}).Exit, 0);
-  ASSERT_EQ(::symlink("/dev/full", Backup().c_str()), 0);
-  const ToolRun run = Run({"addcat", "C", "1", "0"});
+  ToolRun run;
+  {
+    // Room for the tool's own lines and the log, not for the new base.
+    const FileSizeLimit full(4000);
+    run = Run({"addcat", "C", "1", "1000"});
+  }
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.starts_with("SCopyFile: " + Backup() + ": ")) << run.Err;
-  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
+  EXPECT_TRUE(run.Err.starts_with("AddCat: " + Temp() + ": File too large")) << run.Err;
+  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
   EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
@@ -138,6 +146,10 @@ TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
 TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{"bogus"}, "unknown command \"bogus\""},
+      // A long argument is quoted by its first 80 bytes, cut where a character begins.
+      {{std::string(79, 'a') + "\u0451" + std::string(100000, 'b')},
+       "unknown command \"" + std::string(79, 'a') + "\"..."},
+      {{"get", "C", std::string(80, '7') + "x"}, "\"" + std::string(80, '7') + "\"... is not a whole number"},
       {{"create", "extra"}, "\"create\" takes [--force]"},
       {{"create", "--force", "--force"}, "\"create\" takes [--force]"},
       {{"addcat", "N", "1"}, "\"addcat\" takes NAME COLS ROWS"},
@@ -394,6 +406,168 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_EQ(cancelled.Exit, 2);
   EXPECT_EQ(cancelled.Err, "line 2: \"list\" does not change the base; the batch is cancelled\n");
   EXPECT_EQ(ReadFileBytes(B), saved);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+// A base the user may not read, or a folder the user may not write: the tool fails at once with
+// the system's reason, never as busy. Root reads and writes anywhere, so then the tool runs as
+// the unprivileged user 65534.
+TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
+  const bool root = ::geteuid() == 0;
+  ::chmod(dir_.Path().c_str(), root ? 0755 : 0555);
+  const std::string err = dir_ / "stderr";
+  const auto runUnprivileged = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{SBASE_TOOL, B};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto body = [&] {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                   ::setresuid(65534, 65534, 65534) != 0))
+        return 77;
+      std::vector<char*> pointers;
+      for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+      pointers.push_back(nullptr);
+      ::execv(pointers[0], pointers.data());
+      return 127;
+    };
+    return ChildProcess(body, {.Err = ChildStream::File(err)}).ExitCode();
+  };
+  WriteFileBytes(B, "CATEGORIES=0\r\n");
+  ::chmod(B.c_str(), 0000);
+  const int unreadable = runUnprivileged({"check"});
+  if (unreadable == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(unreadable, 1);
+  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - ReadBase: Base opening error! (" + B +
+                                           "): Permission denied\n"))
+      << ReadFileBytes(err);
+
+  ::chmod(B.c_str(), 0644);
+  EXPECT_EQ(runUnprivileged({"addcat", "C", "1", "0"}), 1);
+  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - AddCat: SetBaseBusy error! (" + B + "): " + B +
+                                           "_BUSY: Permission denied\n"))
+      << ReadFileBytes(err);
+  ::chmod(dir_.Path().c_str(), 0755);
+  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
+}
+
+// A file that holds more than its header declares: readers load it as before, but a change
+// (which would drop the rest) and `check` refuse it, naming the first line after the last
+// category. Line ends and a final 0x1A after it are no such lines.
+TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
+  const std::string one = BaseText({"NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "a", "1", "x"});
+  const std::string two = BaseText({"NAME=B", "LASTID=0", "COLS=0", "ROWS=0", "ID"});
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::int64_t Line;  // 0: nothing after the last category
+  };
+  const std::vector<Case> cases = {
+      {"header declares one category less", "CATEGORIES=1\r\n" + one + two, 10},
+      {"other bytes after the last category", "CATEGORIES=1\r\n" + one + "\r\n\r\ngarbage", 12},
+      {"bytes after a 0x1A", "CATEGORIES=1\r\n" + one + "\x1A" "more", 10},
+      {"no categories, then lines", "CATEGORIES=0\r\nNAME=A\r\n", 2},
+      {"line ends and a final 0x1A", "CATEGORIES=1\r\n" + one + "\r\n\n\r\x1A", 0},
+      {"nothing after", "CATEGORIES=1\r\n" + one, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(B, c.Bytes);
+    const ToolRun list = Run({"list"});
+    EXPECT_EQ(list.Exit, 0) << list.Err;
+    const ToolRun check = Run({"check"});
+    const ToolRun change = Run({"colnames", "A", "n"});
+    const ToolRun batch = RunWith({"batch"}, {true, "colnames\tA\tn\n", OutputTo::File});
+    if (c.Line == 0) {
+      EXPECT_EQ(check.Out, "OK\n");
+      EXPECT_EQ(change.Exit, 0) << change.Err;
+      EXPECT_EQ(batch.Exit, 0) << batch.Err;
+      continue;
+    }
+    const std::string what =
+        Join("Line ", std::to_string(c.Line), ": lines after the last category! A save would drop them. (", B, ")\n");
+    EXPECT_EQ(check.Exit, 1);
+    EXPECT_TRUE(check.Err.ends_with(" - ReadBase: " + what)) << check.Err;
+    EXPECT_EQ(change.Exit, 1);
+    EXPECT_TRUE(change.Err.ends_with(" - SetColNames: " + what)) << change.Err;
+    EXPECT_EQ(batch.Exit, 1);
+    EXPECT_TRUE(batch.Err.ends_with(" - BeginBatch: " + what)) << batch.Err;
+    EXPECT_EQ(ReadFileBytes(B), c.Bytes);
+    EXPECT_FALSE(Exists(B + "_BUSY"));
+  }
+}
+
+// A category far beyond any base is refused by its size, never by an allocation that fails.
+TEST_F(SbaseToolTest, AddcatOfTooManyCellsIsRefused) {
+  ASSERT_EQ(Run({"create"}).Exit, 0);
+  const ToolRun run = Run({"addcat", "B", "0", "2147483647"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
+  EXPECT_NE(run.Err.find("AddCat: Array length error! (B): too many cells"), std::string::npos) << run.Err;
+  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
+}
+
+// Batch input that is not there whole: nothing is saved and the reason is named. A last line
+// without its line end is a writer stopped mid-line; input that cannot be read ends the batch.
+TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
+  const std::string start = BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=2", "ROWS=0",
+                                      "ID", "1", "2"});
+  struct Case {
+    std::string Name;
+    std::string Input;
+    bool Folder;
+    int Exit;
+    std::string Err;
+  };
+  const std::vector<Case> cases = {
+      {"cut last line", "addrow\tF\tAcme\tKyiv\naddrow\tF\tBeta\tLv", false, 2,
+       "line 2: the last line has no line end; the batch is cancelled\n"},
+      {"cut only line", "addrow\tF\tAcme\tKyiv", false, 2,
+       "line 1: the last line has no line end; the batch is cancelled\n"},
+      {"cut create", "create", false, 2,
+       "line 1: the last line has no line end; the batch is cancelled\n"},
+      {"empty input", "", false, 0, ""},
+      {"unreadable input", "", true, 1,
+       "sbase: standard input: Is a directory; the batch is cancelled\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(B, start);
+    ::unlink(Backup().c_str());
+    const ToolRun run = RunWith({"batch"}, {true, c.Input, OutputTo::File, c.Folder});
+    EXPECT_EQ(run.Exit, c.Exit);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(ReadFileBytes(B), start);
+    EXPECT_FALSE(Exists(Backup()));
+    EXPECT_FALSE(Exists(B + "_BUSY"));
+  }
+}
+
+// The marker is the batch's before its first line arrives: meanwhile the base is busy for every
+// other writer, and the first line still chooses how the batch begins.
+TEST_F(SbaseToolTest, BatchHoldsTheMarkerFromBeforeItsFirstLine) {
+  WriteFileBytes(B, "not a base\r\n");
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  const std::string err = dir_ / "stderr";
+  ChildProcess tool = ChildProcess::Program(
+      {SBASE_TOOL, B, "batch"}, {.In = ChildStream::Fd(input[0]), .Out = ChildStream::File(dir_ / "stdout"),
+                                 .Err = ChildStream::File(err)});
+  ::close(input[0]);
+  TBaseRec other;
+  InitBase(other, B);
+  // Waits (without a bound of its own: the test's timeout is the bound) for the marker.
+  while (BusyMarkerState(other).State != TMarkerState::Held) ::usleep(1000);
+  {
+    CountedPauses pauses;
+    EXPECT_FALSE(CreateBase(other));
+    EXPECT_EQ(LastError(), "CreateBase: BASE IS BUSY! (" + B + ")");
+  }
+  const std::string lines = "create --force\naddcat\tF\t0\t0\n";
+  ASSERT_EQ(::write(input[1], "create\t--force\naddcat\tF\t0\t0\n", lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  ::close(input[1]);
+  const int status = tool.Wait();
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << ReadFileBytes(err);
+  EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 

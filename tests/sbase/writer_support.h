@@ -2,6 +2,9 @@
 // Helpers of the writer tests: a base beside its own application-data folder, the log without
 // its time stamps, generated bases; and the child processes of tests/common, which hold or drop
 // a busy marker.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sstream>
 #include <vector>
 
@@ -11,6 +14,29 @@
 #include "tests/common/scoped_env.h"
 
 inline constexpr const char* TestComputer = "PC7";
+
+// A full disk, as this process and the children it starts meet it: no file may grow beyond
+// Bytes (writes past it fail with EFBIG instead of raising SIGXFSZ), for the object's life.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t Bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = Bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+};
 
 // Texts joined by appending (g++ 12 warns falsely about "literal" + std::string temporaries).
 template <class... Parts>

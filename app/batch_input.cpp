@@ -1,0 +1,46 @@
+#include "app/batch_input.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr std::size_t ReadSize = std::size_t{1} << 16;
+}  // namespace
+
+BatchInput::Got BatchInput::Next(std::string& Line) {
+  for (;;) {
+    const std::size_t lf = buffer_.find('\n', scanned_);
+    if (lf != std::string::npos) {
+      Line.assign(buffer_, pos_, lf - pos_);
+      pos_ = scanned_ = lf + 1;
+      return Got::Line;
+    }
+    scanned_ = buffer_.size();
+    if (end_) {
+      if (pos_ == buffer_.size()) return Got::End;
+      Line.assign(buffer_, pos_, std::string::npos);
+      pos_ = scanned_;
+      return Got::Unterminated;
+    }
+    // The lines handed out make room, once they are at least half of what is held.
+    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
+      buffer_.erase(0, pos_);
+      scanned_ -= pos_;
+      pos_ = 0;
+    }
+    const std::size_t held = buffer_.size();
+    buffer_.resize(held + ReadSize);
+    ssize_t n;
+    do n = ::read(fd_, buffer_.data() + held, ReadSize);
+    while (n < 0 && errno == EINTR);
+    const int err = errno;
+    buffer_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) {
+      reason_ = std::strerror(err);
+      return Got::Failed;
+    }
+    if (n == 0) end_ = true;
+  }
+}
