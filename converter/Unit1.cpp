@@ -117,7 +117,8 @@ int TForm1::FormShow() {
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
   CheckSourceFile(SourceFileName);
   ODBCConnection1 =
-      OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings);
+      UseOdbc ? OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
+              : OpenMdbSource(AbsolutePath(SourceFileName), Warnings);
 
   WriteLine("Creating KXBase...");
   // The whole run is one batch: the marker held from before the creation to the end, one save.
@@ -202,15 +203,19 @@ std::string EngineErrorText() {
 namespace {
 
 constexpr const char* UsageLine =
-    "usage: kxconvert [--save-each-row] [--summary] [--help] [--version]";
+    "usage: kxconvert [--save-each-row] [--summary] [--odbc] [--help] [--version]";
 constexpr const char* HelpText =
-    "usage: kxconvert [--save-each-row] [--summary] [--help] [--version]\n"
+    "usage: kxconvert [--save-each-row] [--summary] [--odbc] [--help] [--version]\n"
     "Converts Tarnvik2.dat in the working folder into the category base KXBase.sdb.\n"
     "  --save-each-row  save the base after every change, as the old program did (slow: the\n"
     "                   time grows with the square of the rows; for reproducing its log and\n"
     "                   backup). By default the run is one batch, saved once at the end.\n"
     "  --summary        print the summary of the run on standard error also when it is not a\n"
     "                   terminal (on a terminal it is always printed)\n"
+    "  --odbc           read the source through the ODBC driver that base.dsn names\n"
+    "                   (\"Microsoft Access Driver (*.mdb)\") instead of directly through MDB\n"
+    "                   Tools' library (through MDB Tools' driver some long texts and dates\n"
+    "                   cannot be read whole: each such value is warned about)\n"
     "  --help           print this text\n"
     "  --version        print the version\n"
     "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
@@ -226,7 +231,7 @@ void PrintError(const std::string& text) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  bool saveEachRow = false, showSummary = false;
+  bool saveEachRow = false, showSummary = false, useOdbc = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -245,6 +250,10 @@ int RunApplication(int argc, char** argv) {
       showSummary = true;
       continue;
     }
+    if (arg == "--odbc") {
+      useOdbc = true;
+      continue;
+    }
     PrintError(std::string("kxconvert: unknown argument \"") + arg + "\"; " + UsageLine);
     return 64;
   }
@@ -252,6 +261,7 @@ int RunApplication(int argc, char** argv) {
   Form1 = std::make_unique<TForm1>();
   Form1->SaveEachRow = saveEachRow;
   Form1->ShowSummary = showSummary;
+  Form1->UseOdbc = useOdbc;
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {

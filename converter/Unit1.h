@@ -26,6 +26,9 @@ class TForm1 {
   bool SaveEachRow = false;
   // The summary also when standard error is not a terminal.
   bool ShowSummary = false;
+  // The source read through the ODBC driver that base.dsn names instead of directly through
+  // MDB Tools' library.
+  bool UseOdbc = false;
   // Called right after the final save, before its check; a seam for tests.
   std::function<void()> AfterSave;
 

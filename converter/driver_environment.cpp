@@ -12,3 +12,9 @@ void PrepareDriverEnvironment(const std::string& sourceCodePage) {
     throw RunError(std::string("cannot set the Access driver's environment: ") +
                    std::strerror(errno));
 }
+
+void PrepareLibraryEnvironment() {
+  if (::unsetenv("MDBOPTS") != 0 || ::unsetenv("MDBPATH") != 0)
+    throw RunError(std::string("cannot clear the Access library's environment: ") +
+                   std::strerror(errno));
+}

@@ -11,3 +11,8 @@
 
 // A failing change of the environment ends the run (RunError).
 void PrepareDriverEnvironment(const std::string& sourceCodePage);
+
+// Before MDB Tools' library is called directly: MDBOPTS (which it changes in place and which can
+// turn on debug output) and MDBPATH (see above) are removed. The character conversion is set per
+// handle by the reader, so MDBICONV and MDB_JET3_CHARSET are left alone.
+void PrepareLibraryEnvironment();

@@ -1,7 +1,8 @@
 #pragma once
 // The source database as the run sees it: a connection whose tables are read one row at a time,
 // every field already in its text form (field_text.h), in the source code page. Memory does not
-// grow with a table.
+// grow with a table. Two readers give the same text: the Access file read directly through MDB
+// Tools' library (the default), and the same file through an ODBC driver.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,8 +67,9 @@ class SourceCursor {
   virtual ~SourceCursor() = default;
 
   virtual const SourceFields& Fields() const = 0;
-  // The number of rows the driver counts in the table ("select count(*) from"), when it
-  // answers: the total of the read, and what the rows fetched are checked against.
+  // The number of rows the table counts (its own count, or the driver's "select count(*)
+  // from"), when there is one: the total of the read, and what the rows fetched are checked
+  // against.
   virtual std::optional<std::size_t> Counted() const = 0;
   // Moves to the next row; false after the last, once the read is complete and its warnings
   // are given. A failing read ends the run (RunError with the driver's text).
@@ -107,3 +109,9 @@ std::string SourceConnectionString(std::string_view user, std::string_view passw
 // which must outlive the connection.
 std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
                                          const std::string& fileDsnPath, SourceWarnings& warnings);
+
+// Opens the Access file at path directly through MDB Tools' library and reads its list of
+// tables once. Clears the library's settings of the environment first (driver_environment.h).
+// Warnings of every read go to warnings, which must outlive the source. A file that the library
+// cannot open ends the run (RunError).
+std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings& warnings);
