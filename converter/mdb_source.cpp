@@ -139,7 +139,17 @@ class MdbCursor : public SourceCursor {
       Complete();
       return false;
     }
-    ++fetched_;
+    for (;;) {
+      ++fetched_;
+      // Where a page is cut or zeroed, the library gives rows without a single value; they
+      // hold nothing to convert (not even the key every record has).
+      if (HasAValue() || columns_.empty()) break;
+      ++skipped_;
+      if (!mdb_fetch_row(table_.get())) {
+        Complete();
+        return false;
+      }
+    }
     damaged_.clear();
     for (std::size_t c = 0; c < columns_.size(); ++c) Decode(c);
     for (const auto& [column, what] : damaged_)
@@ -149,9 +159,19 @@ class MdbCursor : public SourceCursor {
   }
 
  private:
+  bool HasAValue() const {
+    for (const MdbColumn* col : columns_)
+      if (col->col_type == MDB_BOOL ? col->cur_value_len == 0 : col->cur_value_len != 0) return true;
+    return false;
+  }
+
   void Complete() {
     complete_ = true;
     ReportLibraryOutput();
+    if (skipped_ > 0)
+      warnings_.Warn(fields_.Table() + ": " + std::to_string(skipped_) + " row" +
+                     (skipped_ == 1 ? "" : "s") +
+                     " without a single value skipped (the library's read of a damaged file)");
     const std::size_t counted = table_->num_rows;
     if (fetched_ < counted)
       warnings_.Warn(fields_.Table() + ": only " + std::to_string(fetched_) + " of the " +
@@ -288,6 +308,7 @@ class MdbCursor : public SourceCursor {
   std::vector<std::pair<std::size_t, std::string>> damaged_;
   std::string longValue_;
   std::size_t fetched_ = 0;
+  std::size_t skipped_ = 0;  // rows without a single value
   bool readable_ = false;
   bool complete_ = false;
 };

@@ -1,14 +1,19 @@
-// The source layer on real Access files through the real driver: tables streamed row by row and
-// checked against the driver's count, the driver's environment, Access 97 text, dates the
-// driver cannot express, and a damaged file that the driver reads only in part.
+// The source layer on real Access files, through the real driver and read directly through MDB
+// Tools' library: tables streamed row by row and checked against their count, the readers'
+// environment, Access 97 text, dates the driver cannot express, values only the direct read
+// gives whole, and damaged files.
 #include <gtest/gtest.h>
 
+#include <glib.h>  // before the library's header
+#include <mdbtools.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -62,6 +67,7 @@ class SourceLayerTest : public ::testing::Test {
     const ScopedWorkingFolder working(dir_.Path());
     return OpenOdbcSource("admin", "2804417", dir_ / "base.dsn", warnings_);
   }
+  std::unique_ptr<SourceDb> OpenDirect() { return OpenMdbSource(dir_ / "Tarnvik2.dat", warnings_); }
 
   static TableRead ReadAll(SourceDb& db, const std::string& table) {
     TableRead read;
@@ -85,6 +91,9 @@ class SourceLayerTest : public ::testing::Test {
 };
 
 std::string Fixture(const std::string& path) {
+  // Fixtures kept compressed are unpacked by the build.
+  if (path.starts_with("full_values/"))
+    return ReadFileBytes(std::string(FULL_VALUES_FIXTURE_DIR) + "/" + path.substr(12));
   return ReadFileBytes(std::string(FIXTURES_DIR) + "/" + path);
 }
 
@@ -280,6 +289,207 @@ TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
   ASSERT_EQ(warnings_.Lines.size(), 1u);
   EXPECT_EQ(warnings_.Lines[0], "Clients: the Access driver reports: complaint at 1; complaint at "
                                 "2; complaint at 3; complaint at 7; complaint at 8; complaint at 12");
+}
+
+// The place in the file of a column's stored value in the row with that "Id" (a long integer in
+// the first column), found through the library itself; npos when there is none.
+std::size_t StoredValueOffset(const std::string& path, const std::string& table,
+                              const std::string& column, std::int32_t id) {
+  std::size_t found = std::string::npos;
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (mdb == nullptr || mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
+    mdb_close(mdb);
+    return found;
+  }
+  for (guint i = 0; i < mdb->catalog->len && found == std::string::npos; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (table != entry->object_name) continue;
+    MdbTableDef* def = mdb_read_table(entry);
+    if (def == nullptr) continue;
+    if (mdb_read_columns(def) != nullptr) {
+      mdb_rewind_table(def);
+      auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
+      while (found == std::string::npos && mdb_fetch_row(def)) {
+        std::int32_t rowId = 0;
+        std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
+        if (rowId != id) continue;
+        for (guint c = 0; c < def->num_cols; ++c) {
+          auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+          if (column == col->name)
+            found = static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
+                    static_cast<std::size_t>(col->cur_value_start);
+        }
+      }
+    }
+    mdb_free_tabledef(def);
+  }
+  mdb_close(mdb);
+  return found;
+}
+
+// What the mappings see is the same text from either reader, table by table, field by field.
+TEST_F(SourceLayerTest, TheDirectReadGivesTheTextOfTheDriver) {
+  for (const char* fixture : {"edge", "sample"}) {
+    PlaceSource(Fixture(std::string(fixture) + "/Tarnvik2.dat"));
+    const auto driver = Open();
+    const auto direct = OpenDirect();
+    for (const char* table :
+         {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
+      const TableRead viaDriver = ReadAll(*driver, table);
+      const TableRead read = ReadAll(*direct, table);
+      EXPECT_EQ(read.Names, viaDriver.Names) << fixture << " " << table;
+      EXPECT_EQ(read.Counted, viaDriver.Counted) << fixture << " " << table;
+      EXPECT_EQ(read.Fetched, read.Rows.size());
+      ASSERT_EQ(read.Rows.size(), viaDriver.Rows.size()) << fixture << " " << table;
+      for (std::size_t r = 0; r < read.Rows.size(); ++r)
+        EXPECT_EQ(read.Rows[r], viaDriver.Rows[r]) << fixture << " " << table << " row " << r;
+    }
+  }
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST_F(SourceLayerTest, TheDirectReadGivesEveryValueWhole) {
+  PlaceSource(Fixture("full_values/Tarnvik2.dat"));
+  const auto db = OpenDirect();
+  const TableRead orders = ReadAll(*db, "MainTable");
+  ASSERT_GE(orders.Rows.size(), 4u);
+  const auto column = [](const TableRead& read, const std::string& name) {
+    for (std::size_t c = 0; c < read.Names.size(); ++c)
+      if (read.Names[c] == name) return c;
+    ADD_FAILURE() << "no column " << name;
+    return std::size_t{0};
+  };
+  // 8,191 and 8,192 "я": 16,382 and 16,384 bytes of UTF-8, one byte each in Windows-1251.
+  const std::size_t memo = column(orders, "MemoField");
+  EXPECT_EQ(orders.Rows[1][memo], std::string(8191, '\xFF'));
+  EXPECT_EQ(orders.Rows[2][memo], std::string(8192, '\xFF'));
+  std::vector<std::size_t> longest;
+  for (const auto& row : orders.Rows) longest.push_back(row[memo].size());
+  const TableRead works = ReadAll(*db, "Repaired");
+  for (const auto& row : works.Rows) longest.push_back(row[column(works, "Diagnose")].size());
+  std::sort(longest.rbegin(), longest.rend());
+  EXPECT_EQ(longest[0], 1000000u);
+  EXPECT_EQ(longest[1], 350000u);
+  // Numeric(15,2) and Single prices, and dates before 30.12.1899 and up to the year 9999.
+  EXPECT_EQ(works.Rows[0][column(works, "Price")], "1800");
+  const TableRead parts = ReadAll(*db, "Details");
+  EXPECT_EQ(parts.Rows.back()[column(parts, "Price")], "0,25");
+  std::vector<std::string> dates;
+  for (const auto& row : orders.Rows) dates.push_back(row[column(orders, "GetDate")]);
+  for (const auto& row : works.Rows) dates.push_back(row[column(works, "RepairDate")]);
+  for (const char* date : {"14.06.1765 12:45:00", "30.12.1899", "29.12.1899 6:00:00", "01.01.0100",
+                           "31.12.9999 23:59:59", "01.02.1850"})
+    EXPECT_NE(std::find(dates.begin(), dates.end(), date), dates.end()) << date;
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST_F(SourceLayerTest, TheDirectReadTakesAccess97TextInTheSourceCodePageWhateverTheEnvironment) {
+  PlaceSource(Fixture("jet3/testIndexCodesV1997.mdb"));
+  // Settings the library would take from the environment: a code page that breaks the names,
+  // the header's code page, debug output, and a search path it would loop in.
+  ScopedEnv wrongIconv("MDBICONV", "CP1251");
+  ScopedEnv wrongCharset("MDB_JET3_CHARSET", "WINDOWS-1252");
+  ScopedEnv debug("MDBOPTS", "debug_all");
+  ScopedEnv loop("MDBPATH", ":/nonexistent");
+  const auto db = OpenDirect();
+  EXPECT_EQ(std::getenv("MDBOPTS"), nullptr);
+  EXPECT_EQ(std::getenv("MDBPATH"), nullptr);
+  const TableRead table = ReadAll(*db, "table1");
+  EXPECT_EQ(table.Names, (std::vector<std::string>{"name", "data"}));
+  EXPECT_EQ(table.Counted, table.Rows.size());
+  std::map<std::string, std::string> data;
+  for (const auto& row : table.Rows) data[row[0]] = row[1];
+  EXPECT_EQ(data["row192"], "AA\xC0" "AA");  // Cyrillic А
+  EXPECT_EQ(data["row255"], "AA\xFF" "AA");  // я
+  EXPECT_EQ(data["row65"], "AAAAA");
+  EXPECT_EQ(data["row152"], "AA?AA");  // undefined in Windows-1251
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST_F(SourceLayerTest, TheDirectReadEndsTheRunAtAMissingTableAndGivesStandardErrorBack) {
+  PlaceSource(Fixture("missing_table/Tarnvik2.dat"));
+  const auto db = OpenDirect();
+  struct stat before {}, after {};
+  ::fstat(STDERR_FILENO, &before);
+  try {
+    db->Select("Details");
+    ADD_FAILURE() << "no error for a missing table";
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
+        << e.what();
+  }
+  ::fstat(STDERR_FILENO, &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(ReadAll(*db, "CLIENTS").Rows.size(), ReadAll(*db, "Clients").Counted);
+}
+
+TEST_F(SourceLayerTest, TheDirectReadRefusesAFileThatIsNoAccessFile) {
+  PlaceSource(std::string(8192, 'x'));
+  EXPECT_THROW(OpenDirect(), RunError);
+}
+
+TEST_F(SourceLayerTest, TheDirectReadOfACutFileNamesTheTableReadInPart) {
+  const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
+  ASSERT_GT(large.size(), 2800000u) << "the build unpacks the large fixture";
+  PlaceSource(large.substr(0, 2800000));
+  const auto db = OpenDirect();
+  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired"}) {
+    const TableRead read = ReadAll(*db, table);
+    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
+  }
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+  const TableRead details = ReadAll(*db, "Details");
+  EXPECT_EQ(details.Counted, 11069u);
+  EXPECT_GT(details.Rows.size(), 0u);
+  EXPECT_LT(details.Rows.size(), 11069u);
+  // Every row given has its key; the rows without a single value that the library gives where
+  // a page is cut are counted apart.
+  for (const auto& row : details.Rows) EXPECT_FALSE(row[0].empty());
+  const std::size_t skipped = details.Fetched - details.Rows.size();
+  EXPECT_GT(skipped, 0u);
+  ASSERT_EQ(warnings_.Lines.size(), 3u);
+  EXPECT_EQ(warnings_.Lines[0].rfind("Details: the Access library reports: ", 0), 0u)
+      << warnings_.Lines[0];
+  EXPECT_NE(warnings_.Lines[0].find("is beyond EOF"), std::string::npos) << warnings_.Lines[0];
+  EXPECT_EQ(warnings_.Lines[1], "Details: " + std::to_string(skipped) +
+                                    " rows without a single value skipped (the library's read of "
+                                    "a damaged file)");
+  EXPECT_EQ(warnings_.Lines[2], "Details: only " + std::to_string(details.Fetched) +
+                                    " of the 11069 rows that the table counts were read");
+}
+
+// Values damaged in place: a date no calendar of the years 100 to 9999 holds, and a memo whose
+// pages lie beyond the end of the file. Each is named, its cell empty; the rest of the row and
+// the table are read.
+TEST_F(SourceLayerTest, TheDirectReadNamesADamagedValueAndLeavesItsCellEmpty) {
+  std::string bytes = Fixture("full_values/Tarnvik2.dat");
+  const std::string path = dir_ / "Tarnvik2.dat";
+  PlaceSource(bytes);
+  const std::size_t date = StoredValueOffset(path, "MainTable", "GetDate", 4);
+  const std::size_t memo = StoredValueOffset(path, "MainTable", "MemoField", 4);
+  ASSERT_NE(date, std::string::npos);
+  ASSERT_NE(memo, std::string::npos);
+  const double far = 1e300;
+  std::memcpy(bytes.data() + date, &far, sizeof far);
+  const std::uint32_t beyond = 0x7FFFFF00u;  // page row: a page far past the end
+  std::memcpy(bytes.data() + memo + 4, &beyond, sizeof beyond);
+  PlaceSource(bytes);
+
+  const auto db = OpenDirect();
+  const TableRead orders = ReadAll(*db, "MainTable");
+  EXPECT_EQ(orders.Rows.size(), orders.Counted);
+  ASSERT_GE(orders.Rows.size(), 4u);
+  EXPECT_EQ(orders.Rows[3][0], "4");
+  EXPECT_EQ(orders.Rows[3][2], "");
+  EXPECT_EQ(orders.Rows[3][9], "");
+  EXPECT_EQ(orders.Rows[3][6], "SO-417");
+  ASSERT_EQ(warnings_.Lines.size(), 3u);
+  EXPECT_EQ(warnings_.Lines[0], "MainTable row 4 field \"GetDate\": the date 1E300 (days since "
+                                "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
+  EXPECT_EQ(warnings_.Lines[1], "MainTable row 4 field \"MemoField\": the pages of its long value "
+                                "cannot be followed; the cell stays empty");
+  EXPECT_EQ(warnings_.Lines[2].rfind("MainTable: the Access library reports: ", 0), 0u)
+      << warnings_.Lines[2];
 }
 
 }  // namespace
