@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <optional>
 #include <regex>
 #include <filesystem>
 
@@ -28,6 +29,7 @@ const char* const Password = "kx;Pw{7}=q";
 
 std::string FixtureFile(const std::string& fixture, const std::string& file) {
   if (fixture == "large") return std::string(LARGE_FIXTURE_DIR) + "/" + file;
+  if (fixture == "full_values") return std::string(FULL_VALUES_FIXTURE_DIR) + "/" + file;
   return std::string(FIXTURES_DIR) + "/" + fixture + "/" + file;
 }
 
@@ -112,6 +114,9 @@ struct FixtureCase {
   int ExitCode;
   // What each line on standard error must say, in order; no lines for a clean run.
   std::vector<std::string> StderrLines;
+  // Through the ODBC driver (--odbc), where it differs: the exit code and the lines.
+  std::optional<int> OdbcExitCode = std::nullopt;
+  std::vector<std::string> OdbcStderrLines = {};
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -128,19 +133,34 @@ void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
 class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {
  protected:
-  void ExpectConverted(const RunResult& result, const std::string& folder) {
+  // Through --odbc a fixture's "*.odbc.expected" files hold where it has them. Where it has only
+  // outcome.odbc.expected, the driver cuts at a place of its own: no base to compare.
+  void ExpectConverted(const RunResult& result, const std::string& folder, bool odbc = false) {
     const FixtureCase& c = GetParam();
-    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stderr;
-    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, "console.expected")));
-    EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") ==
-                ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
-        << "the base differs from " << c.Name << "/KXBase.sdb.expected";
+    const auto expected = [&](const std::string& name) {
+      const std::string odbcName = name.substr(0, name.rfind('.')) + ".odbc.expected";
+      return odbc && fs::exists(FixtureFile(c.Name, odbcName)) ? odbcName : name;
+    };
+    const bool odbcDiffers = odbc && c.OdbcExitCode.has_value();
+    const int exitCode = odbcDiffers ? *c.OdbcExitCode : c.ExitCode;
+    const std::vector<std::string>& stderrLines = odbcDiffers ? c.OdbcStderrLines : c.StderrLines;
+    EXPECT_EQ(result.ExitCode, exitCode) << result.Stderr;
+    if (const std::string outcome = expected("outcome.expected"); fs::exists(FixtureFile(c.Name, outcome))) {
+      EXPECT_EQ(ReadFileBytes(FixtureFile(c.Name, outcome)), result.ExitCode == 0 ? "ok\n" : "warn\n")
+          << c.Name << "/" << outcome;
+    }
+    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, expected("console.expected"))));
+    const std::string base = expected("KXBase.sdb.expected");
+    if (!odbc || base != "KXBase.sdb.expected" || !fs::exists(FixtureFile(c.Name, "outcome.odbc.expected"))) {
+      EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") == ReadFileBytes(FixtureFile(c.Name, base)))
+          << "the base differs from " << c.Name << "/" << base;
+    }
     EXPECT_EQ(ReadFileBytes(folder + "/base.dsn"), DataSourceFile);
     const std::vector<std::string> lines = Lines(result.Stderr);
     EXPECT_TRUE(result.Stderr.empty() || result.Stderr.back() == '\n') << result.Stderr;
-    EXPECT_EQ(lines.size(), c.StderrLines.size()) << result.Stderr;
-    for (size_t i = 0; i < lines.size() && i < c.StderrLines.size(); ++i)
-      EXPECT_NE(lines[i].find(c.StderrLines[i]), std::string::npos) << lines[i];
+    EXPECT_EQ(lines.size(), stderrLines.size()) << result.Stderr;
+    for (size_t i = 0; i < lines.size() && i < stderrLines.size(); ++i)
+      EXPECT_NE(lines[i].find(stderrLines[i]), std::string::npos) << lines[i];
     EXPECT_TRUE(fs::is_regular_file(folder + "/KXBase.sdb_base.log"));
     EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb_BUSY"));
     ExpectPasswordNowhere(result);
@@ -171,23 +191,62 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
   EXPECT_EQ(withBatch.front(), "BeginBatch: BEGIN: BASE=[KXBase.sdb] CREATE");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FixtureRunTest,
-    ::testing::Values(
-        FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
-        FixtureCase{"missing_table", 1, {"select * from Details"}},
-        FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
-        FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
-        FixtureCase{"fraction_price", 1,
-                    {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
-        // Dates the driver cannot express: empty cells, each named, and exit code 2.
-        FixtureCase{"old_dates", 2,
-                    {"warning: MainTable row 3 field \"GetDate\": a date that the Access driver "
-                     "cannot give (before 30.12.1899 or a million days after it); the cell stays empty",
-                     "warning: Repaired row 2 field \"RepairDate\": a date that the Access driver "
-                     "cannot give",
-                     "2 warnings: the source was not read whole"}}),
-    [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.Name); });
+const FixtureCase FixtureCases[] = {
+    FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
+    FixtureCase{"missing_table", 1, {"select * from Details"}},
+    FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
+    FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
+    FixtureCase{"fraction_price", 1, {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
+    // Read directly, every date is in its cell. The driver cannot express these dates: empty
+    // cells, each named, and exit code 2.
+    FixtureCase{"old_dates", 0, {}, 2,
+                {"warning: MainTable row 3 field \"GetDate\": a date that the Access driver "
+                 "cannot give (before 30.12.1899 or a million days after it); the cell stays empty",
+                 "warning: Repaired row 2 field \"RepairDate\": a date that the Access driver "
+                 "cannot give",
+                 "2 warnings: the source was not read whole"}}};
+
+std::string FixtureCaseName(const ::testing::TestParamInfo<FixtureCase>& info) {
+  return info.param.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRunTest, ::testing::ValuesIn(FixtureCases), FixtureCaseName);
+
+// Every fixture through either reader, in the default mode: read directly, and through the ODBC
+// driver (--odbc), whose blind spots each give a warning naming table, row and field.
+class ReaderFixtureRunTest : public FixtureRunTest {};
+
+TEST_P(ReaderFixtureRunTest, ConvertsThroughEitherReaderAsItsExpectedFilesSay) {
+  CopySource(GetParam().Name);
+  ExpectConverted(Run(), run_);
+  SetAside("direct");
+  CopySource(GetParam().Name);
+  ExpectConverted(Run({"--odbc"}), run_, true);
+}
+
+std::vector<FixtureCase> ReaderFixtureCases() {
+  std::vector<FixtureCase> cases(std::begin(FixtureCases), std::end(FixtureCases));
+  // Values that the driver cannot give whole: memos of 16,382 bytes of UTF-8 and more, and dates
+  // before 30.12.1899. Its Numeric prices are read as numbers through the driver too.
+  const std::string mayBeCut = "a text of 1638";
+  const std::string dateLost = "a date that the Access driver cannot give";
+  cases.push_back(FixtureCase{
+      "full_values", 0, {}, 2,
+      {"warning: MainTable row 2 field \"MemoField\": " + mayBeCut,
+       "warning: MainTable row 3 field \"MemoField\": " + mayBeCut,
+       "warning: MainTable row 4 field \"MemoField\": " + mayBeCut,
+       "warning: MainTable row 6 field \"GetDate\": " + dateLost,
+       "warning: MainTable row 8 field \"GetDate\": " + dateLost,
+       "warning: MainTable row 9 field \"GetDate\": " + dateLost,
+       "warning: MainTable row 10 field \"GetDate\": " + dateLost,
+       "warning: Repaired row 1 field \"Diagnose\": " + mayBeCut,
+       "warning: Repaired row 3 field \"RepairDate\": " + dateLost,
+       "9 warnings: the source was not read whole"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
+                         FixtureCaseName);
 
 // The large fixture in the default mode (one save per change would take a quarter of an hour).
 TEST_F(RunTest, LargeFixtureConvertsExactly) {
@@ -200,20 +259,24 @@ TEST_F(RunTest, LargeFixtureConvertsExactly) {
               ReadFileBytes(FixtureFile("large", "KXBase.sdb.expected")));
 }
 
-// A damaged source: the driver gives half of "Details" (and rows without a value where its pages
-// are missing) and ends it as if complete. Never a plain success: the warnings and exit 2.
+// A damaged source: either reader gives half of "Details" (and rows without a value where its
+// pages are missing) and ends it as if complete. Never a plain success: the warnings and exit 2.
 TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   const std::string large = ReadFileBytes(FixtureFile("large", "Tarnvik2.dat"));
+  for (const bool odbc : {false, true}) {
+  SetAside(odbc ? "through_odbc" : "read_directly");
   WriteFileBytes(run_ + "/Tarnvik2.dat", large.substr(0, 2800000));
-  const RunResult result = Run();
+  const RunResult result = odbc ? Run({"--odbc"}) : Run();
   EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
   EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("large", "console.expected")));
   const std::vector<std::string> lines = Lines(result.Stderr);
   ASSERT_EQ(lines.size(), 4u) << result.Stderr;
-  EXPECT_EQ(lines[0].rfind("warning: Details: the Access driver reports: ", 0), 0u) << lines[0];
+  const std::string reader = odbc ? "driver" : "library";
+  EXPECT_EQ(lines[0].rfind("warning: Details: the Access " + reader + " reports: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("is beyond EOF"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("rows without a single value skipped"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find("of the 11069 rows that the driver counts were read"), std::string::npos);
+  EXPECT_NE(lines[2].find("of the 11069 rows that the " + std::string(odbc ? "driver" : "table") +
+                          " counts were read"), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3], "3 warnings: the source was not read whole");
   // What was read is in the base, and the base loads.
   TBaseRec base;
@@ -221,6 +284,7 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   ASSERT_TRUE(ReadBase(base)) << LastErrorText;
   EXPECT_GT(GetRowCount(base, "ADDEDDETAILS"), 5000);
   EXPECT_LT(GetRowCount(base, "ADDEDDETAILS"), 11069);
+  }
 }
 
 // The summary of the edge fixture, its seconds as "S".
@@ -318,6 +382,8 @@ TEST_F(RunTest, CommandLine) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--save-each-row]", 0), 0u) << help.Stdout;
+  EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
+  EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
@@ -346,16 +412,22 @@ TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {
 }
 
 TEST_F(RunTest, DriverSettingsOfTheEnvironmentThatBreakItAreIgnored) {
-  // MDBICONV=CP1251 crashes the driver on the first non-ASCII value; an empty element of
-  // MDBPATH makes its search for a file loop forever.
-  CopySource("edge");
-  const RunResult result =
-      Run({}, {"MDBICONV=CP1251", "MDBPATH=:/nonexistent", "MDB_JET3_CHARSET=CP1252"});
-  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
-  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
-  EXPECT_EQ(result.Stderr, "");
-  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
-              ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  // MDBICONV=CP1251 crashes the driver on the first non-ASCII value and breaks the library's
+  // names; an empty element of MDBPATH makes its search for a file loop forever; MDBOPTS turns
+  // on the library's debug output. Neither reader heeds them.
+  for (const bool odbc : {false, true}) {
+    SetAside(odbc ? "through_odbc" : "read_directly");
+    CopySource("edge");
+    const RunResult result =
+        Run(odbc ? std::vector<std::string>{"--odbc"} : std::vector<std::string>{},
+            {"MDBICONV=CP1251", "MDBPATH=:/nonexistent", "MDB_JET3_CHARSET=CP1252",
+             "MDBOPTS=debug_all"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  }
 }
 
 TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
@@ -364,7 +436,7 @@ TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
   CopySource("edge");
   const std::string password = "kx" "DSN" "4417";
   const RunResult result =
-      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {}});
+      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
@@ -392,16 +464,20 @@ TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
 }
 
 TEST_F(RunTest, SourceThatIsAFolderFailsToConnectAndLeavesTheBase) {
+  for (const bool odbc : {false, true}) {
+  SetAside(odbc ? "through_odbc" : "read_directly");
   fs::create_directory(run_ + "/Tarnvik2.dat");
   WriteFileBytes(run_ + "/KXBase.sdb", "an older base\r\n");
-  const RunResult result = Run();
+  const RunResult result = odbc ? Run({"--odbc"}) : Run();
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
+  EXPECT_NE(result.Stderr.find(odbc ? "cannot connect" : "cannot open the source"), std::string::npos)
+      << result.Stderr;
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "an older base\r\n");
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_base.log"));
   ExpectPasswordNowhere(result);
+  }
 }
 
 // Running again over a folder never loses the base that was there: the backup holds it.
