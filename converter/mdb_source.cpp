@@ -5,8 +5,12 @@
 #include <glib.h>  // before the library's header, which opens extern "C" around it
 #include <mdbtools.h>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -20,6 +24,7 @@
 #include "converter/source_db.h"
 #include "fileutil/code_page.h"
 #include "fileutil/stderr_capture.h"
+#include "fileutil/unique_fd.h"
 
 namespace {
 
@@ -61,6 +66,28 @@ void SetNameConversion(MdbHandle& mdb) {
     throw RunError("iconv cannot convert from UTF-8 to " + stored);
   mdb.iconv_out = out;
 }
+
+// Standard output sent to standard error for the object's life. On a catalog it cannot parse,
+// the library dumps the bytes to standard output, which is the run's console: they go where
+// the library's other complaints go (captured, and shown as a warning).
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    std::fflush(stdout);
+    saved_ = UniqueFd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (saved_.Valid() && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) saved_.Reset();
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+  ~StdoutToStderr() {
+    if (!saved_.Valid()) return;
+    std::fflush(stdout);
+    ::dup2(saved_.Get(), STDOUT_FILENO);
+  }
+
+ private:
+  UniqueFd saved_;
+};
 
 // Bytes a fixed-size type needs in the row; 0 for the others.
 int StoredSize(int type) {
@@ -318,8 +345,10 @@ class MdbSource : public SourceDb {
   MdbSource(const std::string& path, SourceWarnings& warnings) : warnings_(warnings) {
     PrepareLibraryEnvironment();
     StderrCapture capture;
+    auto library = std::make_unique<StdoutToStderr>();
     handle_.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
     if (!handle_) {
+      library.reset();
       const std::string output = capture.Finish();
       throw RunError("cannot open the source " + path + " as an Access file" +
                      (output.empty() ? "" : ": " + output));
@@ -330,7 +359,9 @@ class MdbSource : public SourceDb {
       filePages_ = static_cast<std::size_t>(status.st_size) / static_cast<std::size_t>(handle_->fmt->pg_size);
     // Read once: the library's read of a table by name would read it again and free the entries
     // that open tables point into.
-    if (mdb_read_catalog(handle_.get(), MDB_TABLE) == nullptr) {
+    const bool catalogRead = mdb_read_catalog(handle_.get(), MDB_TABLE) != nullptr;
+    library.reset();
+    if (!catalogRead) {
       const std::string output = capture.Finish();
       throw RunError("cannot read the list of tables of the source " + path +
                      (output.empty() ? "" : ": " + output));
