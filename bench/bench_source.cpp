@@ -1,8 +1,9 @@
-// Times reading and mapping the seven source tables through the streamed source layer against
-// its floor, the Access driver's own read of the same tables (every column fetched as UTF-16 and
-// dropped), and, when mdb-export is installed, against mdb-export of the seven tables (one
-// process per table, to /dev/null). Each figure runs in a child process of its own, so that its
-// peak memory is its own. The best of several runs is shown.
+// Times reading the seven source tables directly through MDB Tools' library (the default reader,
+// every field of every row decoded into its text form), with and without the mapping, against
+// mdb-export of the same seven tables (one process per table, to /dev/null), and the ODBC path:
+// the Access driver's own read (every column fetched as UTF-16 and dropped) and the streamed
+// ODBC source layer with the mapping. Each figure runs in a child process of its own, so that its
+// peak memory is its own. The best of several runs is shown, with its ratio to mdb-export.
 //   bench_source [--repeat N] [fixture or folder...]   (default: large)
 // A fixture name is looked up in the build's unpacked fixtures, then in the shared ones; a folder
 // must hold Tarnvik2.dat (for the huge one: xz -dc .../huge/Tarnvik2.dat.xz > /tmp/huge/Tarnvik2.dat).
@@ -85,18 +86,30 @@ class DroppedWarnings : public SourceWarnings {
   void Warn(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
 };
 
-// The streamed layer as the run uses it: every row fetched, its fields in text form, mapped.
-long StreamedReadAndMap(const fs::path& dsn) {
-  DroppedWarnings warnings;
-  auto db = OpenOdbcSource("admin", SourcePassword, dsn.string(), warnings);
+// A source layer as the run uses it: every row fetched, its fields in text form, mapped when
+// asked.
+long ReadTables(SourceDb& db, bool map) {
   long rows = 0;
   for (const TableCopy& copy : TableCopies) {
-    const auto cursor = db->Select(std::string(copy.Table));
+    const auto cursor = db.Select(std::string(copy.Table));
     TStringArray rowData(static_cast<size_t>(copy.RowLength));
-    while (cursor->Next()) copy.Mapping(cursor->Row(), rowData);
+    while (cursor->Next())
+      if (map) copy.Mapping(cursor->Row(), rowData);
     rows += static_cast<long>(cursor->Fetched());
   }
   return rows;
+}
+
+long StreamedReadAndMap(const fs::path& dsn) {
+  DroppedWarnings warnings;
+  auto db = OpenOdbcSource("admin", SourcePassword, dsn.string(), warnings);
+  return ReadTables(*db, true);
+}
+
+long DirectRead(const fs::path& source, bool map) {
+  DroppedWarnings warnings;
+  auto db = OpenMdbSource(source.string(), warnings);
+  return ReadTables(*db, map);
 }
 
 // The driver alone: "select * from" each table, every column of every row fetched as UTF-16.
@@ -196,23 +209,33 @@ void BenchSource(const std::string& name, int repeat, const fs::path& scratch,
   fs::current_path(folder);
   const fs::path dsn = folder / "base.dsn";
 
+  const fs::path file = folder / "Tarnvik2.dat";
+  Figure exported;
+  if (!mdbExport.empty()) exported = Best(repeat, [&] { return MdbExport(mdbExport, file); });
+  const Figure direct = Best(repeat, [&] { return DirectRead(file, false); });
+  const Figure directMapped = Best(repeat, [&] { return DirectRead(file, true); });
   const Figure driver = Best(repeat, [&] { return DriverRead(dsn); });
   const Figure streamed = Best(repeat, [&] { return StreamedReadAndMap(dsn); });
-  Figure exported;
-  if (!mdbExport.empty())
-    exported = Best(repeat, [&] { return MdbExport(mdbExport, folder / "Tarnvik2.dat"); });
 
-  std::printf("%-8s  rows %8ld  driver read %7.3f s (%5.1f MB)  streamed read+map %7.3f s (%5.1f MB)"
-              "  ratio %5.2fx", fs::path(name).filename().c_str(), streamed.Rows, driver.Seconds,
-              driver.PeakKb / 1024.0, streamed.Seconds, streamed.PeakKb / 1024.0,
-              streamed.Seconds / driver.Seconds);
+  std::printf("%s: %ld rows, best of %d\n", fs::path(name).filename().c_str(), direct.Rows, repeat);
+  const auto line = [&](const char* what, const Figure& f) {
+    std::printf("  %-34s %8.3f s  %7.1f MB", what, f.Seconds, f.PeakKb / 1024.0);
+    if (exported.Ok) std::printf("  %5.2fx mdb-export", f.Seconds / exported.Seconds);
+    if (!f.Ok) std::printf("  (FAILED)");
+    std::printf("\n");
+  };
+  if (exported.Ok) line("mdb-export of the seven tables", exported);
+  line("direct read (every field decoded)", direct);
+  line("direct read + mapping", directMapped);
+  line("ODBC driver's own read", driver);
+  line("ODBC read + mapping (--odbc)", streamed);
   if (exported.Ok)
-    std::printf("  mdb-export %7.3f s  driver %4.2fx, streamed %4.2fx of mdb-export",
-                exported.Seconds, driver.Seconds / exported.Seconds,
-                streamed.Seconds / exported.Seconds);
-  if (!driver.Ok || !streamed.Ok || driver.Rows != streamed.Rows)
-    std::printf("  (FAILED: driver %ld rows, streamed %ld rows)", driver.Rows, streamed.Rows);
-  std::printf("\n");
+    std::printf("  goal: direct read at most 0.35x mdb-export: %s\n",
+                direct.Seconds <= 0.35 * exported.Seconds ? "met" : "NOT met");
+  if (!direct.Ok || !directMapped.Ok || !driver.Ok || !streamed.Ok || direct.Rows != driver.Rows ||
+      directMapped.Rows != direct.Rows || streamed.Rows != driver.Rows)
+    std::printf("  (FAILED: rows direct %ld, direct+map %ld, driver %ld, odbc+map %ld)\n", direct.Rows,
+                directMapped.Rows, driver.Rows, streamed.Rows);
   std::fflush(stdout);
 }
 
