@@ -116,9 +116,12 @@ int TForm1::FormShow() {
   RefuseLinkedBase();
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
   CheckSourceFile(SourceFileName);
+  // Read directly, the tables are read ahead in a thread of their own, in the order copied.
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
   ODBCConnection1 =
       UseOdbc ? OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
-              : OpenMdbSource(AbsolutePath(SourceFileName), Warnings);
+              : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
 
   WriteLine("Creating KXBase...");
   // The whole run is one batch: the marker held from before the creation to the end, one save.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,7 @@ class SourceFields {
 class SourceRow {
  public:
   // position: the row's place in the table, from 1.
-  SourceRow(const SourceFields& fields, const std::vector<std::string>& values,
-            std::size_t position)
+  SourceRow(const SourceFields& fields, std::span<const std::string> values, std::size_t position)
       : fields_(fields), values_(values), position_(position) {}
 
   // The field's text; a name the table does not have ends the run (RunError naming the
@@ -54,10 +54,13 @@ class SourceRow {
   // How the row is named in messages: "Clients row 12" (its "Id"), or its position when the
   // table has no "Id" or it is empty.
   std::string Describe() const;
+  // Every field's text, in the order of the table's fields.
+  std::span<const std::string> Values() const { return values_; }
+  std::size_t Position() const { return position_; }
 
  private:
   const SourceFields& fields_;
-  const std::vector<std::string>& values_;
+  std::span<const std::string> values_;
   std::size_t position_;
 };
 
@@ -115,3 +118,15 @@ std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::str
 // Warnings of every read go to warnings, which must outlive the source. A file that the library
 // cannot open ends the run (RunError).
 std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings& warnings);
+
+// The direct reader in a thread of its own: the file is opened here (its errors and warnings come
+// at once, as OpenMdbSource's), then one reader thread reads the tables in the order given, each
+// whole, and hands their decoded rows to the caller in blocks; a fixed number of blocks is in
+// flight, whatever the size of the source. Select must ask for the tables in that order. Rows,
+// warnings (each given when the caller reaches the row or the end it belongs to), counts and
+// errors are exactly those of OpenMdbSource; what the library writes to standard error is
+// captured for the table being read. A cursor left before its end, and the source's end, stop
+// the reader thread.
+std::unique_ptr<SourceDb> OpenMdbSourceReadAhead(const std::string& path,
+                                                 std::vector<std::string> tables,
+                                                 SourceWarnings& warnings);

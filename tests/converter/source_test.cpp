@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,12 @@ class SourceLayerTest : public ::testing::Test {
     return OpenOdbcSource("admin", "2804417", dir_ / "base.dsn", warnings_);
   }
   std::unique_ptr<SourceDb> OpenDirect() { return OpenMdbSource(dir_ / "Tarnvik2.dat", warnings_); }
+  std::unique_ptr<SourceDb> OpenReadAhead(std::vector<std::string> tables = SevenTables()) {
+    return OpenMdbSourceReadAhead(dir_ / "Tarnvik2.dat", std::move(tables), warnings_);
+  }
+  static std::vector<std::string> SevenTables() {
+    return {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
+  }
 
   static TableRead ReadAll(SourceDb& db, const std::string& table) {
     TableRead read;
@@ -490,6 +498,102 @@ TEST_F(SourceLayerTest, TheDirectReadNamesADamagedValueAndLeavesItsCellEmpty) {
                                 "cannot be followed; the cell stays empty");
   EXPECT_EQ(warnings_.Lines[2].rfind("MainTable: the Access library reports: ", 0), 0u)
       << warnings_.Lines[2];
+}
+
+// Everything a read gives, in the order it gives it: each table's fields and count, each row
+// (its fields and place), each warning where it comes, the counts at the end, the error that
+// ends the read.
+std::vector<std::string> Transcript(SourceDb& db, CollectedWarnings& warnings) {
+  std::vector<std::string> lines;
+  const auto given = [&] {
+    for (const std::string& line : warnings.Lines) lines.push_back("warning: " + line);
+    warnings.Lines.clear();
+  };
+  const auto joined = [](std::span<const std::string> values) {
+    std::string text;
+    for (const std::string& value : values) text += value + "|";
+    return text;
+  };
+  given();
+  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
+    try {
+      const auto cursor = db.Select(table);
+      given();
+      lines.push_back(std::string("table ") + table + " of " +
+                      std::to_string(cursor->Counted().value_or(0)) + ": " +
+                      joined(cursor->Fields().Names()));
+      while (cursor->Next()) {
+        given();
+        lines.push_back(joined(cursor->Row().Values()) + " at " +
+                        std::to_string(cursor->Row().Position()) + ", " + cursor->Row().Describe());
+      }
+      given();
+      lines.push_back("read " + std::to_string(cursor->Fetched()));
+    } catch (const RunError& e) {
+      given();
+      lines.push_back(std::string("error: ") + e.what());
+      break;
+    }
+  }
+  return lines;
+}
+
+// Read ahead in a thread of its own, every source gives what the direct read gives, in the same
+// order: rows over many blocks, long memos, damaged values, a table read in part with what the
+// library said, and a missing table.
+TEST_F(SourceLayerTest, ReadAheadGivesWhatTheDirectReadGivesInItsOrder) {
+  std::string damaged = Fixture("full_values/Tarnvik2.dat");
+  PlaceSource(damaged);
+  const std::size_t date = StoredValueOffset(dir_ / "Tarnvik2.dat", "MainTable", "GetDate", 4);
+  ASSERT_NE(date, std::string::npos);
+  const double far = -1e300;
+  std::memcpy(damaged.data() + date, &far, sizeof far);
+  const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
+  ASSERT_GT(large.size(), 2800000u);
+  const std::vector<std::pair<std::string, std::string>> sources = {
+      {"edge", Fixture("edge/Tarnvik2.dat")},
+      {"large", large},
+      {"full_values", Fixture("full_values/Tarnvik2.dat")},
+      {"damaged full_values", damaged},
+      {"cut large", large.substr(0, 2800000)},
+      {"missing_table", Fixture("missing_table/Tarnvik2.dat")}};
+  for (const auto& [name, bytes] : sources) {
+    PlaceSource(bytes);
+    std::vector<std::string> direct, readAhead;
+    {
+      const auto db = OpenDirect();
+      direct = Transcript(*db, warnings_);
+    }
+    {
+      const auto db = OpenReadAhead();
+      readAhead = Transcript(*db, warnings_);
+    }
+    EXPECT_GT(direct.size(), 7u) << name;
+    EXPECT_TRUE(direct == readAhead) << name;
+  }
+}
+
+// A read left in the middle of a table (the run ends with an error) stops the reader thread:
+// nothing hangs, and standard error is the program's again.
+TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) {
+  PlaceSource(ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat"));
+  struct stat before {}, after {};
+  ::fstat(STDERR_FILENO, &before);
+  {
+    const auto db = OpenReadAhead();
+    const auto clients = db->Select("Clients");
+    for (int i = 0; i < 10 && clients->Next(); ++i) {
+    }
+    EXPECT_EQ(clients->Row().Position(), 10u);
+  }
+  ::fstat(STDERR_FILENO, &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  {
+    // Tables asked for out of their order are a fault of the caller.
+    const auto db = OpenReadAhead({"Clients", "Firms"});
+    EXPECT_THROW(db->Select("Firms"), std::logic_error);
+  }
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
 }  // namespace
