@@ -112,6 +112,15 @@ long DirectRead(const fs::path& source, bool map) {
   return ReadTables(*db, map);
 }
 
+// The run's way: the direct read in a thread of its own, the mapping beside it.
+long ReadAheadAndMap(const fs::path& source) {
+  DroppedWarnings warnings;
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
+  auto db = OpenMdbSourceReadAhead(source.string(), std::move(tables), warnings);
+  return ReadTables(*db, true);
+}
+
 // The driver alone: "select * from" each table, every column of every row fetched as UTF-16.
 long DriverRead(const fs::path& dsn) {
   SQLHENV env = SQL_NULL_HANDLE;
@@ -214,6 +223,7 @@ void BenchSource(const std::string& name, int repeat, const fs::path& scratch,
   if (!mdbExport.empty()) exported = Best(repeat, [&] { return MdbExport(mdbExport, file); });
   const Figure direct = Best(repeat, [&] { return DirectRead(file, false); });
   const Figure directMapped = Best(repeat, [&] { return DirectRead(file, true); });
+  const Figure readAhead = Best(repeat, [&] { return ReadAheadAndMap(file); });
   const Figure driver = Best(repeat, [&] { return DriverRead(dsn); });
   const Figure streamed = Best(repeat, [&] { return StreamedReadAndMap(dsn); });
 
@@ -227,13 +237,14 @@ void BenchSource(const std::string& name, int repeat, const fs::path& scratch,
   if (exported.Ok) line("mdb-export of the seven tables", exported);
   line("direct read (every field decoded)", direct);
   line("direct read + mapping", directMapped);
+  line("read ahead (own thread) + mapping", readAhead);
   line("ODBC driver's own read", driver);
   line("ODBC read + mapping (--odbc)", streamed);
   if (exported.Ok)
     std::printf("  goal: direct read at most 0.35x mdb-export: %s\n",
                 direct.Seconds <= 0.35 * exported.Seconds ? "met" : "NOT met");
   if (!direct.Ok || !directMapped.Ok || !driver.Ok || !streamed.Ok || direct.Rows != driver.Rows ||
-      directMapped.Rows != direct.Rows || streamed.Rows != driver.Rows)
+      directMapped.Rows != direct.Rows || readAhead.Rows != direct.Rows || streamed.Rows != driver.Rows)
     std::printf("  (FAILED: rows direct %ld, direct+map %ld, driver %ld, odbc+map %ld)\n", direct.Rows,
                 directMapped.Rows, driver.Rows, streamed.Rows);
   std::fflush(stdout);
