@@ -335,6 +335,41 @@ std::size_t StoredValueOffset(const std::string& path, const std::string& table,
   return found;
 }
 
+// The place in the file and the length of the row with that "Id" (a long integer in the first
+// column); {npos, 0} when there is none.
+std::pair<std::size_t, std::size_t> StoredRow(const std::string& path, const std::string& table,
+                                              std::int32_t id) {
+  std::pair<std::size_t, std::size_t> found{std::string::npos, 0};
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (mdb == nullptr || mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
+    mdb_close(mdb);
+    return found;
+  }
+  for (guint i = 0; i < mdb->catalog->len && found.second == 0; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (table != entry->object_name) continue;
+    MdbTableDef* def = mdb_read_table(entry);
+    if (def == nullptr) continue;
+    if (mdb_read_columns(def) != nullptr) {
+      mdb_rewind_table(def);
+      auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
+      while (found.second == 0 && mdb_fetch_row(def)) {
+        std::int32_t rowId = 0;
+        std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
+        int start = 0;
+        std::size_t length = 0;
+        if (rowId == id && mdb_find_row(mdb, static_cast<int>(def->cur_row) - 1, &start, &length) == 0)
+          found = {static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
+                       static_cast<std::size_t>(start & 0x1FFF),
+                   length};
+      }
+    }
+    mdb_free_tabledef(def);
+  }
+  mdb_close(mdb);
+  return found;
+}
+
 // What the mappings see is the same text from either reader, table by table, field by field.
 TEST_F(SourceLayerTest, TheDirectReadGivesTheTextOfTheDriver) {
   for (const char* fixture : {"edge", "sample"}) {
@@ -498,6 +533,38 @@ TEST_F(SourceLayerTest, TheDirectReadNamesADamagedValueAndLeavesItsCellEmpty) {
                                 "cannot be followed; the cell stays empty");
   EXPECT_EQ(warnings_.Lines[2].rfind("MainTable: the Access library reports: ", 0), 0u)
       << warnings_.Lines[2];
+}
+
+// A text whose end in the row's table of variable columns lies before its start: the library
+// hands on a negative length. The value is named, its cell empty; the row is read.
+TEST_F(SourceLayerTest, TheDirectReadNamesAValueOutsideItsPage) {
+  std::string bytes = Fixture("edge/Tarnvik2.dat");
+  PlaceSource(bytes);
+  const auto [row, length] = StoredRow(dir_ / "Tarnvik2.dat", "Details", 1);
+  ASSERT_GT(length, 0u);
+  // Access 2000 rows end with: the offsets of the variable columns (the last first), their
+  // count, and the null bits. Details has one variable column, "Name".
+  const auto at = [&](std::size_t offset) {
+    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
+  };
+  const std::size_t end = row + length - 1;
+  const std::size_t nullBytes = (at(row) + 7) / 8;
+  ASSERT_EQ(at(end - nullBytes - 1), 1);
+  const std::size_t nameStart = end - nullBytes - 3, nameEnd = nameStart - 2;
+  const int shorter = at(nameStart) - 4;
+  bytes[nameEnd] = static_cast<char>(shorter & 0xFF);
+  bytes[nameEnd + 1] = static_cast<char>(shorter >> 8);
+  PlaceSource(bytes);
+
+  const auto db = OpenDirect();
+  const TableRead parts = ReadAll(*db, "Details");
+  ASSERT_EQ(parts.Rows.size(), 7u);
+  EXPECT_EQ(parts.Rows[0][0], "1");
+  EXPECT_EQ(parts.Rows[0][2], "");
+  EXPECT_NE(parts.Rows[1][2], "");
+  ASSERT_EQ(warnings_.Lines.size(), 1u);
+  EXPECT_EQ(warnings_.Lines[0], "Details row 1 field \"Name\": its stored value lies outside its "
+                                "page; the cell stays empty");
 }
 
 // Everything a read gives, in the order it gives it: each table's fields and count, each row
