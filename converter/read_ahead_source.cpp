@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -212,8 +211,14 @@ class ReadAheadSource : public SourceDb {
   ~ReadAheadSource() override { Stop(); }
 
   std::unique_ptr<SourceCursor> Select(const std::string& table) override {
-    if (next_ >= tables_.size() || tables_[next_] != table)
-      throw std::logic_error("the tables read ahead are asked for out of their order: " + table);
+    if (!direct_ && (next_ >= tables_.size() || tables_[next_] != table)) {
+      // Asked for another table than the next one read ahead: the reader thread ends, and from
+      // here on this thread reads through the handle itself.
+      Stop();
+      forwarded_.Into(nullptr);
+      direct_ = true;
+    }
+    if (direct_) return source_->Select(table);
     ++next_;
     std::unique_ptr<Block> first = channel_.TakeFull();
     if (first == nullptr) throw RunError("\"select * from " + table + "\" failed: the read has ended");
@@ -304,6 +309,7 @@ class ReadAheadSource : public SourceDb {
   ForwardedWarnings forwarded_;  // before the source: it outlives it
   std::vector<std::string> tables_;
   std::size_t next_ = 0;  // the table Select gives next
+  bool direct_ = false;   // read in this thread, the reader thread ended
   std::unique_ptr<SourceDb> source_;
   BlockChannel channel_;
   std::thread reader_;

@@ -122,7 +122,8 @@ std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings&
 // The direct reader in a thread of its own: the file is opened here (its errors and warnings come
 // at once, as OpenMdbSource's), then one reader thread reads the tables in the order given, each
 // whole, and hands their decoded rows to the caller in blocks; a fixed number of blocks is in
-// flight, whatever the size of the source. Select must ask for the tables in that order. Rows,
+// flight, whatever the size of the source. Asked for the tables in another order, it ends the
+// thread and reads each table asked for directly, as OpenMdbSource does. Rows,
 // warnings (each given when the caller reaches the row or the end it belongs to), counts and
 // errors are exactly those of OpenMdbSource; what the library writes to standard error is
 // captured for the table being read. A cursor left before its end, and the source's end, stop

@@ -655,10 +655,19 @@ TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) 
   }
   ::fstat(STDERR_FILENO, &after);
   EXPECT_EQ(before.st_ino, after.st_ino);
-  {
-    // Tables asked for out of their order are a fault of the caller.
-    const auto db = OpenReadAhead({"Clients", "Firms"});
-    EXPECT_THROW(db->Select("Firms"), std::logic_error);
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+// Asked for the tables in another order than read ahead (a check of every table before the
+// copy), the source reads each table asked for directly, whole.
+TEST_F(SourceLayerTest, ReadAheadAskedOutOfItsOrderReadsDirectly) {
+  PlaceSource(Fixture("edge/Tarnvik2.dat"));
+  const auto db = OpenReadAhead();
+  EXPECT_EQ(ReadAll(*db, "Users").Rows.size(), 5u);
+  for (const std::string& table : SevenTables()) {
+    const TableRead read = ReadAll(*db, table);
+    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
+    EXPECT_GT(read.Rows.size(), 0u) << table;
   }
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
