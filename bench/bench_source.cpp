@@ -3,8 +3,10 @@
 // mdb-export of the same seven tables (one process per table, to /dev/null), and the ODBC path:
 // the Access driver's own read (every column fetched as UTF-16 and dropped) and the streamed
 // ODBC source layer with the mapping. Each figure runs in a child process of its own, so that its
-// peak memory is its own. The best of several runs is shown, with its ratio to mdb-export.
-//   bench_source [--repeat N] [fixture or folder...]   (default: large)
+// peak memory is its own. The figures are taken in rounds, each round every figure once, so that
+// a machine shared with other work weighs on all alike: the best time of each is shown, with its
+// processor time, and the median over the rounds of its ratio to mdb-export of the same round.
+//   bench_source [--repeat N] [fixture or folder...]   (N rounds, default 3; default: large)
 // A fixture name is looked up in the build's unpacked fixtures, then in the shared ones; a folder
 // must hold Tarnvik2.dat (for the huge one: xz -dc .../huge/Tarnvik2.dat.xz > /tmp/huge/Tarnvik2.dat).
 #include <sql.h>
@@ -36,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Figure {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system, with the child's own children
   long PeakKb = 0;
   long Rows = 0;
   bool Ok = false;
@@ -65,21 +68,36 @@ Figure InChild(const std::function<long()>& body) {
   ::wait4(pid, &status, 0, &usage);
   Figure figure;
   figure.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figure.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   figure.PeakKb = usage.ru_maxrss;
   figure.Rows = rows;
   figure.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return figure;
 }
 
-Figure Best(int repeat, const std::function<long()>& body) {
-  Figure best;
-  for (int i = 0; i < repeat; ++i) {
-    const Figure f = InChild(body);
-    if (!f.Ok) return f;
-    if (!best.Ok || f.Seconds < best.Seconds) best = f;
+// One measured figure over the rounds: its best round, and its time in each round.
+struct Series {
+  Figure Best;
+  std::vector<double> Seconds;
+  bool Failed = false;
+
+  void Add(const Figure& f) {
+    if (!f.Ok) Failed = true;
+    Seconds.push_back(f.Seconds);
+    if (!Best.Ok || f.Seconds < Best.Seconds) Best = f;
   }
-  return best;
-}
+  // The median over the rounds of this figure's time over the other's time in the same round.
+  double MedianRatio(const Series& other) const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < Seconds.size() && i < other.Seconds.size(); ++i)
+      ratios.push_back(Seconds[i] / other.Seconds[i]);
+    if (ratios.empty()) return 0;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  }
+};
 
 class DroppedWarnings : public SourceWarnings {
  public:
@@ -219,34 +237,42 @@ void BenchSource(const std::string& name, int repeat, const fs::path& scratch,
   const fs::path dsn = folder / "base.dsn";
 
   const fs::path file = folder / "Tarnvik2.dat";
-  Figure exported;
-  if (!mdbExport.empty()) exported = Best(repeat, [&] { return MdbExport(mdbExport, file); });
-  const Figure direct = Best(repeat, [&] { return DirectRead(file, false); });
-  const Figure directMapped = Best(repeat, [&] { return DirectRead(file, true); });
-  const Figure readAhead = Best(repeat, [&] { return ReadAheadAndMap(file); });
-  const Figure driver = Best(repeat, [&] { return DriverRead(dsn); });
-  const Figure streamed = Best(repeat, [&] { return StreamedReadAndMap(dsn); });
+  Series exported, direct, directMapped, readAhead, driver, streamed;
+  for (int round = 0; round < repeat; ++round) {
+    if (!mdbExport.empty()) exported.Add(InChild([&] { return MdbExport(mdbExport, file); }));
+    direct.Add(InChild([&] { return DirectRead(file, false); }));
+    directMapped.Add(InChild([&] { return DirectRead(file, true); }));
+    readAhead.Add(InChild([&] { return ReadAheadAndMap(file); }));
+    driver.Add(InChild([&] { return DriverRead(dsn); }));
+    streamed.Add(InChild([&] { return StreamedReadAndMap(dsn); }));
+  }
+  const bool withExport = !mdbExport.empty() && !exported.Failed;
 
-  std::printf("%s: %ld rows, best of %d\n", fs::path(name).filename().c_str(), direct.Rows, repeat);
-  const auto line = [&](const char* what, const Figure& f) {
-    std::printf("  %-34s %8.3f s  %7.1f MB", what, f.Seconds, f.PeakKb / 1024.0);
-    if (exported.Ok) std::printf("  %5.2fx mdb-export", f.Seconds / exported.Seconds);
-    if (!f.Ok) std::printf("  (FAILED)");
+  std::printf("%s: %ld rows, %d rounds (best time, processor time, peak memory, median ratio)\n",
+              fs::path(name).filename().c_str(), direct.Best.Rows, repeat);
+  const auto line = [&](const char* what, const Series& f) {
+    std::printf("  %-34s %8.3f s  cpu %8.3f s  %7.1f MB", what, f.Best.Seconds, f.Best.CpuSeconds,
+                f.Best.PeakKb / 1024.0);
+    if (withExport) std::printf("  %5.2fx mdb-export", f.MedianRatio(exported));
+    if (f.Failed) std::printf("  (FAILED)");
     std::printf("\n");
   };
-  if (exported.Ok) line("mdb-export of the seven tables", exported);
+  if (withExport) line("mdb-export of the seven tables", exported);
   line("direct read (every field decoded)", direct);
   line("direct read + mapping", directMapped);
   line("read ahead (own thread) + mapping", readAhead);
   line("ODBC driver's own read", driver);
   line("ODBC read + mapping (--odbc)", streamed);
-  if (exported.Ok)
+  if (withExport)
     std::printf("  goal: direct read at most 0.35x mdb-export: %s\n",
-                direct.Seconds <= 0.35 * exported.Seconds ? "met" : "NOT met");
-  if (!direct.Ok || !directMapped.Ok || !driver.Ok || !streamed.Ok || direct.Rows != driver.Rows ||
-      directMapped.Rows != direct.Rows || readAhead.Rows != direct.Rows || streamed.Rows != driver.Rows)
-    std::printf("  (FAILED: rows direct %ld, direct+map %ld, driver %ld, odbc+map %ld)\n", direct.Rows,
-                directMapped.Rows, driver.Rows, streamed.Rows);
+                direct.MedianRatio(exported) <= 0.35 ? "met" : "NOT met");
+  const long rows = direct.Best.Rows;
+  if (direct.Failed || directMapped.Failed || readAhead.Failed || driver.Failed || streamed.Failed ||
+      directMapped.Best.Rows != rows || readAhead.Best.Rows != rows || driver.Best.Rows != rows ||
+      streamed.Best.Rows != rows)
+    std::printf("  (FAILED: rows direct %ld, direct+map %ld, read ahead %ld, driver %ld, odbc+map %ld)\n",
+                rows, directMapped.Best.Rows, readAhead.Best.Rows, driver.Best.Rows,
+                streamed.Best.Rows);
   std::fflush(stdout);
 }
 
