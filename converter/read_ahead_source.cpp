@@ -211,17 +211,17 @@ class ReadAheadSource : public SourceDb {
   ~ReadAheadSource() override { Stop(); }
 
   std::unique_ptr<SourceCursor> Select(const std::string& table) override {
-    if (!direct_ && (next_ >= tables_.size() || tables_[next_] != table)) {
-      // Asked for another table than the next one read ahead: the reader thread ends, and from
-      // here on this thread reads through the handle itself.
-      Stop();
-      forwarded_.Into(nullptr);
-      direct_ = true;
-    }
+    if (!direct_ && (next_ >= tables_.size() || tables_[next_] != table)) ReadDirectly();
     if (direct_) return source_->Select(table);
     ++next_;
     std::unique_ptr<Block> first = channel_.TakeFull();
     if (first == nullptr) throw RunError("\"select * from " + table + "\" failed: the read has ended");
+    if (!first->First && !first->Error) {
+      // The previous table's cursor was left before its end and is still there.
+      channel_.GiveBack(std::move(first));
+      ReadDirectly();
+      return source_->Select(table);
+    }
     if (!first->First) {
       // Select itself failed.
       for (const Notice& notice : first->Notices) warnings_.Warn(notice.Text);
@@ -235,6 +235,14 @@ class ReadAheadSource : public SourceDb {
 
   std::unique_ptr<Block> TakeFull() { return channel_.TakeFull(); }
   void GiveBack(std::unique_ptr<Block> block) { channel_.GiveBack(std::move(block)); }
+
+  // Asked for another table than the next one read ahead: the reader thread ends, and from here
+  // on this thread reads through the handle itself.
+  void ReadDirectly() {
+    Stop();
+    forwarded_.Into(nullptr);
+    direct_ = true;
+  }
 
   // Ends the reader thread (at its next row) and waits for it.
   void Stop() {

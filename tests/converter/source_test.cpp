@@ -669,6 +669,11 @@ TEST_F(SourceLayerTest, ReadAheadAskedOutOfItsOrderReadsDirectly) {
     EXPECT_EQ(read.Counted, read.Rows.size()) << table;
     EXPECT_GT(read.Rows.size(), 0u) << table;
   }
+  // The next table asked for while the last one's cursor is still in the middle of it.
+  const auto again = OpenReadAhead();
+  const auto clients = again->Select("Clients");
+  ASSERT_TRUE(clients->Next());
+  EXPECT_EQ(ReadAll(*again, "Firms").Rows.size(), 4u);
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
