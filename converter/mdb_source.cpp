@@ -126,6 +126,11 @@ class MdbCursor : public SourceCursor {
             std::size_t filePages, SourceWarnings& warnings)
       : mdb_(mdb), filePages_(filePages), warnings_(warnings), fields_(table, {}) {
     table_.reset(mdb_read_table(&entry));
+    // An Access table has at most 255 columns; a damaged definition that claims thousands would
+    // have every row cracked into all of them.
+    if (table_ && table_->num_cols > MDB_MAX_COLS)
+      throw RunError("\"select * from " + table + "\" failed: the definition of the table claims " +
+                     std::to_string(table_->num_cols) + " columns" + LibraryOutputInParentheses());
     if (!table_ || !mdb_read_columns(table_.get()))
       throw RunError("\"select * from " + table + "\" failed: the definition of the table cannot be "
                      "read" + LibraryOutputInParentheses());
