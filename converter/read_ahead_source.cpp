@@ -4,6 +4,7 @@
 // The converting thread takes the blocks in order and gives rows and warnings exactly where the
 // single-threaded read would. Blocks are recycled: a fixed number exists, their strings keep
 // their storage, so memory does not grow with the source.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -116,6 +117,20 @@ class BlockChannel {
     changed_.notify_all();
   }
   bool Stopped() const { return stoppedFlag_.load(std::memory_order_relaxed); }
+  // Tables up to count may be read: the converting thread has asked for them.
+  void Allow(std::size_t count) {
+    {
+      const std::lock_guard lock(mutex_);
+      allowed_ = std::max(allowed_, count);
+    }
+    changed_.notify_all();
+  }
+  // Waits until table may be read; false once stopped.
+  bool WaitAllowed(std::size_t table) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || allowed_ > table; });
+    return !stopped_;
+  }
   // The reader has handed on all it will.
   void End() {
     {
@@ -130,6 +145,7 @@ class BlockChannel {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Block>> free_;
   std::deque<std::unique_ptr<Block>> full_;
+  std::size_t allowed_ = 0;
   bool stopped_ = false;
   bool ended_ = false;
   std::atomic<bool> stoppedFlag_{false};  // read once a row without the lock
@@ -213,7 +229,7 @@ class ReadAheadSource : public SourceDb {
   std::unique_ptr<SourceCursor> Select(const std::string& table) override {
     if (!direct_ && (next_ >= tables_.size() || tables_[next_] != table)) ReadDirectly();
     if (direct_) return source_->Select(table);
-    ++next_;
+    channel_.Allow(++next_);
     std::unique_ptr<Block> first = channel_.TakeFull();
     if (first == nullptr) throw RunError("\"select * from " + table + "\" failed: the read has ended");
     if (!first->First && !first->Error) {
@@ -251,10 +267,13 @@ class ReadAheadSource : public SourceDb {
   }
 
  private:
-  // The reader thread: every table in order, until one fails or the source is left.
+  // The reader thread: every table in order, until one fails or the source is left. A table is
+  // begun only once it is asked for: standard error is captured while a table is read, and the
+  // converting thread must never report an error of its own into that capture (it may fail
+  // between two tables, and it leaves a table only through its cursor, which stops this thread).
   void Read() {
     for (std::size_t t = 0; t < tables_.size(); ++t)
-      if (!ReadTable(t)) break;
+      if (!channel_.WaitAllowed(t) || !ReadTable(t)) break;
     forwarded_.Discard();
     channel_.End();
   }

@@ -121,7 +121,7 @@ std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings&
 
 // The direct reader in a thread of its own: the file is opened here (its errors and warnings come
 // at once, as OpenMdbSource's), then one reader thread reads the tables in the order given, each
-// whole, and hands their decoded rows to the caller in blocks; a fixed number of blocks is in
+// whole once Select has asked for it, and hands their decoded rows to the caller in blocks; a fixed number of blocks is in
 // flight, whatever the size of the source. Asked for the tables in another order, it ends the
 // thread and reads each table asked for directly, as OpenMdbSource does. Rows,
 // warnings (each given when the caller reaches the row or the end it belongs to), counts and
