@@ -138,7 +138,8 @@ class MdbCursor : public SourceCursor {
     for (guint i = 0; i < table_->columns->len; ++i) {
       auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
       columns_.push_back(column);
-      names.emplace_back(column->name);
+      // A damaged catalog can hold line breaks in a name; every warning naming it is one line.
+      names.push_back(FoldLineBreaks(column->name));
     }
     fields_ = SourceFields(table, std::move(names));
     values_.resize(columns_.size());

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the direct reader as an Access file and reads the seven source
 // tables whole, every field of every row. The library is not instrumented: what it hands back
 // must be checked by the reader before use, so a read out of bounds or a hang shows here.
-// Errors that end a run (RunError) are expected answers to a damaged file.
+// Errors that end a run (RunError) are expected answers to a damaged file. The reader captures
+// standard error while it reads a table: run with ASAN_OPTIONS=log_path=... to keep the report
+// of a fault found there.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -567,6 +567,29 @@ TEST_F(SourceLayerTest, TheDirectReadNamesAValueOutsideItsPage) {
                                 "page; the cell stays empty");
 }
 
+// Found by fuzzing: a damaged catalog holds a line break in a column's name. A warning naming
+// that column is still one line.
+TEST_F(SourceLayerTest, TheDirectReadNamesAColumnWithALineBreakOnOneLine) {
+  std::string bytes = Fixture("edge/Tarnvik2.dat");
+  const std::string name = std::string("G\0e\0t\0D\0a\0t\0e\0", 14);  // "GetDate" in UTF-16
+  const std::size_t at = bytes.find(name);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, name.size(), std::string("G\0e\0t\0D\0a\0\r\0\n\0", 14));
+  PlaceSource(bytes);
+  const std::size_t date = StoredValueOffset(dir_ / "Tarnvik2.dat", "MainTable", "GetDa\r\n", 1);
+  ASSERT_NE(date, std::string::npos);
+  const double far = 1e300;
+  std::memcpy(bytes.data() + date, &far, sizeof far);
+  PlaceSource(bytes);
+
+  const auto db = OpenDirect();
+  const TableRead orders = ReadAll(*db, "MainTable");
+  EXPECT_EQ(orders.Names[2], "GetDa ");
+  ASSERT_EQ(warnings_.Lines.size(), 1u);
+  EXPECT_EQ(warnings_.Lines[0], "MainTable row 1 field \"GetDa \": the date 1E300 (days since "
+                                "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
+}
+
 // Everything a read gives, in the order it gives it: each table's fields and count, each row
 // (its fields and place), each warning where it comes, the counts at the end, the error that
 // ends the read.
