@@ -1,9 +1,12 @@
-// Times reading and mapping the seven source tables through the streamed source layer against
-// its floor, the Access driver's own read of the same tables (every column fetched as UTF-16 and
-// dropped), and, when mdb-export is installed, against mdb-export of the seven tables (one
-// process per table, to /dev/null). Each figure runs in a child process of its own, so that its
-// peak memory is its own. The best of several runs is shown.
-//   bench_source [--repeat N] [fixture or folder...]   (default: large)
+// Times reading the seven source tables directly through MDB Tools' library (the default reader,
+// every field of every row decoded into its text form), with and without the mapping, against
+// mdb-export of the same seven tables (one process per table, to /dev/null), and the ODBC path:
+// the Access driver's own read (every column fetched as UTF-16 and dropped) and the streamed
+// ODBC source layer with the mapping. Each figure runs in a child process of its own, so that its
+// peak memory is its own. The figures are taken in rounds, each round every figure once, so that
+// a machine shared with other work weighs on all alike: the best time of each is shown, with its
+// processor time, and the median over the rounds of its ratio to mdb-export of the same round.
+//   bench_source [--repeat N] [fixture or folder...]   (N rounds, default 3; default: large)
 // A fixture name is looked up in the build's unpacked fixtures, then in the shared ones; a folder
 // must hold Tarnvik2.dat (for the huge one: xz -dc .../huge/Tarnvik2.dat.xz > /tmp/huge/Tarnvik2.dat).
 #include <sql.h>
@@ -35,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Figure {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system, with the child's own children
   long PeakKb = 0;
   long Rows = 0;
   bool Ok = false;
@@ -64,39 +68,75 @@ Figure InChild(const std::function<long()>& body) {
   ::wait4(pid, &status, 0, &usage);
   Figure figure;
   figure.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figure.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   figure.PeakKb = usage.ru_maxrss;
   figure.Rows = rows;
   figure.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return figure;
 }
 
-Figure Best(int repeat, const std::function<long()>& body) {
-  Figure best;
-  for (int i = 0; i < repeat; ++i) {
-    const Figure f = InChild(body);
-    if (!f.Ok) return f;
-    if (!best.Ok || f.Seconds < best.Seconds) best = f;
+// One measured figure over the rounds: its best round, and its time in each round.
+struct Series {
+  Figure Best;
+  std::vector<double> Seconds;
+  bool Failed = false;
+
+  void Add(const Figure& f) {
+    if (!f.Ok) Failed = true;
+    Seconds.push_back(f.Seconds);
+    if (!Best.Ok || f.Seconds < Best.Seconds) Best = f;
   }
-  return best;
-}
+  // The median over the rounds of this figure's time over the other's time in the same round.
+  double MedianRatio(const Series& other) const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < Seconds.size() && i < other.Seconds.size(); ++i)
+      ratios.push_back(Seconds[i] / other.Seconds[i]);
+    if (ratios.empty()) return 0;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  }
+};
 
 class DroppedWarnings : public SourceWarnings {
  public:
   void Warn(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
 };
 
-// The streamed layer as the run uses it: every row fetched, its fields in text form, mapped.
-long StreamedReadAndMap(const fs::path& dsn) {
-  DroppedWarnings warnings;
-  auto db = OpenOdbcSource("admin", SourcePassword, dsn.string(), warnings);
+// A source layer as the run uses it: every row fetched, its fields in text form, mapped when
+// asked.
+long ReadTables(SourceDb& db, bool map) {
   long rows = 0;
   for (const TableCopy& copy : TableCopies) {
-    const auto cursor = db->Select(std::string(copy.Table));
+    const auto cursor = db.Select(std::string(copy.Table));
     TStringArray rowData(static_cast<size_t>(copy.RowLength));
-    while (cursor->Next()) copy.Mapping(cursor->Row(), rowData);
+    while (cursor->Next())
+      if (map) copy.Mapping(cursor->Row(), rowData);
     rows += static_cast<long>(cursor->Fetched());
   }
   return rows;
+}
+
+long StreamedReadAndMap(const fs::path& dsn) {
+  DroppedWarnings warnings;
+  auto db = OpenOdbcSource("admin", SourcePassword, dsn.string(), warnings);
+  return ReadTables(*db, true);
+}
+
+long DirectRead(const fs::path& source, bool map) {
+  DroppedWarnings warnings;
+  auto db = OpenMdbSource(source.string(), warnings);
+  return ReadTables(*db, map);
+}
+
+// The run's way: the direct read in a thread of its own, the mapping beside it.
+long ReadAheadAndMap(const fs::path& source) {
+  DroppedWarnings warnings;
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
+  auto db = OpenMdbSourceReadAhead(source.string(), std::move(tables), warnings);
+  return ReadTables(*db, true);
 }
 
 // The driver alone: "select * from" each table, every column of every row fetched as UTF-16.
@@ -196,23 +236,43 @@ void BenchSource(const std::string& name, int repeat, const fs::path& scratch,
   fs::current_path(folder);
   const fs::path dsn = folder / "base.dsn";
 
-  const Figure driver = Best(repeat, [&] { return DriverRead(dsn); });
-  const Figure streamed = Best(repeat, [&] { return StreamedReadAndMap(dsn); });
-  Figure exported;
-  if (!mdbExport.empty())
-    exported = Best(repeat, [&] { return MdbExport(mdbExport, folder / "Tarnvik2.dat"); });
+  const fs::path file = folder / "Tarnvik2.dat";
+  Series exported, direct, directMapped, readAhead, driver, streamed;
+  for (int round = 0; round < repeat; ++round) {
+    if (!mdbExport.empty()) exported.Add(InChild([&] { return MdbExport(mdbExport, file); }));
+    direct.Add(InChild([&] { return DirectRead(file, false); }));
+    directMapped.Add(InChild([&] { return DirectRead(file, true); }));
+    readAhead.Add(InChild([&] { return ReadAheadAndMap(file); }));
+    driver.Add(InChild([&] { return DriverRead(dsn); }));
+    streamed.Add(InChild([&] { return StreamedReadAndMap(dsn); }));
+  }
+  const bool withExport = !mdbExport.empty() && !exported.Failed;
 
-  std::printf("%-8s  rows %8ld  driver read %7.3f s (%5.1f MB)  streamed read+map %7.3f s (%5.1f MB)"
-              "  ratio %5.2fx", fs::path(name).filename().c_str(), streamed.Rows, driver.Seconds,
-              driver.PeakKb / 1024.0, streamed.Seconds, streamed.PeakKb / 1024.0,
-              streamed.Seconds / driver.Seconds);
-  if (exported.Ok)
-    std::printf("  mdb-export %7.3f s  driver %4.2fx, streamed %4.2fx of mdb-export",
-                exported.Seconds, driver.Seconds / exported.Seconds,
-                streamed.Seconds / exported.Seconds);
-  if (!driver.Ok || !streamed.Ok || driver.Rows != streamed.Rows)
-    std::printf("  (FAILED: driver %ld rows, streamed %ld rows)", driver.Rows, streamed.Rows);
-  std::printf("\n");
+  std::printf("%s: %ld rows, %d rounds (best time, processor time, peak memory, median ratio)\n",
+              fs::path(name).filename().c_str(), direct.Best.Rows, repeat);
+  const auto line = [&](const char* what, const Series& f) {
+    std::printf("  %-34s %8.3f s  cpu %8.3f s  %7.1f MB", what, f.Best.Seconds, f.Best.CpuSeconds,
+                f.Best.PeakKb / 1024.0);
+    if (withExport) std::printf("  %5.2fx mdb-export", f.MedianRatio(exported));
+    if (f.Failed) std::printf("  (FAILED)");
+    std::printf("\n");
+  };
+  if (withExport) line("mdb-export of the seven tables", exported);
+  line("direct read (every field decoded)", direct);
+  line("direct read + mapping", directMapped);
+  line("read ahead (own thread) + mapping", readAhead);
+  line("ODBC driver's own read", driver);
+  line("ODBC read + mapping (--odbc)", streamed);
+  if (withExport)
+    std::printf("  goal: direct read at most 0.35x mdb-export: %s\n",
+                direct.MedianRatio(exported) <= 0.35 ? "met" : "NOT met");
+  const long rows = direct.Best.Rows;
+  if (direct.Failed || directMapped.Failed || readAhead.Failed || driver.Failed || streamed.Failed ||
+      directMapped.Best.Rows != rows || readAhead.Best.Rows != rows || driver.Best.Rows != rows ||
+      streamed.Best.Rows != rows)
+    std::printf("  (FAILED: rows direct %ld, direct+map %ld, read ahead %ld, driver %ld, odbc+map %ld)\n",
+                rows, directMapped.Best.Rows, readAhead.Best.Rows, driver.Best.Rows,
+                streamed.Best.Rows);
   std::fflush(stdout);
 }
 

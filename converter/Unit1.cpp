@@ -206,8 +206,12 @@ int TForm1::FormShow() {
     if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) throw RunError(EngineFailure());
     marker.HandOver();
   }
+  // Read directly, the tables are read ahead in a thread of their own, in the order copied.
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
   ODBCConnection1 =
-      OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings);
+      UseOdbc ? OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
+              : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
 
   WriteLine("Creating KXBase...");
   writing_ = true;
@@ -322,9 +326,9 @@ std::string EngineErrorText() {
 namespace {
 
 constexpr const char* UsageLine =
-    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version] [FOLDER]";
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] [FOLDER]";
 constexpr const char* HelpText =
-    "usage: kxconvert [--force] [--save-each-row] [--summary] [--help] [--version] [FOLDER]\n"
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] [FOLDER]\n"
     "Converts Tarnvik2.dat in FOLDER (by default the working folder; a path to Tarnvik2.dat\n"
     "names its folder) into the category base KXBase.sdb beside it.\n"
     "  --force          replace a KXBase.sdb that is there and not empty; the old base is kept\n"
@@ -335,6 +339,10 @@ constexpr const char* HelpText =
     "                   is one batch, saved once at the end, and an error saves nothing.\n"
     "  --summary        print the summary of the run on standard error also when it is not a\n"
     "                   terminal (on a terminal it is always printed)\n"
+    "  --odbc           read the source through the ODBC driver that base.dsn names\n"
+    "                   (\"Microsoft Access Driver (*.mdb)\") instead of directly through MDB\n"
+    "                   Tools' library (through MDB Tools' driver some long texts and dates\n"
+    "                   cannot be read whole: each such value is warned about)\n"
     "  --help           print this text\n"
     "  --version        print the version\n"
     "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
@@ -350,6 +358,7 @@ constexpr RunSwitch RunSwitches[] = {
     {"--force", &TForm1::Force},
     {"--save-each-row", &TForm1::SaveEachRow},
     {"--summary", &TForm1::ShowSummary},
+    {"--odbc", &TForm1::UseOdbc},
 };
 
 void PrintError(const std::string& text) {

@@ -28,6 +28,9 @@ class TForm1 {
   bool ShowSummary = false;
   // Replace a KXBase.sdb that is there and not empty.
   bool Force = false;
+  // The source read through the ODBC driver that base.dsn names instead of directly through
+  // MDB Tools' library.
+  bool UseOdbc = false;
   // Called right after the final save, before its check; a seam for tests.
   std::function<void()> AfterSave;
   // Called right after the checks made before the work; a seam for tests.

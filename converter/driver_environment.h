@@ -7,7 +7,13 @@
 // - MDBICONV is removed: anything but UTF-8 there crashes the driver on the first non-ASCII value.
 // - MDBPATH is removed: an empty element in it makes the driver's search for the file loop
 //   forever.
+// - MDBOPTS is removed: the driver's library changes it in place, and its debug options write
+//   every row to standard output.
 #include <string>
 
 // A failing change of the environment ends the run (RunError).
 void PrepareDriverEnvironment(const std::string& sourceCodePage);
+
+// Before MDB Tools' library is called directly: MDBOPTS and MDBPATH (see above) are removed. The character conversion is set per
+// handle by the reader, so MDBICONV and MDB_JET3_CHARSET are left alone.
+void PrepareLibraryEnvironment();

@@ -95,6 +95,43 @@ std::optional<std::size_t> CountRows(SQLHDBC dbc, const std::string& table) {
   return count;
 }
 
+// Column names whose type the driver's catalog (SQLColumns) calls NUMERIC. The driver describes
+// such a column to a query as long text, and gives "1600.00": it is read as the number it is.
+// Asked before the table's query: the driver reads its catalog again for it.
+std::vector<std::string> NumericColumns(SQLHDBC dbc, const std::string& table) {
+  std::vector<std::string> names;
+  const OdbcHandle statement(SQL_HANDLE_STMT, dbc);
+  std::u16string tableName = Utf8ToUtf16(table);
+  if (!SQL_SUCCEEDED(SQLColumnsW(statement.Get(), nullptr, 0, nullptr, 0, Wide(tableName),
+                                 static_cast<SQLSMALLINT>(tableName.size()), nullptr, 0)))
+    return names;
+  while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
+    SQLWCHAR column[256] = {}, typeName[64] = {};
+    SQLLEN indicator = 0;
+    if (SQL_SUCCEEDED(SQLGetData(statement.Get(), 4, SQL_C_WCHAR, column, sizeof column, &indicator)) &&
+        SQL_SUCCEEDED(SQLGetData(statement.Get(), 6, SQL_C_WCHAR, typeName, sizeof typeName, &indicator)) &&
+        WideToUtf8(typeName) == "NUMERIC")
+      names.push_back(WideToUtf8(column));
+  }
+  return names;
+}
+
+bool IsTextType(SQLSMALLINT type) {
+  return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_WCHAR ||
+         type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR;
+}
+
+// Bytes of the text in UTF-8.
+std::size_t Utf8Length(std::u16string_view text) {
+  std::size_t bytes = 0;
+  for (char16_t unit : text) bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : unit >= 0xD800 && unit <= 0xDFFF ? 2 : 3;
+  return bytes;
+}
+
+// The MDB Tools driver formats a value into a buffer of 16,384 bytes of UTF-8 and cuts it there
+// without a word, dropping a character that the cut splits: a text this long may have been cut.
+constexpr std::size_t DriverMayHaveCut = 16380;
+
 // One table read row by row. From its start to the end of the read, what the driver writes to
 // standard error is captured: the driver may end a damaged table early as if it were complete,
 // and says so only there.
@@ -103,6 +140,7 @@ class OdbcCursor : public SourceCursor {
   OdbcCursor(SQLHDBC dbc, const std::string& table, const std::string& password,
              SourceWarnings& warnings)
       : password_(password), warnings_(warnings), fields_(table, {}) {
+    const std::vector<std::string> numeric = NumericColumns(dbc, table);
     counted_ = CountRows(dbc, table);
     statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, dbc);
     query_ = "select * from " + table;
@@ -118,6 +156,7 @@ class OdbcCursor : public SourceCursor {
       Check(SQLDescribeColW(statement_->Get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
                             &nameLength, &type, &size, &digits, &nullable));
       names.push_back(WideToUtf8(name));
+      if (std::find(numeric.begin(), numeric.end(), names.back()) != numeric.end()) type = SQL_NUMERIC;
       types_.push_back(type);
     }
     fields_ = SourceFields(table, std::move(names));
@@ -152,6 +191,7 @@ class OdbcCursor : public SourceCursor {
       Check(r);
       ++fetched_;
       unreadableDates_.clear();
+      longTexts_.clear();
       bool anyValue = false;
       for (std::size_t c = 0; c < types_.size(); ++c) {
         ReadColumn(static_cast<SQLUSMALLINT>(c + 1));
@@ -159,6 +199,10 @@ class OdbcCursor : public SourceCursor {
         anyValue = anyValue || !value_.empty();
         if (values_[c].empty() && !value_.empty() && IsDateTimeType(types_[c]))
           unreadableDates_.push_back(c);
+        if (IsTextType(types_[c]) && value_.size() * 3 >= DriverMayHaveCut) {
+          if (const std::size_t bytes = Utf8Length(value_); bytes >= DriverMayHaveCut)
+            longTexts_.emplace_back(c, bytes);
+        }
       }
       // Where its pages are missing, the driver gives rows without a single value; they hold
       // nothing to convert (not even the key every record has).
@@ -169,6 +213,10 @@ class OdbcCursor : public SourceCursor {
       warnings_.Warn(Row().Describe() + " field \"" + fields_.Names()[c] +
                      "\": a date that the Access driver cannot give (before 30.12.1899 or a "
                      "million days after it); the cell stays empty");
+    for (const auto& [c, bytes] : longTexts_)
+      warnings_.Warn(Row().Describe() + " field \"" + fields_.Names()[c] + "\": a text of " +
+                     std::to_string(bytes) + " bytes of UTF-8, which the Access driver may have cut "
+                     "(it gives at most 16383)");
     return true;
   }
 
@@ -247,6 +295,7 @@ class OdbcCursor : public SourceCursor {
   std::vector<SQLSMALLINT> types_;
   std::vector<std::string> values_;
   std::vector<std::size_t> unreadableDates_;
+  std::vector<std::pair<std::size_t, std::size_t>> longTexts_;  // column, bytes of UTF-8
   std::u16string value_;
   std::array<SQLWCHAR, 2048> buffer_{};
   std::size_t fetched_ = 0;

@@ -1,11 +1,13 @@
 #pragma once
 // The source database as the run sees it: a connection whose tables are read one row at a time,
 // every field already in its text form (field_text.h), in the source code page. Memory does not
-// grow with a table.
+// grow with a table. Two readers give the same text: the Access file read directly through MDB
+// Tools' library (the default), and the same file through an ODBC driver.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +43,7 @@ class SourceFields {
 class SourceRow {
  public:
   // position: the row's place in the table, from 1.
-  SourceRow(const SourceFields& fields, const std::vector<std::string>& values,
-            std::size_t position)
+  SourceRow(const SourceFields& fields, std::span<const std::string> values, std::size_t position)
       : fields_(fields), values_(values), position_(position) {}
 
   // The field's text; a name the table does not have ends the run (RunError naming the
@@ -53,10 +54,13 @@ class SourceRow {
   // How the row is named in messages: "Clients row 12" (its "Id"), or its position when the
   // table has no "Id" or it is empty.
   std::string Describe() const;
+  // Every field's text, in the order of the table's fields.
+  std::span<const std::string> Values() const { return values_; }
+  std::size_t Position() const { return position_; }
 
  private:
   const SourceFields& fields_;
-  const std::vector<std::string>& values_;
+  std::span<const std::string> values_;
   std::size_t position_;
 };
 
@@ -66,8 +70,9 @@ class SourceCursor {
   virtual ~SourceCursor() = default;
 
   virtual const SourceFields& Fields() const = 0;
-  // The number of rows the driver counts in the table ("select count(*) from"), when it
-  // answers: the total of the read, and what the rows fetched are checked against.
+  // The number of rows the table counts (its own count, or the driver's "select count(*)
+  // from"), when there is one: the total of the read, and what the rows fetched are checked
+  // against.
   virtual std::optional<std::size_t> Counted() const = 0;
   // Moves to the next row; false after the last, once the read is complete and its warnings
   // are given. A failing read ends the run (RunError with the driver's text).
@@ -107,3 +112,22 @@ std::string SourceConnectionString(std::string_view user, std::string_view passw
 // which must outlive the connection.
 std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
                                          const std::string& fileDsnPath, SourceWarnings& warnings);
+
+// Opens the Access file at path directly through MDB Tools' library and reads its list of
+// tables once. Clears the library's settings of the environment first (driver_environment.h).
+// Warnings of every read go to warnings, which must outlive the source. A file that the library
+// cannot open ends the run (RunError).
+std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings& warnings);
+
+// The direct reader in a thread of its own: the file is opened here (its errors and warnings come
+// at once, as OpenMdbSource's), then one reader thread reads the tables in the order given, each
+// whole once Select has asked for it, and hands their decoded rows to the caller in blocks; a fixed number of blocks is in
+// flight, whatever the size of the source. Asked for the tables in another order, it ends the
+// thread and reads each table asked for directly, as OpenMdbSource does. Rows,
+// warnings (each given when the caller reaches the row or the end it belongs to), counts and
+// errors are exactly those of OpenMdbSource; what the library writes to standard error is
+// captured for the table being read. A cursor left before its end, and the source's end, stop
+// the reader thread.
+std::unique_ptr<SourceDb> OpenMdbSourceReadAhead(const std::string& path,
+                                                 std::vector<std::string> tables,
+                                                 SourceWarnings& warnings);

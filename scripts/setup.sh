@@ -3,7 +3,8 @@
 # registers the Access driver with the ODBC driver manager. Safe to run twice.
 set -euo pipefail
 
-packages=(cmake g++ make xz-utils libgtest-dev unixodbc unixodbc-dev odbcinst odbc-mdbtools mdbtools)
+packages=(cmake g++ make pkg-config xz-utils libgtest-dev unixodbc unixodbc-dev odbcinst odbc-mdbtools mdbtools
+          mdbtools-dev libglib2.0-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

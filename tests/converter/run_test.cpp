@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <filesystem>
@@ -35,6 +36,7 @@ const char* const Password = "kx;Pw{7}=q";
 
 std::string FixtureFile(const std::string& fixture, const std::string& file) {
   if (fixture == "large") return std::string(LARGE_FIXTURE_DIR) + "/" + file;
+  if (fixture == "full_values") return std::string(FULL_VALUES_FIXTURE_DIR) + "/" + file;
   return std::string(FIXTURES_DIR) + "/" + fixture + "/" + file;
 }
 
@@ -120,6 +122,9 @@ struct FixtureCase {
   int ExitCode;
   // What each line on standard error must say, in order; no lines for a clean run.
   std::vector<std::string> StderrLines;
+  // Through the ODBC driver (--odbc), where it differs: the exit code and the lines.
+  std::optional<int> OdbcExitCode = std::nullopt;
+  std::vector<std::string> OdbcStderrLines = {};
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -143,24 +148,42 @@ const char* const RowsStay = "The rows converted before the error stay in KXBase
 
 class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {
  protected:
-  void ExpectConverted(const RunResult& result, const std::string& folder, bool eachRow) {
+  // Through --odbc a fixture's "*.odbc.expected" files hold where it has them. Where it has only
+  // outcome.odbc.expected, the driver cuts at a place of its own: no base to compare.
+  void ExpectConverted(const RunResult& result, const std::string& folder, bool eachRow,
+                       bool odbc = false) {
     const FixtureCase& c = GetParam();
-    const bool failed = c.ExitCode == 1;
-    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stderr;
-    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, "console.expected")));
+    const auto expected = [&](const std::string& name) {
+      const std::string odbcName = name.substr(0, name.rfind('.')) + ".odbc.expected";
+      return odbc && fs::exists(FixtureFile(c.Name, odbcName)) ? odbcName : name;
+    };
+    const bool odbcDiffers = odbc && c.OdbcExitCode.has_value();
+    const int exitCode = odbcDiffers ? *c.OdbcExitCode : c.ExitCode;
+    const std::vector<std::string>& stderrLines = odbcDiffers ? c.OdbcStderrLines : c.StderrLines;
+    const bool failed = exitCode == 1;
+    EXPECT_EQ(result.ExitCode, exitCode) << result.Stderr;
+    if (const std::string outcome = expected("outcome.expected");
+        fs::exists(FixtureFile(c.Name, outcome))) {
+      EXPECT_EQ(ReadFileBytes(FixtureFile(c.Name, outcome)),
+                result.ExitCode == 0 ? "ok\n" : "warn\n")
+          << c.Name << "/" << outcome;
+    }
+    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile(c.Name, expected("console.expected"))));
+    const std::string base = expected("KXBase.sdb.expected");
     // All or nothing by default; one save per change keeps the rows before the error.
-    if (failed && !eachRow)
+    if (failed && !eachRow) {
       EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb"));
-    else
-      EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") ==
-                  ReadFileBytes(FixtureFile(c.Name, "KXBase.sdb.expected")))
-          << "the base differs from " << c.Name << "/KXBase.sdb.expected";
+    } else if (!odbc || base != "KXBase.sdb.expected" ||
+               !fs::exists(FixtureFile(c.Name, "outcome.odbc.expected"))) {
+      EXPECT_TRUE(ReadFileBytes(folder + "/KXBase.sdb") == ReadFileBytes(FixtureFile(c.Name, base)))
+          << "the base differs from " << c.Name << "/" << base;
+    }
     EXPECT_EQ(ReadFileBytes(folder + "/base.dsn"), DataSourceFile);
     const std::vector<std::string> lines = Lines(result.Stderr);
     EXPECT_TRUE(result.Stderr.empty() || result.Stderr.back() == '\n') << result.Stderr;
-    EXPECT_EQ(lines.size(), c.StderrLines.size()) << result.Stderr;
-    for (size_t i = 0; i < lines.size() && i < c.StderrLines.size(); ++i)
-      EXPECT_NE(lines[i].find(c.StderrLines[i]), std::string::npos) << lines[i];
+    EXPECT_EQ(lines.size(), stderrLines.size()) << result.Stderr;
+    for (size_t i = 0; i < lines.size() && i < stderrLines.size(); ++i)
+      EXPECT_NE(lines[i].find(stderrLines[i]), std::string::npos) << lines[i];
     if (failed && !lines.empty()) {
       EXPECT_TRUE(lines.back().ends_with(std::string(". ") + (eachRow ? RowsStay : NothingSaved)))
           << lines.back();
@@ -201,23 +224,62 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
       << withBatch.back();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FixtureRunTest,
-    ::testing::Values(
-        FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
-        FixtureCase{"missing_table", 1, {"select * from Details"}},
-        FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
-        FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
-        FixtureCase{"fraction_price", 1,
-                    {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
-        // Dates the driver cannot express: empty cells, each named, and exit code 2.
-        FixtureCase{"old_dates", 2,
-                    {"warning: MainTable row 3 field \"GetDate\": a date that the Access driver "
-                     "cannot give (before 30.12.1899 or a million days after it); the cell stays empty",
-                     "warning: Repaired row 2 field \"RepairDate\": a date that the Access driver "
-                     "cannot give",
-                     "2 warnings: the source was not read whole"}}),
-    [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.Name); });
+const FixtureCase FixtureCases[] = {
+    FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
+    FixtureCase{"missing_table", 1, {"select * from Details"}},
+    FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
+    FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
+    FixtureCase{"fraction_price", 1, {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
+    // Read directly, every date is in its cell. The driver cannot express these dates: empty
+    // cells, each named, and exit code 2.
+    FixtureCase{"old_dates", 0, {}, 2,
+                {"warning: MainTable row 3 field \"GetDate\": a date that the Access driver "
+                 "cannot give (before 30.12.1899 or a million days after it); the cell stays empty",
+                 "warning: Repaired row 2 field \"RepairDate\": a date that the Access driver "
+                 "cannot give",
+                 "2 warnings: the source was not read whole"}}};
+
+std::string FixtureCaseName(const ::testing::TestParamInfo<FixtureCase>& info) {
+  return info.param.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRunTest, ::testing::ValuesIn(FixtureCases), FixtureCaseName);
+
+// Every fixture through either reader, in the default mode: read directly, and through the ODBC
+// driver (--odbc), whose blind spots each give a warning naming table, row and field.
+class ReaderFixtureRunTest : public FixtureRunTest {};
+
+TEST_P(ReaderFixtureRunTest, ConvertsThroughEitherReaderAsItsExpectedFilesSay) {
+  CopySource(GetParam().Name);
+  ExpectConverted(Run(), run_, false);
+  SetAside("direct");
+  CopySource(GetParam().Name);
+  ExpectConverted(Run({"--odbc"}), run_, false, true);
+}
+
+std::vector<FixtureCase> ReaderFixtureCases() {
+  std::vector<FixtureCase> cases(std::begin(FixtureCases), std::end(FixtureCases));
+  // Values that the driver cannot give whole: memos of 16,382 bytes of UTF-8 and more, and dates
+  // before 30.12.1899. Its Numeric prices are read as numbers through the driver too.
+  const std::string mayBeCut = "a text of 1638";
+  const std::string dateLost = "a date that the Access driver cannot give";
+  cases.push_back(FixtureCase{
+      "full_values", 0, {}, 2,
+      {"warning: MainTable row 2 field \"MemoField\": " + mayBeCut,
+       "warning: MainTable row 3 field \"MemoField\": " + mayBeCut,
+       "warning: MainTable row 4 field \"MemoField\": " + mayBeCut,
+       "warning: MainTable row 6 field \"GetDate\": " + dateLost,
+       "warning: MainTable row 8 field \"GetDate\": " + dateLost,
+       "warning: MainTable row 9 field \"GetDate\": " + dateLost,
+       "warning: MainTable row 10 field \"GetDate\": " + dateLost,
+       "warning: Repaired row 1 field \"Diagnose\": " + mayBeCut,
+       "warning: Repaired row 3 field \"RepairDate\": " + dateLost,
+       "9 warnings: the source was not read whole"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
+                         FixtureCaseName);
 
 // The large fixture in the default mode (one save per change would take a quarter of an hour).
 TEST_F(RunTest, LargeFixtureConvertsExactly) {
@@ -230,12 +292,14 @@ TEST_F(RunTest, LargeFixtureConvertsExactly) {
               ReadFileBytes(FixtureFile("large", "KXBase.sdb.expected")));
 }
 
-// A damaged source: the driver gives half of "Details" (and rows without a value where its pages
-// are missing) and ends it as if complete. Never a plain success: the warnings and exit 2.
+// A damaged source: either reader gives half of "Details" (and rows without a value where its
+// pages are missing) and ends it as if complete. Never a plain success: the warnings and exit 2.
 TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   const std::string large = ReadFileBytes(FixtureFile("large", "Tarnvik2.dat"));
+  for (const bool odbc : {false, true}) {
+  SetAside(odbc ? "through_odbc" : "read_directly");
   WriteFileBytes(run_ + "/Tarnvik2.dat", large.substr(0, 2800000));
-  const RunResult result = Run({"--summary"});
+  const RunResult result = odbc ? Run({"--summary", "--odbc"}) : Run({"--summary"});
   EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
   EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("large", "console.expected")));
   std::vector<std::string> lines = Lines(result.Stderr);
@@ -264,16 +328,20 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
                         return line.starts_with("Base: ");
                       }) + 1);
   ASSERT_EQ(lines.size(), 4u) << result.Stderr;
-  EXPECT_EQ(lines[0].rfind("warning: Details: the Access driver reports: ", 0), 0u) << lines[0];
+  const std::string reader = odbc ? "driver" : "library";
+  EXPECT_EQ(lines[0].rfind("warning: Details: the Access " + reader + " reports: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("is beyond EOF"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("rows without a single value skipped"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find("of the 11069 rows that the driver counts were read"), std::string::npos);
+  EXPECT_NE(lines[2].find("of the 11069 rows that the " + std::string(odbc ? "driver" : "table") +
+                          " counts were read"), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3], "3 warnings: the source was not read whole");
   // What was read is in the base, and the base loads.
   TBaseRec base;
   InitBase(base, run_ + "/KXBase.sdb");
   ASSERT_TRUE(ReadBase(base)) << LastErrorText;
   EXPECT_EQ(GetRowCount(base, "ADDEDDETAILS"), numbers["Details"][2]);
+  EXPECT_GT(GetRowCount(base, "ADDEDDETAILS"), 5000);
+  }
 }
 
 // The summary of the edge fixture, its seconds as "S".
@@ -369,6 +437,8 @@ TEST_F(RunTest, CommandLine) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--force] [--save-each-row]", 0), 0u) << help.Stdout;
+  EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
+  EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
@@ -397,16 +467,22 @@ TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {
 }
 
 TEST_F(RunTest, DriverSettingsOfTheEnvironmentThatBreakItAreIgnored) {
-  // MDBICONV=CP1251 crashes the driver on the first non-ASCII value; an empty element of
-  // MDBPATH makes its search for a file loop forever.
-  CopySource("edge");
-  const RunResult result =
-      Run({}, {"MDBICONV=CP1251", "MDBPATH=:/nonexistent", "MDB_JET3_CHARSET=CP1252"});
-  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
-  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
-  EXPECT_EQ(result.Stderr, "");
-  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
-              ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  // MDBICONV=CP1251 crashes the driver on the first non-ASCII value and breaks the library's
+  // names; an empty element of MDBPATH makes its search for a file loop forever; MDBOPTS turns
+  // on the library's debug output. Neither reader heeds them.
+  for (const bool odbc : {false, true}) {
+    SetAside(odbc ? "through_odbc" : "read_directly");
+    CopySource("edge");
+    const RunResult result =
+        Run(odbc ? std::vector<std::string>{"--odbc"} : std::vector<std::string>{},
+            {"MDBICONV=CP1251", "MDBPATH=:/nonexistent", "MDB_JET3_CHARSET=CP1252",
+             "MDBOPTS=debug_all"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  }
 }
 
 TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
@@ -415,7 +491,7 @@ TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
   CopySource("edge");
   const std::string password = "kx" "DSN" "4417";
   const RunResult result =
-      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {}});
+      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
@@ -980,9 +1056,9 @@ TEST_F(RunTest, TerminalEchoComesBackAtEveryWayOut) {
     EXPECT_TRUE(run.EchoAfterEnd);
     EXPECT_EQ(run.ExitCode, 128 + signal) << run.Screen;
   }
-  // An error: the connection fails on a password the driver refuses.
+  // An error: the ODBC connection fails on a password the driver refuses.
   const TerminalRun failed =
-      RunKxconvertOnTerminal(Setup({"--force"}, {"KXCONVERT_PASSWORD=kxDSN1"}));
+      RunKxconvertOnTerminal(Setup({"--force", "--odbc"}, {"KXCONVERT_PASSWORD=kxDSN1"}));
   EXPECT_EQ(failed.ExitCode, 1) << failed.Screen;
   EXPECT_NE(failed.Screen.find("cannot connect"), std::string::npos) << failed.Screen;
   EXPECT_TRUE(failed.EchoAfterEnd);

@@ -1,17 +1,24 @@
-// The source layer on real Access files through the real driver: tables streamed row by row and
-// checked against the driver's count, the driver's environment, Access 97 text, dates the
-// driver cannot express, and a damaged file that the driver reads only in part.
+// The source layer on real Access files, through the real driver and read directly through MDB
+// Tools' library: tables streamed row by row and checked against their count, the readers'
+// environment, Access 97 text, dates the driver cannot express, values only the direct read
+// gives whole, and damaged files.
 #include <gtest/gtest.h>
 
+#include <glib.h>  // before the library's header
+#include <mdbtools.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +69,13 @@ class SourceLayerTest : public ::testing::Test {
     const ScopedWorkingFolder working(dir_.Path());
     return OpenOdbcSource("admin", "2804417", dir_ / "base.dsn", warnings_);
   }
+  std::unique_ptr<SourceDb> OpenDirect() { return OpenMdbSource(dir_ / "Tarnvik2.dat", warnings_); }
+  std::unique_ptr<SourceDb> OpenReadAhead(std::vector<std::string> tables = SevenTables()) {
+    return OpenMdbSourceReadAhead(dir_ / "Tarnvik2.dat", std::move(tables), warnings_);
+  }
+  static std::vector<std::string> SevenTables() {
+    return {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
+  }
 
   static TableRead ReadAll(SourceDb& db, const std::string& table) {
     TableRead read;
@@ -85,6 +99,9 @@ class SourceLayerTest : public ::testing::Test {
 };
 
 std::string Fixture(const std::string& path) {
+  // Fixtures kept compressed are unpacked by the build.
+  if (path.starts_with("full_values/"))
+    return ReadFileBytes(std::string(FULL_VALUES_FIXTURE_DIR) + "/" + path.substr(12));
   return ReadFileBytes(std::string(FIXTURES_DIR) + "/" + path);
 }
 
@@ -280,6 +297,407 @@ TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
   ASSERT_EQ(warnings_.Lines.size(), 1u);
   EXPECT_EQ(warnings_.Lines[0], "Clients: the Access driver reports: complaint at 1; complaint at "
                                 "2; complaint at 3; complaint at 7; complaint at 8; complaint at 12");
+}
+
+// The place in the file of a column's stored value in the row with that "Id" (a long integer in
+// the first column), found through the library itself; npos when there is none.
+std::size_t StoredValueOffset(const std::string& path, const std::string& table,
+                              const std::string& column, std::int32_t id) {
+  std::size_t found = std::string::npos;
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (mdb == nullptr || mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
+    mdb_close(mdb);
+    return found;
+  }
+  for (guint i = 0; i < mdb->catalog->len && found == std::string::npos; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (table != entry->object_name) continue;
+    MdbTableDef* def = mdb_read_table(entry);
+    if (def == nullptr) continue;
+    if (mdb_read_columns(def) != nullptr) {
+      mdb_rewind_table(def);
+      auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
+      while (found == std::string::npos && mdb_fetch_row(def)) {
+        std::int32_t rowId = 0;
+        std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
+        if (rowId != id) continue;
+        for (guint c = 0; c < def->num_cols; ++c) {
+          auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+          if (column == col->name)
+            found = static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
+                    static_cast<std::size_t>(col->cur_value_start);
+        }
+      }
+    }
+    mdb_free_tabledef(def);
+  }
+  mdb_close(mdb);
+  return found;
+}
+
+// The place in the file and the length of the row with that "Id" (a long integer in the first
+// column); {npos, 0} when there is none.
+std::pair<std::size_t, std::size_t> StoredRow(const std::string& path, const std::string& table,
+                                              std::int32_t id) {
+  std::pair<std::size_t, std::size_t> found{std::string::npos, 0};
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (mdb == nullptr || mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
+    mdb_close(mdb);
+    return found;
+  }
+  for (guint i = 0; i < mdb->catalog->len && found.second == 0; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (table != entry->object_name) continue;
+    MdbTableDef* def = mdb_read_table(entry);
+    if (def == nullptr) continue;
+    if (mdb_read_columns(def) != nullptr) {
+      mdb_rewind_table(def);
+      auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
+      while (found.second == 0 && mdb_fetch_row(def)) {
+        std::int32_t rowId = 0;
+        std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
+        int start = 0;
+        std::size_t length = 0;
+        if (rowId == id && mdb_find_row(mdb, static_cast<int>(def->cur_row) - 1, &start, &length) == 0)
+          found = {static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
+                       static_cast<std::size_t>(start & 0x1FFF),
+                   length};
+      }
+    }
+    mdb_free_tabledef(def);
+  }
+  mdb_close(mdb);
+  return found;
+}
+
+// What the mappings see is the same text from either reader, table by table, field by field.
+TEST_F(SourceLayerTest, TheDirectReadGivesTheTextOfTheDriver) {
+  for (const char* fixture : {"edge", "sample"}) {
+    PlaceSource(Fixture(std::string(fixture) + "/Tarnvik2.dat"));
+    const auto driver = Open();
+    const auto direct = OpenDirect();
+    for (const char* table :
+         {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
+      const TableRead viaDriver = ReadAll(*driver, table);
+      const TableRead read = ReadAll(*direct, table);
+      EXPECT_EQ(read.Names, viaDriver.Names) << fixture << " " << table;
+      EXPECT_EQ(read.Counted, viaDriver.Counted) << fixture << " " << table;
+      EXPECT_EQ(read.Fetched, read.Rows.size());
+      ASSERT_EQ(read.Rows.size(), viaDriver.Rows.size()) << fixture << " " << table;
+      for (std::size_t r = 0; r < read.Rows.size(); ++r)
+        EXPECT_EQ(read.Rows[r], viaDriver.Rows[r]) << fixture << " " << table << " row " << r;
+    }
+  }
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST_F(SourceLayerTest, TheDirectReadGivesEveryValueWhole) {
+  PlaceSource(Fixture("full_values/Tarnvik2.dat"));
+  const auto db = OpenDirect();
+  const TableRead orders = ReadAll(*db, "MainTable");
+  ASSERT_GE(orders.Rows.size(), 4u);
+  const auto column = [](const TableRead& read, const std::string& name) {
+    for (std::size_t c = 0; c < read.Names.size(); ++c)
+      if (read.Names[c] == name) return c;
+    ADD_FAILURE() << "no column " << name;
+    return std::size_t{0};
+  };
+  // 8,191 and 8,192 "я": 16,382 and 16,384 bytes of UTF-8, one byte each in Windows-1251.
+  const std::size_t memo = column(orders, "MemoField");
+  EXPECT_EQ(orders.Rows[1][memo], std::string(8191, '\xFF'));
+  EXPECT_EQ(orders.Rows[2][memo], std::string(8192, '\xFF'));
+  std::vector<std::size_t> longest;
+  for (const auto& row : orders.Rows) longest.push_back(row[memo].size());
+  const TableRead works = ReadAll(*db, "Repaired");
+  for (const auto& row : works.Rows) longest.push_back(row[column(works, "Diagnose")].size());
+  std::sort(longest.rbegin(), longest.rend());
+  EXPECT_EQ(longest[0], 1000000u);
+  EXPECT_EQ(longest[1], 350000u);
+  // Numeric(15,2) and Single prices, and dates before 30.12.1899 and up to the year 9999.
+  EXPECT_EQ(works.Rows[0][column(works, "Price")], "1800");
+  const TableRead parts = ReadAll(*db, "Details");
+  EXPECT_EQ(parts.Rows.back()[column(parts, "Price")], "0,25");
+  std::vector<std::string> dates;
+  for (const auto& row : orders.Rows) dates.push_back(row[column(orders, "GetDate")]);
+  for (const auto& row : works.Rows) dates.push_back(row[column(works, "RepairDate")]);
+  for (const char* date : {"14.06.1765 12:45:00", "30.12.1899", "29.12.1899 6:00:00", "01.01.0100",
+                           "31.12.9999 23:59:59", "01.02.1850"})
+    EXPECT_NE(std::find(dates.begin(), dates.end(), date), dates.end()) << date;
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST_F(SourceLayerTest, TheDirectReadTakesAccess97TextInTheSourceCodePageWhateverTheEnvironment) {
+  PlaceSource(Fixture("jet3/testIndexCodesV1997.mdb"));
+  // Settings the library would take from the environment: a code page that breaks the names,
+  // the header's code page, debug output, and a search path it would loop in.
+  ScopedEnv wrongIconv("MDBICONV", "CP1251");
+  ScopedEnv wrongCharset("MDB_JET3_CHARSET", "WINDOWS-1252");
+  ScopedEnv debug("MDBOPTS", "debug_all");
+  ScopedEnv loop("MDBPATH", ":/nonexistent");
+  const auto db = OpenDirect();
+  EXPECT_EQ(std::getenv("MDBOPTS"), nullptr);
+  EXPECT_EQ(std::getenv("MDBPATH"), nullptr);
+  const TableRead table = ReadAll(*db, "table1");
+  EXPECT_EQ(table.Names, (std::vector<std::string>{"name", "data"}));
+  EXPECT_EQ(table.Counted, table.Rows.size());
+  std::map<std::string, std::string> data;
+  for (const auto& row : table.Rows) data[row[0]] = row[1];
+  EXPECT_EQ(data["row192"], "AA\xC0" "AA");  // Cyrillic А
+  EXPECT_EQ(data["row255"], "AA\xFF" "AA");  // я
+  EXPECT_EQ(data["row65"], "AAAAA");
+  EXPECT_EQ(data["row152"], "AA?AA");  // undefined in Windows-1251
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST_F(SourceLayerTest, TheDirectReadEndsTheRunAtAMissingTableAndGivesStandardErrorBack) {
+  PlaceSource(Fixture("missing_table/Tarnvik2.dat"));
+  const auto db = OpenDirect();
+  struct stat before {}, after {};
+  ::fstat(STDERR_FILENO, &before);
+  try {
+    db->Select("Details");
+    ADD_FAILURE() << "no error for a missing table";
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
+        << e.what();
+  }
+  ::fstat(STDERR_FILENO, &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(ReadAll(*db, "CLIENTS").Rows.size(), ReadAll(*db, "Clients").Counted);
+}
+
+TEST_F(SourceLayerTest, TheDirectReadRefusesAFileThatIsNoAccessFile) {
+  PlaceSource(std::string(8192, 'x'));
+  EXPECT_THROW(OpenDirect(), RunError);
+}
+
+TEST_F(SourceLayerTest, TheDirectReadOfACutFileNamesTheTableReadInPart) {
+  const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
+  ASSERT_GT(large.size(), 2800000u) << "the build unpacks the large fixture";
+  PlaceSource(large.substr(0, 2800000));
+  const auto db = OpenDirect();
+  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired"}) {
+    const TableRead read = ReadAll(*db, table);
+    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
+  }
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+  const TableRead details = ReadAll(*db, "Details");
+  EXPECT_EQ(details.Counted, 11069u);
+  EXPECT_GT(details.Rows.size(), 0u);
+  EXPECT_LT(details.Rows.size(), 11069u);
+  // Every row given has its key; the rows without a single value that the library gives where
+  // a page is cut are counted apart.
+  for (const auto& row : details.Rows) EXPECT_FALSE(row[0].empty());
+  const std::size_t skipped = details.Fetched - details.Rows.size();
+  EXPECT_GT(skipped, 0u);
+  ASSERT_EQ(warnings_.Lines.size(), 3u);
+  EXPECT_EQ(warnings_.Lines[0].rfind("Details: the Access library reports: ", 0), 0u)
+      << warnings_.Lines[0];
+  EXPECT_NE(warnings_.Lines[0].find("is beyond EOF"), std::string::npos) << warnings_.Lines[0];
+  EXPECT_EQ(warnings_.Lines[1], "Details: " + std::to_string(skipped) +
+                                    " rows without a single value skipped (the library's read of "
+                                    "a damaged file)");
+  EXPECT_EQ(warnings_.Lines[2], "Details: only " + std::to_string(details.Fetched) +
+                                    " of the 11069 rows that the table counts were read");
+}
+
+// Values damaged in place: a date no calendar of the years 100 to 9999 holds, and a memo whose
+// pages lie beyond the end of the file. Each is named, its cell empty; the rest of the row and
+// the table are read.
+TEST_F(SourceLayerTest, TheDirectReadNamesADamagedValueAndLeavesItsCellEmpty) {
+  std::string bytes = Fixture("full_values/Tarnvik2.dat");
+  const std::string path = dir_ / "Tarnvik2.dat";
+  PlaceSource(bytes);
+  const std::size_t date = StoredValueOffset(path, "MainTable", "GetDate", 4);
+  const std::size_t memo = StoredValueOffset(path, "MainTable", "MemoField", 4);
+  ASSERT_NE(date, std::string::npos);
+  ASSERT_NE(memo, std::string::npos);
+  const double far = 1e300;
+  std::memcpy(bytes.data() + date, &far, sizeof far);
+  const std::uint32_t beyond = 0x7FFFFF00u;  // page row: a page far past the end
+  std::memcpy(bytes.data() + memo + 4, &beyond, sizeof beyond);
+  PlaceSource(bytes);
+
+  const auto db = OpenDirect();
+  const TableRead orders = ReadAll(*db, "MainTable");
+  EXPECT_EQ(orders.Rows.size(), orders.Counted);
+  ASSERT_GE(orders.Rows.size(), 4u);
+  EXPECT_EQ(orders.Rows[3][0], "4");
+  EXPECT_EQ(orders.Rows[3][2], "");
+  EXPECT_EQ(orders.Rows[3][9], "");
+  EXPECT_EQ(orders.Rows[3][6], "SO-417");
+  ASSERT_EQ(warnings_.Lines.size(), 3u);
+  EXPECT_EQ(warnings_.Lines[0], "MainTable row 4 field \"GetDate\": the date 1E300 (days since "
+                                "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
+  EXPECT_EQ(warnings_.Lines[1], "MainTable row 4 field \"MemoField\": the pages of its long value "
+                                "cannot be followed; the cell stays empty");
+  EXPECT_EQ(warnings_.Lines[2].rfind("MainTable: the Access library reports: ", 0), 0u)
+      << warnings_.Lines[2];
+}
+
+// A text whose end in the row's table of variable columns lies before its start: the library
+// hands on a negative length. The value is named, its cell empty; the row is read.
+TEST_F(SourceLayerTest, TheDirectReadNamesAValueOutsideItsPage) {
+  std::string bytes = Fixture("edge/Tarnvik2.dat");
+  PlaceSource(bytes);
+  const auto [row, length] = StoredRow(dir_ / "Tarnvik2.dat", "Details", 1);
+  ASSERT_GT(length, 0u);
+  // Access 2000 rows end with: the offsets of the variable columns (the last first), their
+  // count, and the null bits. Details has one variable column, "Name".
+  const auto at = [&](std::size_t offset) {
+    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
+  };
+  const std::size_t end = row + length - 1;
+  const std::size_t nullBytes = (at(row) + 7) / 8;
+  ASSERT_EQ(at(end - nullBytes - 1), 1);
+  const std::size_t nameStart = end - nullBytes - 3, nameEnd = nameStart - 2;
+  const int shorter = at(nameStart) - 4;
+  bytes[nameEnd] = static_cast<char>(shorter & 0xFF);
+  bytes[nameEnd + 1] = static_cast<char>(shorter >> 8);
+  PlaceSource(bytes);
+
+  const auto db = OpenDirect();
+  const TableRead parts = ReadAll(*db, "Details");
+  ASSERT_EQ(parts.Rows.size(), 7u);
+  EXPECT_EQ(parts.Rows[0][0], "1");
+  EXPECT_EQ(parts.Rows[0][2], "");
+  EXPECT_NE(parts.Rows[1][2], "");
+  ASSERT_EQ(warnings_.Lines.size(), 1u);
+  EXPECT_EQ(warnings_.Lines[0], "Details row 1 field \"Name\": its stored value lies outside its "
+                                "page; the cell stays empty");
+}
+
+// Found by fuzzing: a damaged catalog holds a line break in a column's name. A warning naming
+// that column is still one line.
+TEST_F(SourceLayerTest, TheDirectReadNamesAColumnWithALineBreakOnOneLine) {
+  std::string bytes = Fixture("edge/Tarnvik2.dat");
+  const std::string name = std::string("G\0e\0t\0D\0a\0t\0e\0", 14);  // "GetDate" in UTF-16
+  const std::size_t at = bytes.find(name);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, name.size(), std::string("G\0e\0t\0D\0a\0\r\0\n\0", 14));
+  PlaceSource(bytes);
+  const std::size_t date = StoredValueOffset(dir_ / "Tarnvik2.dat", "MainTable", "GetDa\r\n", 1);
+  ASSERT_NE(date, std::string::npos);
+  const double far = 1e300;
+  std::memcpy(bytes.data() + date, &far, sizeof far);
+  PlaceSource(bytes);
+
+  const auto db = OpenDirect();
+  const TableRead orders = ReadAll(*db, "MainTable");
+  EXPECT_EQ(orders.Names[2], "GetDa ");
+  ASSERT_EQ(warnings_.Lines.size(), 1u);
+  EXPECT_EQ(warnings_.Lines[0], "MainTable row 1 field \"GetDa \": the date 1E300 (days since "
+                                "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
+}
+
+// Everything a read gives, in the order it gives it: each table's fields and count, each row
+// (its fields and place), each warning where it comes, the counts at the end, the error that
+// ends the read.
+std::vector<std::string> Transcript(SourceDb& db, CollectedWarnings& warnings) {
+  std::vector<std::string> lines;
+  const auto given = [&] {
+    for (const std::string& line : warnings.Lines) lines.push_back("warning: " + line);
+    warnings.Lines.clear();
+  };
+  const auto joined = [](std::span<const std::string> values) {
+    std::string text;
+    for (const std::string& value : values) text += value + "|";
+    return text;
+  };
+  given();
+  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
+    try {
+      const auto cursor = db.Select(table);
+      given();
+      lines.push_back(std::string("table ") + table + " of " +
+                      std::to_string(cursor->Counted().value_or(0)) + ": " +
+                      joined(cursor->Fields().Names()));
+      while (cursor->Next()) {
+        given();
+        lines.push_back(joined(cursor->Row().Values()) + " at " +
+                        std::to_string(cursor->Row().Position()) + ", " + cursor->Row().Describe());
+      }
+      given();
+      lines.push_back("read " + std::to_string(cursor->Fetched()));
+    } catch (const RunError& e) {
+      given();
+      lines.push_back(std::string("error: ") + e.what());
+      break;
+    }
+  }
+  return lines;
+}
+
+// Read ahead in a thread of its own, every source gives what the direct read gives, in the same
+// order: rows over many blocks, long memos, damaged values, a table read in part with what the
+// library said, and a missing table.
+TEST_F(SourceLayerTest, ReadAheadGivesWhatTheDirectReadGivesInItsOrder) {
+  std::string damaged = Fixture("full_values/Tarnvik2.dat");
+  PlaceSource(damaged);
+  const std::size_t date = StoredValueOffset(dir_ / "Tarnvik2.dat", "MainTable", "GetDate", 4);
+  ASSERT_NE(date, std::string::npos);
+  const double far = -1e300;
+  std::memcpy(damaged.data() + date, &far, sizeof far);
+  const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
+  ASSERT_GT(large.size(), 2800000u);
+  const std::vector<std::pair<std::string, std::string>> sources = {
+      {"edge", Fixture("edge/Tarnvik2.dat")},
+      {"large", large},
+      {"full_values", Fixture("full_values/Tarnvik2.dat")},
+      {"damaged full_values", damaged},
+      {"cut large", large.substr(0, 2800000)},
+      {"missing_table", Fixture("missing_table/Tarnvik2.dat")}};
+  for (const auto& [name, bytes] : sources) {
+    PlaceSource(bytes);
+    std::vector<std::string> direct, readAhead;
+    {
+      const auto db = OpenDirect();
+      direct = Transcript(*db, warnings_);
+    }
+    {
+      const auto db = OpenReadAhead();
+      readAhead = Transcript(*db, warnings_);
+    }
+    EXPECT_GT(direct.size(), 7u) << name;
+    EXPECT_TRUE(direct == readAhead) << name;
+  }
+}
+
+// A read left in the middle of a table (the run ends with an error) stops the reader thread:
+// nothing hangs, and standard error is the program's again.
+TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) {
+  PlaceSource(ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat"));
+  struct stat before {}, after {};
+  ::fstat(STDERR_FILENO, &before);
+  {
+    const auto db = OpenReadAhead();
+    const auto clients = db->Select("Clients");
+    for (int i = 0; i < 10 && clients->Next(); ++i) {
+    }
+    EXPECT_EQ(clients->Row().Position(), 10u);
+  }
+  ::fstat(STDERR_FILENO, &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+// Asked for the tables in another order than read ahead (a check of every table before the
+// copy), the source reads each table asked for directly, whole.
+TEST_F(SourceLayerTest, ReadAheadAskedOutOfItsOrderReadsDirectly) {
+  PlaceSource(Fixture("edge/Tarnvik2.dat"));
+  const auto db = OpenReadAhead();
+  EXPECT_EQ(ReadAll(*db, "Users").Rows.size(), 5u);
+  for (const std::string& table : SevenTables()) {
+    const TableRead read = ReadAll(*db, table);
+    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
+    EXPECT_GT(read.Rows.size(), 0u) << table;
+  }
+  // The next table asked for while the last one's cursor is still in the middle of it.
+  const auto again = OpenReadAhead();
+  const auto clients = again->Select("Clients");
+  ASSERT_TRUE(clients->Next());
+  EXPECT_EQ(ReadAll(*again, "Firms").Rows.size(), 4u);
+  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the direct reader as an Access file and reads the seven source
+// tables whole, every field of every row. The library is not instrumented: what it hands back
+// must be checked by the reader before use, so a read out of bounds or a hang shows here.
+// Errors that end a run (RunError) are expected answers to a damaged file. The reader captures
+// standard error while it reads a table: run with ASAN_OPTIONS=log_path=... to keep the report
+// of a fault found there.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "converter/run_error.h"
+#include "converter/source_db.h"
+
+namespace {
+
+std::string SourcePath() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_read_source_" +
+           std::to_string(::getpid()) + ".dat";
+  }();
+  return path;
+}
+
+void WriteSource(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(SourcePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+class CountedWarnings : public SourceWarnings {
+ public:
+  void Warn(const std::string& text) override {
+    // A warning is one line.
+    if (text.find('\n') != std::string::npos) __builtin_trap();
+    ++Count;
+  }
+  std::size_t Count = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteSource(data, size);
+  CountedWarnings warnings;
+  try {
+    const auto source = OpenMdbSource(SourcePath(), warnings);
+    for (const char* table :
+         {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
+      try {
+        const auto cursor = source->Select(table);
+        std::size_t bytes = 0;
+        while (cursor->Next()) {
+          const SourceRow row = cursor->Row();
+          for (const std::string& name : cursor->Fields().Names()) bytes += row.Field(name).size();
+          (void)row.Describe();
+        }
+        if (cursor->Fetched() > 0 && bytes == SIZE_MAX) __builtin_trap();
+      } catch (const RunError&) {
+      }
+    }
+  } catch (const RunError&) {
+  }
+  return 0;
+}
