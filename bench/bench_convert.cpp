@@ -15,7 +15,8 @@
 // save; the check of the saved base.
 // Fixtures: large (unpacked by the build) and huge: --huge <folder holding Tarnvik2.dat and
 // KXBase.sdb.expected>, else SHARED_FIXTURES_DIR/huge (those two files, or .xz of them);
-// skipped when there is none. --rounds-large N / --rounds-huge N change the rounds (5 and 3).
+// skipped when there is none. --rounds-large N / --rounds-huge N change the rounds (5 and 3);
+// --breakdown-only runs no rounds, only the breakdowns.
 #include <glib.h>
 // The library's header must come after glib's in C++.
 #include <mdbtools.h>
@@ -48,6 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+bool BreakdownOnly = false;
 
 const char* const Tables[] = {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
 
@@ -249,29 +252,30 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportSec
     }
   }
   const double read = Seconds(start);
-  // Each way twice, the faster of each step counting: the log is a difference of two runs, and
-  // the machine is shared.
-  const auto best = [&](bool logOn) {
-    StepSeconds s = ConvertStored(tables, logOn);
-    const StepSeconds again = ConvertStored(tables, logOn);
-    s.Rows = std::min(s.Rows, again.Rows);
-    s.Pass = std::min(s.Pass, again.Pass);
-    s.Save = std::min(s.Save, again.Save);
-    s.Check = std::min(s.Check, again.Check);
-    return s;
+  // Each way twice, alternating, the faster of each step counting: the log is a difference of
+  // two runs, and the machine is shared.
+  const auto faster = [](StepSeconds& a, const StepSeconds& b) {
+    a.Rows = std::min(a.Rows, b.Rows);
+    a.Pass = std::min(a.Pass, b.Pass);
+    a.Save = std::min(a.Save, b.Save);
+    a.Check = std::min(a.Check, b.Check);
   };
-  const StepSeconds quiet = best(false);
-  const StepSeconds logged = best(true);
+  StepSeconds quiet = ConvertStored(tables, false);
+  StepSeconds logged = ConvertStored(tables, true);
+  faster(quiet, ConvertStored(tables, false));
+  faster(logged, ConvertStored(tables, true));
   const bool same = SameFile("KXBase.sdb", expected);
   const double log = (logged.Rows + logged.Pass + logged.Save) - (quiet.Rows + quiet.Pass + quiet.Save);
   const double own = quiet.Rows + log + quiet.Pass + logged.Save + logged.Check;
   std::printf("  breakdown (s; x mdb-export): read %.2f (%.2fx; ODBC source layer) | mapping and rows "
               "%.2f (%.2fx) | log %.2f (%.2fx) | pass %.2f (%.2fx) | save %.2f (%.2fx) | check %.2f "
-              "(%.2fx) | all but the read %.2f (%.2fx) | base %s expected\n",
+              "(%.2fx) | all but the read %.2f (%.2fx) | base %s expected\n"
+              "  (with the log on: rows %.2f, pass %.2f, save %.2f)\n",
               read, read / exportSeconds, quiet.Rows, quiet.Rows / exportSeconds, log,
               log / exportSeconds, quiet.Pass, quiet.Pass / exportSeconds, logged.Save,
               logged.Save / exportSeconds, logged.Check, logged.Check / exportSeconds, own,
-              own / exportSeconds, same ? "equals" : "DIFFERS from");
+              own / exportSeconds, same ? "equals" : "DIFFERS from", logged.Rows, logged.Pass,
+              logged.Save);
   return 0;
 }
 
@@ -325,7 +329,7 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     take(c, RunProcess(args, folder.string()), floor);
     if (!SameFile(folder / "KXBase.sdb", want)) c.AllSame = false;
   };
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < rounds && !BreakdownOnly; ++i) {
     const ProcessRun floor = MdbExport(folder / "Tarnvik2.dat");
     take(exporter, floor, floor.Seconds);
     take(bare, RunInChild([&] { return BareRead(folder / "Tarnvik2.dat"); }), floor.Seconds);
@@ -357,7 +361,7 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     std::fwrite(text.data(), 1, text.size(), dsn);
     std::fclose(dsn);
   }
-  const double exportSeconds = Median(exporter.Seconds);
+  const double exportSeconds = BreakdownOnly ? 1.0 : Median(exporter.Seconds);
   const ProcessRun child = RunInChild([&] { return Breakdown(folder, expected, exportSeconds); });
   std::printf("  (breakdown exit %d, peak %.1f MB with the rows held in memory)\n", child.Exit,
               child.PeakKb / 1024.0);
@@ -392,9 +396,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--huge" && i + 1 < argc) hugeGiven = argv[++i];
     else if (arg == "--rounds-large" && i + 1 < argc) roundsLarge = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--breakdown-only") BreakdownOnly = true;
     else if (arg == "--rounds-huge" && i + 1 < argc) roundsHuge = std::max(1, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N]\n");
+      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N] [--breakdown-only]\n");
       return 64;
     }
   }

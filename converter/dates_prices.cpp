@@ -18,22 +18,34 @@ const std::string DoneWorks = "DONEWORKS";
 const std::string AddedDetails = "ADDEDDETAILS";
 constexpr std::int32_t OrderIDColumn = 1;
 
+const CatDataRec* Category(const std::string& name) {
+  const std::int32_t index = GetCatIndex(TargetBase, name);
+  return index < 1 ? nullptr : &TargetBase.CatData[static_cast<std::size_t>(index)];
+}
+
+// The cell at a row position, read in place (empty outside the grid): valid until the next
+// change of the base.
+std::string_view CellText(const std::string& category, std::int32_t column, std::int32_t position) {
+  const CatDataRec* cat = Category(category);
+  if (!cat || column < 0 || position < 0 || column > cat->Cols || position > cat->Rows) return {};
+  const auto c = static_cast<std::size_t>(column);
+  const auto r = static_cast<std::size_t>(position);
+  if (c >= cat->Cells.size() || r >= cat->Cells[c].size()) return {};
+  return cat->Cells[c][r].View();
+}
+
 // The cell at a row position as a whole number; the error names the row by its ID.
 std::int32_t WholeCell(const std::string& category, std::int32_t column, std::int32_t position) {
-  const std::string text = GetValueByPos(TargetBase, category, column, position);
+  const std::string_view text = CellText(category, column, position);
   if (auto value = ParseWholeNumber(text)) return *value;
   throw RunError(category + " row " + GetValueByPos(TargetBase, category, 0, position) +
-                 " column " + std::to_string(column) + ": \"" + text + "\" is not a whole number");
+                 " column " + std::to_string(column) + ": \"" + std::string(text) +
+                 "\" is not a whole number");
 }
 
 void SetElement(TStringArray& row, size_t element, const std::string& value) {
   // A row that GetRow could not read leaves the buffer as it was, possibly shorter.
   if (element < row.size()) row[element] = value;
-}
-
-const CatDataRec* Category(const std::string& name) {
-  const std::int32_t index = GetCatIndex(TargetBase, name);
-  return index < 1 ? nullptr : &TargetBase.CatData[static_cast<std::size_t>(index)];
 }
 
 // The rows of a category whose cell in one column holds a text, in row order, as the cells
@@ -57,21 +69,33 @@ class ColumnRows {
     return next;
   }
 
-  // The rows with an ID, and their cells, before a rewrite of that ID.
-  std::vector<std::pair<std::int32_t, std::string>> RowsWithID(const std::string& idText) const {
-    std::vector<std::pair<std::int32_t, std::string>> rows;
+  // The rows with an ID, and their cells, before a rewrite of that ID: positions, and the
+  // texts one after the other in one buffer reused from part to part (a rewrite outside a batch
+  // loads the base again, so the cells themselves do not outlive it).
+  struct CellsBefore {
+    std::vector<std::pair<std::int32_t, std::size_t>> Rows;  // position, end of its text
+    std::string Texts;
+  };
+  const CellsBefore& RowsWithID(const std::string& idText) {
+    before_.Rows.clear();
+    before_.Texts.clear();
     const CatDataRec* cat = Category(category_);
-    if (!cat || cat->Cells.empty()) return rows;
-    for (const std::int32_t r : cat->IdIndex.All(cat->Cells[0], cat->Rows, idText))
-      rows.emplace_back(r, GetValueByPos(TargetBase, category_, column_, r));
-    return rows;
+    if (!cat || cat->Cells.empty()) return before_;
+    for (const std::int32_t r : cat->IdIndex.All(cat->Cells[0], cat->Rows, idText)) {
+      before_.Texts.append(CellText(category_, column_, r));
+      before_.Rows.emplace_back(r, before_.Texts.size());
+    }
+    return before_;
   }
 
   // After the rewrite: the rows whose cell it changed are filed under their new text.
-  void Rewritten(const std::vector<std::pair<std::int32_t, std::string>>& before) {
-    for (const auto& [position, old] : before) {
-      std::string now = GetValueByPos(TargetBase, category_, column_, position);
-      if (now != old) changed_[std::move(now)].insert(position);
+  void Rewritten(const CellsBefore& before) {
+    std::size_t start = 0;
+    for (const auto& [position, end] : before.Rows) {
+      const std::string_view old = std::string_view(before.Texts).substr(start, end - start);
+      start = end;
+      const std::string_view now = CellText(category_, column_, position);
+      if (now != old) changed_[std::string(now)].insert(position);
     }
   }
 
@@ -80,6 +104,7 @@ class ColumnRows {
   std::int32_t column_;
   RowIdIndex index_;
   std::unordered_map<std::string, std::set<std::int32_t>> changed_;
+  CellsBefore before_;
 };
 
 }  // namespace
@@ -93,8 +118,10 @@ void SetDatesAndPrices() {
   ColumnRows parts(AddedDetails, OrderIDColumn);
   const std::int32_t orders = TrackedGetRowCount(Orders);
   for (std::int32_t i = 1; i <= orders; ++i) {
-    const std::string status = GetValueByPos(TargetBase, Orders, 12, i);
+    const std::string_view status = CellText(Orders, 12, i);
     if (status == "Не готов") continue;
+    // Read before the rewrite of the order, which may give its cells new places.
+    const bool carried = status == "Проведен";
     const std::int32_t id = WholeCell(Orders, 0, i);
     const std::string idText = std::to_string(id);
     std::int64_t total = 0;
@@ -103,7 +130,7 @@ void SetDatesAndPrices() {
     // Only the first done work of the order, in row order, counts.
     if (TrackedGetRowCount(DoneWorks) > 0) {
       if (const std::int32_t j = works.NextAfter(idText, 0); j != -1) {
-        date = GetValueByPos(TargetBase, DoneWorks, 5, j);
+        date = CellText(DoneWorks, 5, j);
         total = WholeCell(DoneWorks, 4, j);
       }
     }
@@ -114,7 +141,7 @@ void SetDatesAndPrices() {
         const std::int32_t partId = WholeCell(AddedDetails, 0, j);
         TrackedGetRow(AddedDetails, partId, row);
         SetElement(row, 6, date);
-        const auto before = parts.RowsWithID(std::to_string(partId));
+        const auto& before = parts.RowsWithID(std::to_string(partId));
         TrackedRewriteRow(AddedDetails, partId, row);
         parts.Rewritten(before);
       }
@@ -128,7 +155,7 @@ void SetDatesAndPrices() {
     TrackedGetRow(Orders, id, row);
     SetElement(row, 13, std::to_string(total));
     SetElement(row, 14, date);
-    if (status == "Проведен") SetElement(row, 16, date);
+    if (carried) SetElement(row, 16, date);
     TrackedRewriteRow(Orders, id, row);
   }
 }

@@ -242,12 +242,16 @@ ByteTables* Tables() {
 
 }  // namespace
 
-std::string Utf8ToSource(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+void AppendUtf8ToSource(std::string& out, std::string_view utf8) {
+  if (IsAscii(utf8)) {
+    out.append(utf8);
+    return;
+  }
   ByteTables* tables = Tables();
-  if (tables == nullptr) return Utf8ToSourceByIconv(utf8);
-  std::string out;
-  out.reserve(utf8.size());
+  if (tables == nullptr) {
+    out += Utf8ToSourceByIconv(utf8);
+    return;
+  }
   for (size_t i = 0; i < utf8.size();) {
     const Utf8Char c = DecodeUtf8(utf8.substr(i));
     if (c.Length == 0) {
@@ -257,16 +261,32 @@ std::string Utf8ToSource(std::string_view utf8) {
     tables->AppendSource(c.CodePoint, out);
     i += c.Length;
   }
+}
+
+void AppendSourceToUtf8(std::string& out, std::string_view text) {
+  if (IsAscii(text)) {
+    out.append(text);
+    return;
+  }
+  const ByteTables* tables = Tables();
+  if (tables == nullptr) {
+    out += SourceToUtf8ByIconv(text);
+    return;
+  }
+  for (unsigned char byte : text) tables->AppendUtf8(byte, out);
+}
+
+std::string Utf8ToSource(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendUtf8ToSource(out, utf8);
   return out;
 }
 
 std::string SourceToUtf8(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
-  const ByteTables* tables = Tables();
-  if (tables == nullptr) return SourceToUtf8ByIconv(text);
   std::string out;
   out.reserve(text.size() * 2);
-  for (unsigned char byte : text) tables->AppendUtf8(byte, out);
+  AppendSourceToUtf8(out, text);
   return out;
 }
 

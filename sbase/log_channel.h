@@ -25,6 +25,9 @@ class BatchLog {
   const std::string& LinePrefix();
   // Takes one line (without its line end); a full block goes to the log.
   void Append(std::string_view Line);
+  // A line composed straight into the block: append its text to Block(), then EndLine().
+  std::string& Block() { return buffer_; }
+  void EndLine();
   // Everything taken so far goes to the log; the file stays open.
   void Flush();
   // Flushes and closes the log.

@@ -119,7 +119,9 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
   RowData.resize(static_cast<std::size_t>(std::max(cat->Cols, -1)) + 1);
   for (std::int32_t c = 0; c <= cat->Cols; ++c) {
     const TCell* cell = CellAt(*cat, c, row);
-    RowData[static_cast<std::size_t>(c)] = cell ? cell->Str() : std::string();
+    // Into the buffer's own strings, which keep their storage from call to call.
+    if (cell) RowData[static_cast<std::size_t>(c)].assign(cell->View());
+    else RowData[static_cast<std::size_t>(c)].clear();
   }
   return true;
 }
