@@ -58,6 +58,14 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time of this process so far (user and system): on a shared machine the steps
+// of the breakdown are timed by it, which others' load hardly changes.
+double CpuNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -107,16 +115,18 @@ ProcessRun RunInChild(const std::function<int()>& body) {
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Seconds(start), usage.ru_maxrss};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Seconds(start), usage.ru_maxrss,
+          CpuSecondsOf(usage)};
 }
 
 // ---- the floors ----
 
 ProcessRun MdbExport(const fs::path& source) {
-  ProcessRun total{0, 0, 0};
+  ProcessRun total{0, 0, 0, 0};
   for (const char* table : Tables) {
     const ProcessRun run = RunProcess({"mdb-export", source.string(), table}, source.parent_path().string());
     total.Seconds += run.Seconds;
+    total.CpuSeconds += run.CpuSeconds;
     total.PeakKb = std::max(total.PeakKb, run.PeakKb);
     if (run.Exit != 0) total.Exit = run.Exit;
   }
@@ -168,14 +178,33 @@ class CountingWarnings : public SourceWarnings {
   }
 };
 
-// The run's own steps (as FormShow takes them), on rows already read. Returns the seconds of
-// the table copies, the pass, the save (EndBatch) and the check.
-struct StepSeconds {
-  double Rows = 0, Pass = 0, Save = 0, Check = 0;
+// Processor and wall seconds of one step.
+struct StepTime {
+  double Cpu = 0, Wall = 0;
 };
 
-StepSeconds ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
-  StepSeconds s;
+class StepClock {
+ public:
+  StepClock() : cpu_(CpuNow()), wall_(Clock::now()) {}
+  StepTime Lap() {
+    const StepTime t{CpuNow() - cpu_, Seconds(wall_)};
+    *this = StepClock();
+    return t;
+  }
+
+ private:
+  double cpu_;
+  Clock::time_point wall_;
+};
+
+// The run's own steps (as FormShow takes them), on rows already read: the table copies, the
+// pass, the save (EndBatch) and the check.
+struct StepTimes {
+  StepTime Rows, Pass, Save, Check;
+};
+
+StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
+  StepTimes s;
   for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
     fs::remove(left);
   LogToFile = logOn;
@@ -189,7 +218,7 @@ StepSeconds ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
   TrackedAddRow("SERVICES", service);
   UseRowDataID = true;
 
-  auto start = Clock::now();
+  StepClock clock;
   for (std::size_t t = 0; t < TableCopies.size(); ++t) {
     const TableCopy& copy = TableCopies[t];
     const StoredTable& stored = tables[t];
@@ -210,28 +239,26 @@ StepSeconds ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
       TrackedAddRow(category, rowData);
     }
   }
-  s.Rows = Seconds(start);
-  start = Clock::now();
+  s.Rows = clock.Lap();
   SetDatesAndPrices();
-  s.Pass = Seconds(start);
-  start = Clock::now();
+  s.Pass = clock.Lap();
   if (!EndBatch(TargetBase)) std::exit(3);
-  s.Save = Seconds(start);
-  start = Clock::now();
+  s.Save = clock.Lap();
   const auto problems = CheckSavedBase("KXBase.sdb", EngineCalls.RowsWritten);
-  s.Check = Seconds(start);
+  s.Check = clock.Lap();
   if (!problems.empty() || EngineCalls.Failed > 0) std::exit(4);
   LogToFile = true;
   return s;
 }
 
-// In the child: read, then the steps with the log off and on; prints one line.
-int Breakdown(const fs::path& folder, const fs::path& expected, double exportSeconds) {
+// In the child: read, then the steps with the log off and on; prints the breakdown.
+// exportCpu: mdb-export's processor seconds, the floor the steps are set against.
+int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu) {
   fs::current_path(folder);
   SFPSUMessages = false;
   ConsoleEcho = false;
   CountingWarnings warnings;
-  auto start = Clock::now();
+  StepClock clock;
   std::vector<StoredTable> tables;
   {
     // The source layer the run reads through: the ODBC one is the one every build has.
@@ -251,31 +278,35 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportSec
       tables.push_back(std::move(stored));
     }
   }
-  const double read = Seconds(start);
+  const StepTime read = clock.Lap();
   // Each way twice, alternating, the faster of each step counting: the log is a difference of
   // two runs, and the machine is shared.
-  const auto faster = [](StepSeconds& a, const StepSeconds& b) {
-    a.Rows = std::min(a.Rows, b.Rows);
-    a.Pass = std::min(a.Pass, b.Pass);
-    a.Save = std::min(a.Save, b.Save);
-    a.Check = std::min(a.Check, b.Check);
+  const auto faster = [](StepTimes& a, const StepTimes& b) {
+    for (auto step : {&StepTimes::Rows, &StepTimes::Pass, &StepTimes::Save, &StepTimes::Check}) {
+      (a.*step).Cpu = std::min((a.*step).Cpu, (b.*step).Cpu);
+      (a.*step).Wall = std::min((a.*step).Wall, (b.*step).Wall);
+    }
   };
-  StepSeconds quiet = ConvertStored(tables, false);
-  StepSeconds logged = ConvertStored(tables, true);
+  StepTimes quiet = ConvertStored(tables, false);
+  StepTimes logged = ConvertStored(tables, true);
   faster(quiet, ConvertStored(tables, false));
   faster(logged, ConvertStored(tables, true));
   const bool same = SameFile("KXBase.sdb", expected);
-  const double log = (logged.Rows + logged.Pass + logged.Save) - (quiet.Rows + quiet.Pass + quiet.Save);
-  const double own = quiet.Rows + log + quiet.Pass + logged.Save + logged.Check;
-  std::printf("  breakdown (s; x mdb-export): read %.2f (%.2fx; ODBC source layer) | mapping and rows "
-              "%.2f (%.2fx) | log %.2f (%.2fx) | pass %.2f (%.2fx) | save %.2f (%.2fx) | check %.2f "
-              "(%.2fx) | all but the read %.2f (%.2fx) | base %s expected\n"
-              "  (with the log on: rows %.2f, pass %.2f, save %.2f)\n",
-              read, read / exportSeconds, quiet.Rows, quiet.Rows / exportSeconds, log,
-              log / exportSeconds, quiet.Pass, quiet.Pass / exportSeconds, logged.Save,
-              logged.Save / exportSeconds, logged.Check, logged.Check / exportSeconds, own,
-              own / exportSeconds, same ? "equals" : "DIFFERS from", logged.Rows, logged.Pass,
-              logged.Save);
+  const auto minus = [](StepTime a, StepTime b) { return StepTime{a.Cpu - b.Cpu, a.Wall - b.Wall}; };
+  const auto plus = [](StepTime a, StepTime b) { return StepTime{a.Cpu + b.Cpu, a.Wall + b.Wall}; };
+  // The log: what the copies and the pass take more with it than without.
+  const StepTime log = minus(plus(logged.Rows, logged.Pass), plus(quiet.Rows, quiet.Pass));
+  const StepTime own = plus(plus(plus(quiet.Rows, log), plus(quiet.Pass, logged.Save)), logged.Check);
+  std::printf("  breakdown of the converter's time, in-process (the log as a difference of runs "
+              "with and without it; base %s expected):\n",
+              same ? "equals" : "DIFFERS from");
+  std::printf("  %-42s %9s %9s %16s\n", "", "cpu s", "wall s", "cpu x mdb-export");
+  const std::pair<const char*, StepTime> rows[] = {
+      {"read (ODBC source layer, into memory)", read}, {"mapping and rows", quiet.Rows},
+      {"log", log}, {"pass", quiet.Pass}, {"save (log on)", logged.Save},
+      {"check", logged.Check}, {"all but the read", own}};
+  for (const auto& [name, t] : rows)
+    std::printf("    %-40s %9.2f %9.2f %15.2fx\n", name, t.Cpu, t.Wall, t.Cpu / exportCpu);
   return 0;
 }
 
@@ -285,7 +316,7 @@ struct Contender {
   explicit Contender(std::string name, bool checked = false)
       : Name(std::move(name)), Checked(checked) {}
   std::string Name;
-  std::vector<double> Seconds, Ratios;
+  std::vector<double> Seconds, Ratios, Cpu;
   long PeakKb = 0;
   int Exit = 0;
   bool Checked = false;  // a conversion: its base compared with the expected file
@@ -315,6 +346,7 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   Contender odbc("kxconvert --odbc", true);
   const auto take = [](Contender& c, const ProcessRun& run, double floor) {
     c.Seconds.push_back(run.Seconds);
+    c.Cpu.push_back(run.CpuSeconds);
     c.Ratios.push_back(run.Seconds / floor);
     c.PeakKb = std::max(c.PeakKb, run.PeakKb);
     if (run.Exit != 0) c.Exit = run.Exit;
@@ -342,16 +374,16 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   std::printf("%s: %d paired rounds; base %.1f MB; each peak includes up to %.1f MB that the "
               "benchmark held when it started the process\n",
               name.c_str(), rounds, baseMb, self.ru_maxrss / 1024.0);
-  std::printf("  %-42s %9s %12s %10s %8s  %s\n", "", "median s", "x mdb-export", "peak MB",
-              "x base", "result");
+  std::printf("  %-42s %9s %12s %9s %10s %8s  %s\n", "", "median s", "x mdb-export",
+              "cpu s", "peak MB", "x base", "result");
   std::vector<const Contender*> shown = {&exporter, &bare, &convert};
   if (withOdbc) shown.push_back(&odbc);
   for (const Contender* c : shown) {
     std::string result = "exit " + std::to_string(c->Exit);
     if (c->Checked) result += c->AllSame ? ", base equals expected" : ", base DIFFERS from expected";
-    std::printf("  %-42s %9.2f %11.2fx %10.1f %7.2fx  %s\n", c->Name.c_str(), Median(c->Seconds),
-                Median(c->Ratios), c->PeakKb / 1024.0, c->PeakKb / 1024.0 / baseMb,
-                result.c_str());
+    std::printf("  %-42s %9.2f %11.2fx %9.2f %10.1f %7.2fx  %s\n", c->Name.c_str(),
+                Median(c->Seconds), Median(c->Ratios), Median(c->Cpu), c->PeakKb / 1024.0,
+                c->PeakKb / 1024.0 / baseMb, result.c_str());
   }
   if (!withOdbc) std::printf("  %-42s (kxconvert --help names no --odbc)\n", "kxconvert --odbc");
   // The breakdown reads through the ODBC source layer: it needs the data source file.
@@ -361,8 +393,8 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     std::fwrite(text.data(), 1, text.size(), dsn);
     std::fclose(dsn);
   }
-  const double exportSeconds = BreakdownOnly ? 1.0 : Median(exporter.Seconds);
-  const ProcessRun child = RunInChild([&] { return Breakdown(folder, expected, exportSeconds); });
+  const double exportCpu = BreakdownOnly ? 1.0 : Median(exporter.Cpu);
+  const ProcessRun child = RunInChild([&] { return Breakdown(folder, expected, exportCpu); });
   std::printf("  (breakdown exit %d, peak %.1f MB with the rows held in memory)\n", child.Exit,
               child.PeakKb / 1024.0);
   std::fflush(stdout);

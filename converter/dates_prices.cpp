@@ -51,13 +51,18 @@ void SetElement(TStringArray& row, size_t element, const std::string& value) {
 // The rows of a category whose cell in one column holds a text, in row order, as the cells
 // stand now: an index of the column built once, and beside it the rows whose cell a rewrite
 // changed since, filed under their new text. Without it, every order would scan the parts.
+// A column that keeps its cells through the pass (fixed) is read through a chain instead: each
+// row links to the next row with the same text, so that walking a text's rows costs one step
+// per row.
 class ColumnRows {
  public:
-  ColumnRows(const std::string& category, std::int32_t column)
-      : category_(category), column_(column) {}
+  ColumnRows(const std::string& category, std::int32_t column, bool fixed)
+      : category_(category), column_(column), fixed_(fixed) {}
 
-  // The first row after `after` whose cell is text now; -1 when there is none.
+  // The first row after `after` whose cell is text now; -1 when there is none. For a fixed
+  // column, `after` is 0 or the row this gave last for the same text.
   std::int32_t NextAfter(const std::string& text, std::int32_t after) {
+    if (fixed_) return after == 0 ? FirstOf(text) : Following(after);
     const CatDataRec* cat = Category(category_);
     if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return -1;
     const IdColumn& cells = cat->Cells[static_cast<std::size_t>(column_)];
@@ -100,12 +105,65 @@ class ColumnRows {
   }
 
  private:
+  const IdColumn* Column(std::int32_t& rows) const {
+    const CatDataRec* cat = Category(category_);
+    if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return nullptr;
+    rows = cat->Rows;
+    return &cat->Cells[static_cast<std::size_t>(column_)];
+  }
+
+  std::int32_t FirstOf(const std::string& text) {
+    std::int32_t rows = 0;
+    const IdColumn* cells = Column(rows);
+    return cells ? index_.First(*cells, rows, text) : -1;
+  }
+
+  std::int32_t Following(std::int32_t row) {
+    if (!chained_) BuildChain();
+    const auto at = static_cast<std::size_t>(row);
+    return at < next_.size() && next_[at] != 0 ? next_[at] : -1;
+  }
+
+  // Each row linked to the next one with its text, in row order.
+  void BuildChain() {
+    chained_ = true;
+    std::int32_t rows = 0;
+    const IdColumn* cells = Column(rows);
+    if (!cells || cells->empty()) return;
+    const std::int32_t readable = std::min<std::int64_t>(rows, static_cast<std::int64_t>(cells->size()) - 1);
+    next_.assign(static_cast<std::size_t>(std::max(readable, 0)) + 1, 0);
+    std::vector<std::int32_t> last(next_.size(), 0);  // by first row: the last row linked
+    for (std::int32_t r = 1; r <= readable; ++r) {
+      const std::int32_t first = index_.First(*cells, rows, (*cells)[static_cast<std::size_t>(r)].View());
+      if (first < 1 || first == r) {
+        last[static_cast<std::size_t>(r)] = r;
+        continue;
+      }
+      next_[static_cast<std::size_t>(last[static_cast<std::size_t>(first)])] = r;
+      last[static_cast<std::size_t>(first)] = r;
+    }
+  }
+
   std::string category_;
   std::int32_t column_;
+  bool fixed_;
+  bool chained_ = false;
+  std::vector<std::int32_t> next_;
   RowIdIndex index_;
   std::unordered_map<std::string, std::set<std::int32_t>> changed_;
   CellsBefore before_;
 };
+
+// True when two rows of the category have the same ID text.
+bool IdsRepeat(const std::string& category) {
+  const CatDataRec* cat = Category(category);
+  if (!cat || cat->Cells.empty()) return false;
+  const IdColumn& ids = cat->Cells[0];
+  const std::int32_t readable = std::min<std::int64_t>(cat->Rows, static_cast<std::int64_t>(ids.size()) - 1);
+  for (std::int32_t r = 1; r <= readable; ++r)
+    if (cat->IdIndex.First(ids, cat->Rows, ids[static_cast<std::size_t>(r)].View()) != r) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -113,9 +171,12 @@ void SetDatesAndPrices() {
   TStringArray row;
   // Done works are only read, so their first row per order never changes. Parts are rewritten,
   // and a rewrite of a part ID that several rows share rewrites every one of them, their order
-  // included: the parts of a later order are looked up as the cells then stand.
-  ColumnRows works(DoneWorks, OrderIDColumn);
-  ColumnRows parts(AddedDetails, OrderIDColumn);
+  // included: the parts of a later order are looked up as the cells then stand. A part ID that
+  // no other row has is rewritten in its one row with that row's own cells (but the date), so
+  // when no ID repeats, the parts' order column stays as it is.
+  const bool partIdsRepeat = IdsRepeat(AddedDetails);
+  ColumnRows works(DoneWorks, OrderIDColumn, true);
+  ColumnRows parts(AddedDetails, OrderIDColumn, !partIdsRepeat);
   const std::int32_t orders = TrackedGetRowCount(Orders);
   for (std::int32_t i = 1; i <= orders; ++i) {
     const std::string_view status = CellText(Orders, 12, i);
@@ -141,9 +202,13 @@ void SetDatesAndPrices() {
         const std::int32_t partId = WholeCell(AddedDetails, 0, j);
         TrackedGetRow(AddedDetails, partId, row);
         SetElement(row, 6, date);
-        const auto& before = parts.RowsWithID(std::to_string(partId));
-        TrackedRewriteRow(AddedDetails, partId, row);
-        parts.Rewritten(before);
+        if (partIdsRepeat) {
+          const auto& before = parts.RowsWithID(std::to_string(partId));
+          TrackedRewriteRow(AddedDetails, partId, row);
+          parts.Rewritten(before);
+        } else {
+          TrackedRewriteRow(AddedDetails, partId, row);
+        }
       }
     }
 
