@@ -152,7 +152,8 @@ class ByteTables {
         tables->toUtf8_[b].assign(1, '?');  // undefined in the code page
         continue;
       }
-      if (utf8.empty() || DecodeUtf8(utf8).Length != utf8.size()) return nullptr;
+      // One character of at most three bytes (the appends count on it), else iconv does it all.
+      if (utf8.empty() || utf8.size() > 3 || DecodeUtf8(utf8).Length != utf8.size()) return nullptr;
       tables->toUtf8_[b] = utf8;
       defined += byte;
     }
@@ -176,6 +177,8 @@ class ByteTables {
       : codePage_(codePage), fromBmp_(0x10000, Unknown) {}
 
   void AppendUtf8(unsigned char byte, std::string& out) const { out += toUtf8_[byte]; }
+  // The UTF-8 of a byte, at most MaxUtf8 bytes.
+  std::string_view Utf8Of(unsigned char byte) const { return toUtf8_[byte]; }
 
   // The byte of a character already met that the code page holds in one byte; -1 otherwise.
   int KnownByte(char16_t unit) const { return fromBmp_[unit]; }
@@ -242,6 +245,23 @@ ByteTables* Tables() {
 
 }  // namespace
 
+namespace {
+
+// The general loop of AppendUtf8ToSource, from utf8[i] on.
+void AppendUtf8ToSourceFrom(ByteTables& tables, std::string& out, std::string_view utf8, size_t i) {
+  while (i < utf8.size()) {
+    const Utf8Char c = DecodeUtf8(utf8.substr(i));
+    if (c.Length == 0) {
+      out += utf8[i++];  // not UTF-8: the byte passes as it is
+      continue;
+    }
+    tables.AppendSource(c.CodePoint, out);
+    i += c.Length;
+  }
+}
+
+}  // namespace
+
 void AppendUtf8ToSource(std::string& out, std::string_view utf8) {
   if (IsAscii(utf8)) {
     out.append(utf8);
@@ -252,15 +272,34 @@ void AppendUtf8ToSource(std::string& out, std::string_view utf8) {
     out += Utf8ToSourceByIconv(utf8);
     return;
   }
-  for (size_t i = 0; i < utf8.size();) {
-    const Utf8Char c = DecodeUtf8(utf8.substr(i));
-    if (c.Length == 0) {
-      out += utf8[i++];  // not UTF-8: the byte passes as it is
+  // Every log line of a value passes here. The common characters (ASCII, and two-byte ones
+  // already met that the code page holds in one byte) are written in place: they never take
+  // more bytes than their UTF-8. Anything else goes through the general loop.
+  const size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* o = out.data() + start;
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char lead = in[i];
+    if (lead < 0x80) {
+      *o++ = static_cast<char>(lead);
+      ++i;
       continue;
     }
-    tables->AppendSource(c.CodePoint, out);
-    i += c.Length;
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && IsUtf8Continuation(in[i + 1])) {
+      const auto unit = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+      if (const int byte = tables->KnownByte(unit); byte >= 0) {
+        *o++ = static_cast<char>(byte);
+        i += 2;
+        continue;
+      }
+    }
+    break;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
+  AppendUtf8ToSourceFrom(*tables, out, utf8, i);
 }
 
 void AppendSourceToUtf8(std::string& out, std::string_view text) {
@@ -273,7 +312,16 @@ void AppendSourceToUtf8(std::string& out, std::string_view text) {
     out += SourceToUtf8ByIconv(text);
     return;
   }
-  for (unsigned char byte : text) tables->AppendUtf8(byte, out);
+  // A byte's UTF-8 takes at most three bytes (the tables hold only characters of the BMP that
+  // the code page has in one byte, and "?").
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* o = out.data() + start;
+  for (unsigned char byte : text) {
+    const std::string_view utf8 = tables->Utf8Of(byte);
+    for (char c : utf8) *o++ = c;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::string Utf8ToSource(std::string_view utf8) {

@@ -55,6 +55,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "fileutil/file_utils.h"
@@ -246,10 +247,22 @@ std::string FileNamePart(const std::string& Path) {
 }
 
 bool HasInvalidChar(std::string_view Text) {
-  // Every value of a conversion passes here: a plain loop, which the compiler vectorises.
-  bool found = false;
-  for (const char c : Text) found |= c == '\r' || c == '\n' || c == '\x1a';
-  return found;
+  // Every value of a conversion passes here, eight bytes at a time: the three bytes are all
+  // below 0x1B, and a word holds a byte below it exactly when the test below says so (a word
+  // without one passes in a few steps). From a word that does, the bytes are looked at one by
+  // one.
+  constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+  const char* p = Text.data();
+  const std::size_t n = Text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - Ones * 0x1B) & ~word & Highs) != 0) break;
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') return true;
+  return false;
 }
 
 bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
