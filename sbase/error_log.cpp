@@ -134,11 +134,6 @@ void AppendNumber(std::string& out, std::int32_t value) {
   out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
-// The batch's log when a line goes there alone (no console echo): the line is then composed
-// straight into the log's block. nullptr otherwise.
-BatchLog* LogOnlyBatch(const TBaseRec& Base) {
-  return !ConsoleEcho && LogToFile ? BatchLogOf(Base) : nullptr;
-}
 
 // The line being composed; reused so that a batch's millions of lines allocate nothing.
 std::string& ScratchLine() {
@@ -148,6 +143,10 @@ std::string& ScratchLine() {
 }
 
 }  // namespace
+
+BatchLog* LogOnlyBatch(const TBaseRec& Base) {
+  return !ConsoleEcho && LogToFile ? BatchLogOf(Base) : nullptr;
+}
 
 void ConsoleLine(std::string_view Line) {
   std::FILE* console = ConsoleTarget == TConsoleTarget::StdErr ? stderr : stdout;

@@ -63,6 +63,7 @@
 #include "sbase/batch.h"
 #include "sbase/busy_marker.h"
 #include "sbase/engine_timing.h"
+#include "sbase/log_channel.h"
 
 namespace {
 
@@ -193,10 +194,19 @@ void ReloadAfterFailedSave(TBaseRec& Base) {
   LineNo = lineNo;
 }
 
+void LogBegin(const TBaseRec& Base, const SaveOptions& Options, const SaveChange& Change) {
+  FunctionLogComposed(Base, 1, Options.FuncName,
+                      [&](std::string& out) { Change.AppendBeginText(out, Options); });
+}
+
+void LogOk(const TBaseRec& Base, const SaveOptions& Options, const SaveChange& Change) {
+  FunctionLogComposed(Base, 2, Options.FuncName, [&](std::string& out) { Change.AppendOkText(out); });
+}
+
 // Steps 2 to 10 of a save; false after a reported failure. The caller holds and releases the
 // marker.
 bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
-  FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
+  LogBegin(Base, Options, Change);
   if (!ReadBase(Base)) {
     ErrorLog(Base, Options.FuncName, ecOpenFailed, Base.BaseFN);
     return false;
@@ -212,19 +222,23 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   }
   // The copy has read the whole file back, so a late close error could change nothing.
   temp.Reset();
-  FunctionLog(Base, 2, Options.FuncName, Change.OkText());
+  LogOk(Base, Options, Change);
   return true;
 }
 
 }  // namespace
 
+void SaveChange::AppendBeginText(std::string& Out, const SaveOptions& Options) const {
+  Out += Options.BeginText;
+}
+
 bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
   if (InBatch(Base)) {
-    FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
+    LogBegin(Base, Options, Change);
     if (!Change.Check(Base)) return false;
     Change.Apply(Base);
     CountBatchChange(Base);
-    FunctionLog(Base, 2, Options.FuncName, Change.OkText());
+    LogOk(Base, Options, Change);
     return true;
   }
   return UnderMarker(Base, Options.FuncName,
