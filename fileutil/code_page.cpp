@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
@@ -60,9 +61,17 @@ Iconv& Converter(const std::string& to, const std::string& from) {
 }
 
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  // Every value of a conversion passes here: eight bytes at a time.
+  const char* p = s.data();
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    high |= word;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(p[i]);
+  return (high & 0x8080808080808080u) == 0;
 }
 
 const char* HostUtf16() {

@@ -278,9 +278,12 @@ void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
 void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value) {
   if (!ConsoleEcho && !LogToFile) return;
   const auto compose = [&](std::string& line) {
-    line.append("Col");
-    AppendNumber(line, Col);
-    line.append(": ");
+    // "Col" + Col + ": " in one append: this line comes for every cell written.
+    char head[20] = {'C', 'o', 'l'};
+    char* end = std::to_chars(head + 3, head + sizeof head - 2, Col).ptr;
+    *end++ = ':';
+    *end++ = ' ';
+    line.append(head, static_cast<std::size_t>(end - head));
     AppendSourceText(line, Value);
   };
   if (BatchLog* log = LogOnlyBatch(Base)) {
