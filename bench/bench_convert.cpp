@@ -279,8 +279,8 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu
     }
   }
   const StepTime read = clock.Lap();
-  // Each way twice, alternating, the faster of each step counting: the log is a difference of
-  // two runs, and the machine is shared.
+  // Each way three times, alternating, the fastest of each step counting: the log is a
+  // difference of two runs, and the machine is shared.
   const auto faster = [](StepTimes& a, const StepTimes& b) {
     for (auto step : {&StepTimes::Rows, &StepTimes::Pass, &StepTimes::Save, &StepTimes::Check}) {
       (a.*step).Cpu = std::min((a.*step).Cpu, (b.*step).Cpu);
@@ -289,8 +289,10 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu
   };
   StepTimes quiet = ConvertStored(tables, false);
   StepTimes logged = ConvertStored(tables, true);
-  faster(quiet, ConvertStored(tables, false));
-  faster(logged, ConvertStored(tables, true));
+  for (int i = 0; i < 2; ++i) {
+    faster(quiet, ConvertStored(tables, false));
+    faster(logged, ConvertStored(tables, true));
+  }
   const bool same = SameFile("KXBase.sdb", expected);
   const auto minus = [](StepTime a, StepTime b) { return StepTime{a.Cpu - b.Cpu, a.Wall - b.Wall}; };
   const auto plus = [](StepTime a, StepTime b) { return StepTime{a.Cpu + b.Cpu, a.Wall + b.Wall}; };
@@ -303,7 +305,9 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu
   std::printf("  %-42s %9s %9s %16s\n", "", "cpu s", "wall s", "cpu x mdb-export");
   const std::pair<const char*, StepTime> rows[] = {
       {"read (ODBC source layer, into memory)", read}, {"mapping and rows", quiet.Rows},
-      {"log", log}, {"pass", quiet.Pass}, {"save (log on)", logged.Save},
+      {"log", log}, {"pass", quiet.Pass},
+      {"(with the log on: mapping and rows)", logged.Rows}, {"(with the log on: pass)", logged.Pass},
+      {"save (log on)", logged.Save},
       {"check", logged.Check}, {"all but the read", own}};
   for (const auto& [name, t] : rows)
     std::printf("    %-40s %9.2f %9.2f %15.2fx\n", name, t.Cpu, t.Wall, t.Cpu / exportCpu);
