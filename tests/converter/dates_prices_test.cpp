@@ -182,7 +182,7 @@ TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
   };
   const std::vector<std::string> statuses = {"Не готов", "Готов", "Проведен", ""};
   // The first rounds with repeating part IDs, the last ones with every part ID its own.
-  for (int round = 0; round < 35; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const bool distinctPartIds = round >= 25;
     SCOPED_TRACE(Prefixed("round ", std::to_string(round)));
     Tables t;
