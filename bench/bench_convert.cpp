@@ -1,14 +1,25 @@
-// Whole conversions against their floors, measured in the same run:
-// - kxconvert (the default mode, one batch) run as a process on a fixture, with its peak memory;
-// - mdb-export of the same seven tables, one process per table, output to /dev/null;
-// - the driver's own read of the seven tables through ODBC (every column as text, as the
-//   converter reads it).
-// Fixtures: large (unpacked by the build) and huge (SHARED_FIXTURES_DIR/huge, two .xz files
-// unpacked here into a scratch folder; skipped when they are not there). With --each-row the
-// large fixture is also converted one save per change, which takes a quarter of an hour.
-#include <fcntl.h>
-#include <sql.h>
-#include <sqlext.h>
+// Whole conversions of large and huge against their floors, measured in the same run, in paired
+// rounds (each round runs every contender once, in this order):
+// - mdb-export of the seven tables, one process per table, output to /dev/null;
+// - the library's bare read: libmdb opens the file, reads its catalog once, and fetches every
+//   row of the seven tables without binding a column (in a child process, for its peak);
+// - kxconvert, the default mode (one batch), as a process, each round a first run in a fresh
+//   folder;
+// - kxconvert --odbc, when its --help names that option.
+// Each is printed as its median time, the median of its per-round ratios to mdb-export, its
+// peak memory, and for the conversions whether every round's base equals the expected file.
+// Then the breakdown of the converter's own time, in a child process that links the converter
+// and drives the run's steps itself, each timed: the source read into memory through the
+// converter's source layer; the mapping and the rows added to the batch without the log; the
+// log (the same steps again with the log on, less the first); the dates-and-prices pass; the
+// save; the check of the saved base.
+// Fixtures: large (unpacked by the build) and huge: --huge <folder holding Tarnvik2.dat and
+// KXBase.sdb.expected>, else SHARED_FIXTURES_DIR/huge (those two files, or .xz of them);
+// skipped when there is none. --rounds-large N / --rounds-huge N change the rounds (5 and 3);
+// --breakdown-only runs no rounds, only the breakdowns.
+#include <glib.h>
+// The library's header must come after glib's in C++.
+#include <mdbtools.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +28,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "converter/Unit1.h"
 #include "bench/process_run.h"
+#include "converter/Unit1.h"
+#include "converter/dates_prices.h"
+#include "converter/mappings.h"
+#include "converter/saved_base_check.h"
+#include "converter/target_schema.h"
+#include "converter/tracked_calls.h"
+#include "fileutil/file_utils.h"
 #include "tests/common/access_driver.h"
 
 namespace {
@@ -30,119 +50,395 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+bool BreakdownOnly = false;
+
 const char* const Tables[] = {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The driver's own read: every row of the seven tables, every column as UTF-16 text.
-double DriverRead(const fs::path& dsn, std::size_t& rows) {
-  const auto start = Clock::now();
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string connection = "FILEDSN=" + dsn.string();
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
-                                      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
-    std::fprintf(stderr, "bench_convert: the driver cannot open %s\n", dsn.c_str());
-    std::exit(1);
-  }
-  for (const char* table : Tables) {
-    SQLHSTMT stmt;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    std::string query = std::string("select * from ") + table;
-    SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt, &columns);
-    SQLWCHAR buffer[4096];
-    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-      ++rows;
-      for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-        SQLLEN indicator = 0;
-        SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
-      }
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  }
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return Seconds(start);
+// The processor time of this process so far (user and system): on a shared machine the steps
+// of the breakdown are timed by it, which others' load hardly changes.
+double CpuNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double MdbExport(const fs::path& source) {
-  double total = 0;
-  for (const char* table : Tables)
-    total += RunProcess({"mdb-export", source.string(), table}, source.parent_path().string()).Seconds;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Two files with the same bytes, compared a block at a time: the benchmark stays small, since a
+// child's peak memory counts what its parent held when it forked.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  static char bufferA[1 << 16], bufferB[1 << 16];
+  while (same) {
+    const std::size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
+    const std::size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
+    same = na == nb && std::memcmp(bufferA, bufferB, na) == 0;
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// Reads a file through once (into the page cache).
+void Touch(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  static char buffer[1 << 16];
+  while (std::fread(buffer, 1, sizeof buffer, f) > 0) {
+  }
+  std::fclose(f);
+}
+
+// A function run in a child process: its wall time and its peak memory. The child may print;
+// it ends with the function's exit code.
+ProcessRun RunInChild(const std::function<int()>& body) {
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int code = body();
+    std::fflush(stdout);
+    ::_exit(code);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Seconds(start), usage.ru_maxrss,
+          CpuSecondsOf(usage)};
+}
+
+// ---- the floors ----
+
+ProcessRun MdbExport(const fs::path& source) {
+  ProcessRun total{0, 0, 0, 0};
+  for (const char* table : Tables) {
+    const ProcessRun run = RunProcess({"mdb-export", source.string(), table}, source.parent_path().string());
+    total.Seconds += run.Seconds;
+    total.CpuSeconds += run.CpuSeconds;
+    total.PeakKb = std::max(total.PeakKb, run.PeakKb);
+    if (run.Exit != 0) total.Exit = run.Exit;
+  }
   return total;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return {};
-  std::string bytes;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
+// The library's own read, as bare as it gets: one handle, its catalog read once, every row of
+// the seven tables fetched, no column bound, nothing decoded. Exit 0 when every table was found.
+int BareRead(const fs::path& source) {
+  MdbHandle* mdb = mdb_open(source.c_str(), MDB_NOFLAGS);
+  if (!mdb) return 1;
+  int code = 0;
+  std::size_t rows = 0;
+  GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
+  for (const char* name : Tables) {
+    MdbCatalogEntry* entry = nullptr;
+    for (guint i = 0; catalog && i < catalog->len && !entry; ++i) {
+      auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+      if (e->object_type == MDB_TABLE && g_ascii_strcasecmp(e->object_name, name) == 0) entry = e;
+    }
+    MdbTableDef* table = entry ? mdb_read_table(entry) : nullptr;
+    if (!table) {
+      code = 1;
+      continue;
+    }
+    mdb_read_columns(table);
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) ++rows;
+    mdb_free_tabledef(table);
+  }
+  mdb_close(mdb);
+  return rows > 0 ? code : 1;
 }
 
-// Each part timed rounds times, the best counting: the machine is shared.
+// ---- the breakdown ----
+
+// One table's rows as the source layer gave them, kept in memory so that the later steps can
+// be timed without the read.
+struct StoredTable {
+  std::vector<std::string> Names;
+  std::string Bytes;                 // every value, one after the other
+  std::vector<std::uint32_t> Ends;   // where each value ends, row after row
+};
+
+class CountingWarnings : public SourceWarnings {
+ public:
+  void Warn(const std::string& text) override {
+    std::fprintf(stderr, "bench_convert: source warning: %s\n", text.c_str());
+  }
+};
+
+// Processor and wall seconds of one step.
+struct StepTime {
+  double Cpu = 0, Wall = 0;
+};
+
+class StepClock {
+ public:
+  StepClock() : cpu_(CpuNow()), wall_(Clock::now()) {}
+  StepTime Lap() {
+    const StepTime t{CpuNow() - cpu_, Seconds(wall_)};
+    *this = StepClock();
+    return t;
+  }
+
+ private:
+  double cpu_;
+  Clock::time_point wall_;
+};
+
+// The run's own steps (as FormShow takes them), on rows already read: the table copies, the
+// pass, the save (EndBatch) and the check.
+struct StepTimes {
+  StepTime Rows, Pass, Save, Check;
+};
+
+StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
+  StepTimes s;
+  for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
+    fs::remove(left);
+  LogToFile = logOn;
+  EngineCalls = TEngineCallTally();
+  UseRowDataID = false;
+  InitBase(TargetBase, "KXBase.sdb");
+  if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) std::exit(3);
+  CreateTargetBase();
+  TStringArray service(2);
+  service[1] = "Ремонт";
+  TrackedAddRow("SERVICES", service);
+  UseRowDataID = true;
+
+  StepClock clock;
+  for (std::size_t t = 0; t < TableCopies.size(); ++t) {
+    const TableCopy& copy = TableCopies[t];
+    const StoredTable& stored = tables[t];
+    SourceFields fields(std::string(copy.Table), stored.Names);
+    const std::string category(copy.Category);
+    const std::size_t width = stored.Names.size();
+    std::vector<std::string> values(width);
+    TStringArray rowData(static_cast<std::size_t>(copy.RowLength));
+    std::uint32_t at = 0;
+    for (std::size_t r = 0; r * width < stored.Ends.size(); ++r) {
+      // As a cursor hands its row over: each value assigned into the string it reuses.
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::uint32_t end = stored.Ends[r * width + c];
+        values[c].assign(stored.Bytes, at, end - at);
+        at = end;
+      }
+      copy.Mapping(SourceRow(fields, values, r + 1), rowData);
+      TrackedAddRow(category, rowData);
+    }
+  }
+  s.Rows = clock.Lap();
+  SetDatesAndPrices();
+  s.Pass = clock.Lap();
+  if (!EndBatch(TargetBase)) std::exit(3);
+  s.Save = clock.Lap();
+  const auto problems = CheckSavedBase("KXBase.sdb", EngineCalls.RowsWritten);
+  s.Check = clock.Lap();
+  if (!problems.empty() || EngineCalls.Failed > 0) std::exit(4);
+  LogToFile = true;
+  return s;
+}
+
+// In the child: read, then the steps with the log off and on; prints the breakdown.
+// exportCpu: mdb-export's processor seconds, the floor the steps are set against.
+int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu) {
+  fs::current_path(folder);
+  SFPSUMessages = false;
+  ConsoleEcho = false;
+  CountingWarnings warnings;
+  StepClock clock;
+  std::vector<StoredTable> tables;
+  {
+    // The source layer the run reads through by default: directly, in one thread here, so that
+    // the read is timed alone.
+    const std::unique_ptr<SourceDb> source = OpenMdbSource((folder / "Tarnvik2.dat").string(), warnings);
+    for (const TableCopy& copy : TableCopies) {
+      const std::unique_ptr<SourceCursor> cursor = source->Select(std::string(copy.Table));
+      StoredTable stored;
+      stored.Names = cursor->Fields().Names();
+      while (cursor->Next()) {
+        const SourceRow row = cursor->Row();
+        for (const std::string& name : stored.Names) {
+          stored.Bytes += row.Field(name);
+          stored.Ends.push_back(static_cast<std::uint32_t>(stored.Bytes.size()));
+        }
+      }
+      tables.push_back(std::move(stored));
+    }
+  }
+  const StepTime read = clock.Lap();
+  // Each way three times, alternating, the fastest of each step counting: the log is a
+  // difference of two runs, and the machine is shared.
+  const auto faster = [](StepTimes& a, const StepTimes& b) {
+    for (auto step : {&StepTimes::Rows, &StepTimes::Pass, &StepTimes::Save, &StepTimes::Check}) {
+      (a.*step).Cpu = std::min((a.*step).Cpu, (b.*step).Cpu);
+      (a.*step).Wall = std::min((a.*step).Wall, (b.*step).Wall);
+    }
+  };
+  StepTimes quiet = ConvertStored(tables, false);
+  StepTimes logged = ConvertStored(tables, true);
+  for (int i = 0; i < 2; ++i) {
+    faster(quiet, ConvertStored(tables, false));
+    faster(logged, ConvertStored(tables, true));
+  }
+  const bool same = SameFile("KXBase.sdb", expected);
+  const auto minus = [](StepTime a, StepTime b) { return StepTime{a.Cpu - b.Cpu, a.Wall - b.Wall}; };
+  const auto plus = [](StepTime a, StepTime b) { return StepTime{a.Cpu + b.Cpu, a.Wall + b.Wall}; };
+  // The log: what the copies and the pass take more with it than without.
+  const StepTime log = minus(plus(logged.Rows, logged.Pass), plus(quiet.Rows, quiet.Pass));
+  const StepTime own = plus(plus(plus(quiet.Rows, log), plus(quiet.Pass, logged.Save)), logged.Check);
+  std::printf("  breakdown of the converter's time, in-process (the log as a difference of runs "
+              "with and without it; base %s expected):\n",
+              same ? "equals" : "DIFFERS from");
+  std::printf("  %-42s %9s %9s %16s\n", "", "cpu s", "wall s", "cpu x mdb-export");
+  const std::pair<const char*, StepTime> rows[] = {
+      {"read (direct source layer, into memory)", read}, {"mapping and rows", quiet.Rows},
+      {"log", log}, {"pass", quiet.Pass},
+      {"(with the log on: mapping and rows)", logged.Rows}, {"(with the log on: pass)", logged.Pass},
+      {"save (log on)", logged.Save},
+      {"check", logged.Check}, {"all but the read", own}};
+  for (const auto& [name, t] : rows)
+    std::printf("    %-40s %9.2f %9.2f %15.2fx\n", name, t.Cpu, t.Wall, t.Cpu / exportCpu);
+  return 0;
+}
+
+// ---- one fixture ----
+
+struct Contender {
+  explicit Contender(std::string name, bool checked = false)
+      : Name(std::move(name)), Checked(checked) {}
+  std::string Name;
+  std::vector<double> Seconds, Ratios, Cpu;
+  long PeakKb = 0;
+  int Exit = 0;
+  bool Checked = false;  // a conversion: its base compared with the expected file
+  bool AllSame = true;
+};
+
+bool OfferOdbc(const std::string& kxconvert) {
+  const std::string command = "'" + kxconvert + "' --help 2>/dev/null | grep -q -- --odbc";
+  return std::system(command.c_str()) == 0;
+}
+
 void Bench(const std::string& name, const fs::path& source, const fs::path& expected,
-           const fs::path& scratch, const std::vector<std::string>& kxconvertArgs, int rounds) {
-  const fs::path folder = scratch / (name + (kxconvertArgs.size() > 1 ? "-each-row" : ""));
+           const fs::path& scratch, int rounds, bool withOdbc) {
+  const std::string kxconvert = KXCONVERT;
+  const fs::path folder = scratch / name;
   fs::create_directories(folder);
   fs::copy_file(source, folder / "Tarnvik2.dat", fs::copy_options::overwrite_existing);
   ::setenv("APPDATA", (folder / "appdata").c_str(), 1);
-  ReadAll(folder / "Tarnvik2.dat");  // the source in the page cache for every reader
+  Touch(folder / "Tarnvik2.dat");  // the source in the page cache for every reader
+  fs::path odbcExpected = expected;
+  odbcExpected.replace_filename("KXBase.sdb.odbc.expected");
+  if (!fs::exists(odbcExpected)) odbcExpected = expected;
 
-  double exportSeconds = 1e9;
-  for (int i = 0; i < rounds; ++i) exportSeconds = std::min(exportSeconds, MdbExport(folder / "Tarnvik2.dat"));
+  Contender exporter("mdb-export, 7 tables to /dev/null");
+  Contender bare("library's bare read (libmdb, no binding)");
+  Contender convert("kxconvert (default)", true);
+  Contender odbc("kxconvert --odbc", true);
+  const auto take = [](Contender& c, const ProcessRun& run, double floor) {
+    c.Seconds.push_back(run.Seconds);
+    c.Cpu.push_back(run.CpuSeconds);
+    c.Ratios.push_back(run.Seconds / floor);
+    c.PeakKb = std::max(c.PeakKb, run.PeakKb);
+    if (run.Exit != 0) c.Exit = run.Exit;
+  };
+  const auto convertOnce = [&](Contender& c, std::vector<std::string> args, const fs::path& want,
+                               double floor) {
+    // Each round a first run in its folder, with the last round's writes on the disk.
+    for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP", "base.dsn"})
+      fs::remove(folder / left);
+    fs::remove_all(folder / "appdata");
+    ::sync();
+    take(c, RunProcess(args, folder.string()), floor);
+    if (!SameFile(folder / "KXBase.sdb", want)) c.AllSame = false;
+  };
+  for (int i = 0; i < rounds && !BreakdownOnly; ++i) {
+    const ProcessRun floor = MdbExport(folder / "Tarnvik2.dat");
+    take(exporter, floor, floor.Seconds);
+    take(bare, RunInChild([&] { return BareRead(folder / "Tarnvik2.dat"); }), floor.Seconds);
+    convertOnce(convert, {kxconvert}, expected, floor.Seconds);
+    if (withOdbc) convertOnce(odbc, {kxconvert, "--odbc"}, odbcExpected, floor.Seconds);
+  }
+  const double baseMb = static_cast<double>(fs::file_size(expected)) / (1024.0 * 1024.0);
+  rusage self{};
+  ::getrusage(RUSAGE_SELF, &self);
+  std::printf("%s: %d paired rounds; base %.1f MB; each peak includes up to %.1f MB that the "
+              "benchmark held when it started the process\n",
+              name.c_str(), rounds, baseMb, self.ru_maxrss / 1024.0);
+  std::printf("  %-42s %9s %12s %9s %10s %8s  %s\n", "", "median s", "x mdb-export",
+              "cpu s", "peak MB", "x base", "result");
+  std::vector<const Contender*> shown = {&exporter, &bare, &convert};
+  if (withOdbc) shown.push_back(&odbc);
+  for (const Contender* c : shown) {
+    std::string result = "exit " + std::to_string(c->Exit);
+    if (c->Checked) result += c->AllSame ? ", base equals expected" : ", base DIFFERS from expected";
+    std::printf("  %-42s %9.2f %11.2fx %9.2f %10.1f %7.2fx  %s\n", c->Name.c_str(),
+                Median(c->Seconds), Median(c->Ratios), Median(c->Cpu), c->PeakKb / 1024.0,
+                c->PeakKb / 1024.0 / baseMb, result.c_str());
+  }
+  if (!withOdbc) std::printf("  %-42s (kxconvert --help names no --odbc)\n", "kxconvert --odbc");
+  // The breakdown reads through the ODBC source layer: it needs the data source file.
   {
     std::FILE* dsn = std::fopen((folder / "base.dsn").c_str(), "wb");
     const std::string text = DataSourceFileText();
     std::fwrite(text.data(), 1, text.size(), dsn);
     std::fclose(dsn);
   }
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  std::size_t rows = 0;
-  double readSeconds = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    rows = 0;
-    readSeconds = std::min(readSeconds, DriverRead(folder / "base.dsn", rows));
-  }
-  fs::current_path(previous);
-
-  ProcessRun run;
-  for (int i = 0; i < rounds; ++i) {
-    // Each round as a first run in its folder, with the last round's writes on the disk.
-    for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
-      fs::remove(folder / left);
-    ::sync();
-    const ProcessRun next = RunProcess(kxconvertArgs, folder.string());
-    if (i == 0 || next.Seconds < run.Seconds) run = next;
-  }
-  const bool same = ReadAll(folder / "KXBase.sdb") == ReadAll(expected);
-  const double baseMb = static_cast<double>(fs::file_size(folder / "KXBase.sdb")) / (1024.0 * 1024.0);
-  std::printf("%-9s %s rows %8zu | mdb-export %7.2f s | driver read %7.2f s | kxconvert %8.2f s "
-              "(%.2fx mdb-export, %.2fx driver) exit %d | peak %7.1f MB = %.2fx the base (%.1f MB) | "
-              "base %s expected\n",
-              name.c_str(), kxconvertArgs.size() > 1 ? "each-row" : "batch   ", rows, exportSeconds,
-              readSeconds, run.Seconds, run.Seconds / exportSeconds, run.Seconds / readSeconds,
-              run.Exit, run.PeakKb / 1024.0, run.PeakKb / 1024.0 / baseMb, baseMb,
-              same ? "equals" : "DIFFERS from");
+  const double exportCpu = BreakdownOnly ? 1.0 : Median(exporter.Cpu);
+  const ProcessRun child = RunInChild([&] { return Breakdown(folder, expected, exportCpu); });
+  std::printf("  (breakdown exit %d, peak %.1f MB with the rows held in memory)\n", child.Exit,
+              child.PeakKb / 1024.0);
   std::fflush(stdout);
+}
+
+// The huge fixture's folder holding the two files unpacked; empty when there is none.
+fs::path HugeFolder(const fs::path& given, const fs::path& scratch) {
+  const auto whole = [](const fs::path& f) {
+    return fs::exists(f / "Tarnvik2.dat") && fs::exists(f / "KXBase.sdb.expected");
+  };
+  if (!given.empty()) return whole(given) ? given : fs::path();
+  const fs::path shared = fs::path(SHARED_FIXTURES_DIR) / "huge";
+  if (std::string(SHARED_FIXTURES_DIR).empty()) return {};
+  if (whole(shared)) return shared;
+  if (!fs::exists(shared / "Tarnvik2.dat.xz") || !fs::exists(shared / "KXBase.sdb.expected.xz"))
+    return {};
+  const fs::path unpacked = scratch / "huge-source";
+  fs::create_directories(unpacked);
+  for (const char* file : {"Tarnvik2.dat", "KXBase.sdb.expected"})
+    if (std::system(("xz -dc '" + (shared / file).string() + ".xz' > '" + (unpacked / file).string() + "'").c_str()) != 0)
+      return {};
+  return unpacked;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool eachRow = false;
-  for (int i = 1; i < argc; ++i) eachRow = eachRow || std::string(argv[i]) == "--each-row";
+  fs::path hugeGiven;
+  int roundsLarge = 5, roundsHuge = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--huge" && i + 1 < argc) hugeGiven = argv[++i];
+    else if (arg == "--rounds-large" && i + 1 < argc) roundsLarge = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--breakdown-only") BreakdownOnly = true;
+    else if (arg == "--rounds-huge" && i + 1 < argc) roundsHuge = std::max(1, std::atoi(argv[++i]));
+    else {
+      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N] [--breakdown-only]\n");
+      return 64;
+    }
+  }
   const std::string driver = AccessDriverLibrary();
   if (driver.empty()) {
     std::fprintf(stderr, "bench_convert: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
@@ -155,26 +451,17 @@ int main(int argc, char** argv) {
   WriteDriverRegistration(scratch.string(), driver);
   ::setenv("ODBCSYSINI", scratch.c_str(), 1);
   ::setenv("COMPUTERNAME", "BENCH", 1);
-  const std::string kxconvert = KXCONVERT;
+  const bool withOdbc = OfferOdbc(KXCONVERT);
 
   const fs::path large = LARGE_FIXTURE_DIR;
-  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, {kxconvert}, 5);
+  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, roundsLarge, withOdbc);
 
-  const fs::path huge = fs::path(SHARED_FIXTURES_DIR) / "huge";
-  if (fs::exists(huge / "Tarnvik2.dat.xz") && fs::exists(huge / "KXBase.sdb.expected.xz")) {
-    const fs::path unpacked = scratch / "huge-source";
-    fs::create_directories(unpacked);
-    for (const char* file : {"Tarnvik2.dat", "KXBase.sdb.expected"})
-      if (std::system(("xz -dc '" + (huge / file).string() + ".xz' > '" + (unpacked / file).string() + "'").c_str()) != 0)
-        return 1;
-    Bench("huge", unpacked / "Tarnvik2.dat", unpacked / "KXBase.sdb.expected", scratch, {kxconvert}, 3);
-  } else {
-    std::printf("huge      skipped: no %s/{Tarnvik2.dat,KXBase.sdb.expected}.xz; configure with "
-                "-DSHARED_FIXTURES_DIR=<the shared fixtures' folder>\n", huge.c_str());
-  }
-  if (eachRow)
-    Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch,
-          {kxconvert, "--save-each-row"}, 1);
+  const fs::path huge = HugeFolder(hugeGiven, scratch);
+  if (!huge.empty())
+    Bench("huge", huge / "Tarnvik2.dat", huge / "KXBase.sdb.expected", scratch, roundsHuge, withOdbc);
+  else
+    std::printf("huge: skipped: give --huge <folder> or configure with -DSHARED_FIXTURES_DIR=<the "
+                "shared fixtures' folder> (huge/Tarnvik2.dat and KXBase.sdb.expected, or .xz)\n");
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return 0;

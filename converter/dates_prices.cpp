@@ -18,12 +18,29 @@ const std::string DoneWorks = "DONEWORKS";
 const std::string AddedDetails = "ADDEDDETAILS";
 constexpr std::int32_t OrderIDColumn = 1;
 
+const CatDataRec* Category(const std::string& name) {
+  const std::int32_t index = GetCatIndex(TargetBase, name);
+  return index < 1 ? nullptr : &TargetBase.CatData[static_cast<std::size_t>(index)];
+}
+
+// The cell at a row position, read in place (empty outside the grid): valid until the next
+// change of the base.
+std::string_view CellText(const std::string& category, std::int32_t column, std::int32_t position) {
+  const CatDataRec* cat = Category(category);
+  if (!cat || column < 0 || position < 0 || column > cat->Cols || position > cat->Rows) return {};
+  const auto c = static_cast<std::size_t>(column);
+  const auto r = static_cast<std::size_t>(position);
+  if (c >= cat->Cells.size() || r >= cat->Cells[c].size()) return {};
+  return cat->Cells[c][r].View();
+}
+
 // The cell at a row position as a whole number; the error names the row by its ID.
 std::int32_t WholeCell(const std::string& category, std::int32_t column, std::int32_t position) {
-  const std::string text = GetValueByPos(TargetBase, category, column, position);
+  const std::string_view text = CellText(category, column, position);
   if (auto value = ParseWholeNumber(text)) return *value;
   throw RunError(category + " row " + GetValueByPos(TargetBase, category, 0, position) +
-                 " column " + std::to_string(column) + ": \"" + text + "\" is not a whole number");
+                 " column " + std::to_string(column) + ": \"" + std::string(text) +
+                 "\" is not a whole number");
 }
 
 void SetElement(TStringArray& row, size_t element, const std::string& value) {
@@ -31,21 +48,21 @@ void SetElement(TStringArray& row, size_t element, const std::string& value) {
   if (element < row.size()) row[element] = value;
 }
 
-const CatDataRec* Category(const std::string& name) {
-  const std::int32_t index = GetCatIndex(TargetBase, name);
-  return index < 1 ? nullptr : &TargetBase.CatData[static_cast<std::size_t>(index)];
-}
-
 // The rows of a category whose cell in one column holds a text, in row order, as the cells
 // stand now: an index of the column built once, and beside it the rows whose cell a rewrite
 // changed since, filed under their new text. Without it, every order would scan the parts.
+// A column that keeps its cells through the pass (fixed) is read through a chain instead: each
+// row links to the next row with the same text, so that walking a text's rows costs one step
+// per row.
 class ColumnRows {
  public:
-  ColumnRows(const std::string& category, std::int32_t column)
-      : category_(category), column_(column) {}
+  ColumnRows(const std::string& category, std::int32_t column, bool fixed)
+      : category_(category), column_(column), fixed_(fixed) {}
 
-  // The first row after `after` whose cell is text now; -1 when there is none.
+  // The first row after `after` whose cell is text now; -1 when there is none. For a fixed
+  // column, `after` is 0 or the row this gave last for the same text.
   std::int32_t NextAfter(const std::string& text, std::int32_t after) {
+    if (fixed_) return after == 0 ? FirstOf(text) : Following(after);
     const CatDataRec* cat = Category(category_);
     if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return -1;
     const IdColumn& cells = cat->Cells[static_cast<std::size_t>(column_)];
@@ -57,30 +74,96 @@ class ColumnRows {
     return next;
   }
 
-  // The rows with an ID, and their cells, before a rewrite of that ID.
-  std::vector<std::pair<std::int32_t, std::string>> RowsWithID(const std::string& idText) const {
-    std::vector<std::pair<std::int32_t, std::string>> rows;
+  // The rows with an ID, and their cells, before a rewrite of that ID: positions, and the
+  // texts one after the other in one buffer reused from part to part (a rewrite outside a batch
+  // loads the base again, so the cells themselves do not outlive it).
+  struct CellsBefore {
+    std::vector<std::pair<std::int32_t, std::size_t>> Rows;  // position, end of its text
+    std::string Texts;
+  };
+  const CellsBefore& RowsWithID(const std::string& idText) {
+    before_.Rows.clear();
+    before_.Texts.clear();
     const CatDataRec* cat = Category(category_);
-    if (!cat || cat->Cells.empty()) return rows;
-    for (const std::int32_t r : cat->IdIndex.All(cat->Cells[0], cat->Rows, idText))
-      rows.emplace_back(r, GetValueByPos(TargetBase, category_, column_, r));
-    return rows;
+    if (!cat || cat->Cells.empty()) return before_;
+    for (const std::int32_t r : cat->IdIndex.All(cat->Cells[0], cat->Rows, idText)) {
+      before_.Texts.append(CellText(category_, column_, r));
+      before_.Rows.emplace_back(r, before_.Texts.size());
+    }
+    return before_;
   }
 
   // After the rewrite: the rows whose cell it changed are filed under their new text.
-  void Rewritten(const std::vector<std::pair<std::int32_t, std::string>>& before) {
-    for (const auto& [position, old] : before) {
-      std::string now = GetValueByPos(TargetBase, category_, column_, position);
-      if (now != old) changed_[std::move(now)].insert(position);
+  void Rewritten(const CellsBefore& before) {
+    std::size_t start = 0;
+    for (const auto& [position, end] : before.Rows) {
+      const std::string_view old = std::string_view(before.Texts).substr(start, end - start);
+      start = end;
+      const std::string_view now = CellText(category_, column_, position);
+      if (now != old) changed_[std::string(now)].insert(position);
     }
   }
 
  private:
+  const IdColumn* Column(std::int32_t& rows) const {
+    const CatDataRec* cat = Category(category_);
+    if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return nullptr;
+    rows = cat->Rows;
+    return &cat->Cells[static_cast<std::size_t>(column_)];
+  }
+
+  std::int32_t FirstOf(const std::string& text) {
+    std::int32_t rows = 0;
+    const IdColumn* cells = Column(rows);
+    return cells ? index_.First(*cells, rows, text) : -1;
+  }
+
+  std::int32_t Following(std::int32_t row) {
+    if (!chained_) BuildChain();
+    const auto at = static_cast<std::size_t>(row);
+    return at < next_.size() && next_[at] != 0 ? next_[at] : -1;
+  }
+
+  // Each row linked to the next one with its text, in row order.
+  void BuildChain() {
+    chained_ = true;
+    std::int32_t rows = 0;
+    const IdColumn* cells = Column(rows);
+    if (!cells || cells->empty()) return;
+    const std::int32_t readable = std::min<std::int64_t>(rows, static_cast<std::int64_t>(cells->size()) - 1);
+    next_.assign(static_cast<std::size_t>(std::max(readable, 0)) + 1, 0);
+    std::vector<std::int32_t> last(next_.size(), 0);  // by first row: the last row linked
+    for (std::int32_t r = 1; r <= readable; ++r) {
+      const std::int32_t first = index_.First(*cells, rows, (*cells)[static_cast<std::size_t>(r)].View());
+      if (first < 1 || first == r) {
+        last[static_cast<std::size_t>(r)] = r;
+        continue;
+      }
+      next_[static_cast<std::size_t>(last[static_cast<std::size_t>(first)])] = r;
+      last[static_cast<std::size_t>(first)] = r;
+    }
+  }
+
   std::string category_;
   std::int32_t column_;
+  bool fixed_;
+  bool chained_ = false;
+  std::vector<std::int32_t> next_;
   RowIdIndex index_;
   std::unordered_map<std::string, std::set<std::int32_t>> changed_;
+  CellsBefore before_;
 };
+
+// True when two rows of the category have the same ID text.
+bool IdsRepeat(const std::string& category) {
+  const CatDataRec* cat = Category(category);
+  if (!cat || cat->Cells.empty()) return false;
+  const IdColumn& ids = cat->Cells[0];
+  const std::int32_t readable = std::min<std::int64_t>(cat->Rows, static_cast<std::int64_t>(ids.size()) - 1);
+  for (std::int32_t r = 1; r <= readable; ++r)
+    if (cat->IdIndex.First(ids, cat->Rows, ids[static_cast<std::size_t>(r)].View()) != r) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -88,13 +171,18 @@ void SetDatesAndPrices() {
   TStringArray row;
   // Done works are only read, so their first row per order never changes. Parts are rewritten,
   // and a rewrite of a part ID that several rows share rewrites every one of them, their order
-  // included: the parts of a later order are looked up as the cells then stand.
-  ColumnRows works(DoneWorks, OrderIDColumn);
-  ColumnRows parts(AddedDetails, OrderIDColumn);
+  // included: the parts of a later order are looked up as the cells then stand. A part ID that
+  // no other row has is rewritten in its one row with that row's own cells (but the date), so
+  // when no ID repeats, the parts' order column stays as it is.
+  const bool partIdsRepeat = IdsRepeat(AddedDetails);
+  ColumnRows works(DoneWorks, OrderIDColumn, true);
+  ColumnRows parts(AddedDetails, OrderIDColumn, !partIdsRepeat);
   const std::int32_t orders = TrackedGetRowCount(Orders);
   for (std::int32_t i = 1; i <= orders; ++i) {
-    const std::string status = GetValueByPos(TargetBase, Orders, 12, i);
+    const std::string_view status = CellText(Orders, 12, i);
     if (status == "Не готов") continue;
+    // Read before the rewrite of the order, which may give its cells new places.
+    const bool carried = status == "Проведен";
     const std::int32_t id = WholeCell(Orders, 0, i);
     const std::string idText = std::to_string(id);
     std::int64_t total = 0;
@@ -103,7 +191,7 @@ void SetDatesAndPrices() {
     // Only the first done work of the order, in row order, counts.
     if (TrackedGetRowCount(DoneWorks) > 0) {
       if (const std::int32_t j = works.NextAfter(idText, 0); j != -1) {
-        date = GetValueByPos(TargetBase, DoneWorks, 5, j);
+        date = CellText(DoneWorks, 5, j);
         total = WholeCell(DoneWorks, 4, j);
       }
     }
@@ -114,9 +202,13 @@ void SetDatesAndPrices() {
         const std::int32_t partId = WholeCell(AddedDetails, 0, j);
         TrackedGetRow(AddedDetails, partId, row);
         SetElement(row, 6, date);
-        const auto before = parts.RowsWithID(std::to_string(partId));
-        TrackedRewriteRow(AddedDetails, partId, row);
-        parts.Rewritten(before);
+        if (partIdsRepeat) {
+          const auto& before = parts.RowsWithID(std::to_string(partId));
+          TrackedRewriteRow(AddedDetails, partId, row);
+          parts.Rewritten(before);
+        } else {
+          TrackedRewriteRow(AddedDetails, partId, row);
+        }
       }
     }
 
@@ -128,7 +220,7 @@ void SetDatesAndPrices() {
     TrackedGetRow(Orders, id, row);
     SetElement(row, 13, std::to_string(total));
     SetElement(row, 14, date);
-    if (status == "Проведен") SetElement(row, 16, date);
+    if (carried) SetElement(row, 16, date);
     TrackedRewriteRow(Orders, id, row);
   }
 }

@@ -5,12 +5,14 @@
 #include "converter/Unit1.h"
 #include "fileutil/code_page.h"
 
-// Literal cells are assigned as std::string temporaries: g++ 12 warns falsely (-Wrestrict) on
-// assigning a string literal to an element here.
+// Cells are composed in the row buffer's own strings, which keep their storage from row to row:
+// no string is made per field. Literal cells are assigned as std::string temporaries: g++ 12
+// warns falsely (-Wrestrict) on assigning a string literal to an element here.
 namespace {
 
-std::string Utf8(const SourceRow& row, std::string_view field) {
-  return SourceToUtf8(row.Field(field));
+// The field's text turned into UTF-8, appended.
+void AppendUtf8(std::string& cell, const SourceRow& row, std::string_view field) {
+  AppendSourceToUtf8(cell, row.Field(field));
 }
 
 // The technician ("Мастер", column 11) of the copied order that "HardwareId" names; empty
@@ -25,10 +27,16 @@ std::string OrderMaster(const SourceRow& row) {
 
 void MapClients(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
-  std::string name = Utf8(row, "Name");
-  rowData[1] = name + " (" + Utf8(row, "Address") + ")";
-  const std::string& phoneH = row.Field("PhoneH");
-  rowData[2] = phoneH + " / " + row.Field("PhoneW");
+  std::string& name = rowData[1];
+  name.clear();
+  AppendUtf8(name, row, "Name");
+  name += " (";
+  AppendUtf8(name, row, "Address");
+  name += ')';
+  std::string& phones = rowData[2];
+  phones = row.Field("PhoneH");
+  phones += " / ";
+  phones += row.Field("PhoneW");
   rowData[3] = std::string("0");
   if (row.Field("TooBad") == "True") rowData[3] = std::string("1");
   if (row.Field("TooGood") == "True") rowData[3] = std::string("5");
@@ -36,25 +44,28 @@ void MapClients(const SourceRow& row, TStringArray& rowData) {
 
 void MapFirms(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
-  rowData[1] = Utf8(row, "Name");
+  rowData[1].clear();
+  AppendUtf8(rowData[1], row, "Name");
 }
 
 void MapTypes(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
-  rowData[1] = Utf8(row, "Name");
+  rowData[1].clear();
+  AppendUtf8(rowData[1], row, "Name");
 }
 
 void MapUsers(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
-  std::string fullName = Utf8(row, "LastName");
+  std::string& fullName = rowData[1];
+  fullName.clear();
+  AppendUtf8(fullName, row, "LastName");
   fullName += ' ';
-  fullName += Utf8(row, "FirstName");
+  AppendUtf8(fullName, row, "FirstName");
   fullName += ' ';
-  fullName += Utf8(row, "FatherName");
+  AppendUtf8(fullName, row, "FatherName");
   fullName += " (";
-  fullName += Utf8(row, "Address");
+  AppendUtf8(fullName, row, "Address");
   fullName += ')';
-  rowData[1] = std::move(fullName);
   rowData[2] = row.Field("Phone");
   const std::int32_t cashType = row.WholeField("CashType");
   const std::string cashValue = std::to_string(row.WholeField("CashValue"));
@@ -75,11 +86,19 @@ void MapMainTable(const SourceRow& row, TStringArray& rowData) {
   rowData[4] = row.Field("ClientId");
   rowData[5] = row.Field("Type");
   rowData[6] = row.Field("Firm");
-  std::string model = Utf8(row, "Model");
-  rowData[7] = model + " (" + Utf8(row, "Number") + ")";
+  std::string& model = rowData[7];
+  model.clear();
+  AppendUtf8(model, row, "Model");
+  model += " (";
+  AppendUtf8(model, row, "Number");
+  model += ')';
   rowData[8] = std::string("1");
-  std::string note = Utf8(row, "Diagnose");
-  rowData[9] = note + "//" + " (" + Utf8(row, "MemoField") + ") //";
+  std::string& note = rowData[9];
+  note.clear();
+  AppendUtf8(note, row, "Diagnose");
+  note += "// (";
+  AppendUtf8(note, row, "MemoField");
+  note += ") //";
   rowData[10] = row.Field("Attention1");
   rowData[11] = row.Field("MasterId");
   switch (row.WholeField("Status")) {
@@ -97,7 +116,8 @@ void MapRepaired(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
   rowData[1] = row.Field("HardwareId");
   rowData[2] = OrderMaster(row);
-  rowData[3] = Utf8(row, "Diagnose");
+  rowData[3].clear();
+  AppendUtf8(rowData[3], row, "Diagnose");
   rowData[4] = row.Field("Price");
   rowData[5] = row.Field("RepairDate");
 }
@@ -106,7 +126,9 @@ void MapDetails(const SourceRow& row, TStringArray& rowData) {
   rowData[0] = row.Field("Id");
   rowData[1] = row.Field("HardwareId");
   rowData[2] = OrderMaster(row);
-  rowData[3] = Utf8(row, "Name") + " [-]";
+  rowData[3].clear();
+  AppendUtf8(rowData[3], row, "Name");
+  rowData[3] += " [-]";
   rowData[4] = row.Field("Price");
   rowData[5] = std::string("1");
   rowData[6].clear();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
@@ -60,9 +61,17 @@ Iconv& Converter(const std::string& to, const std::string& from) {
 }
 
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  // Every value of a conversion passes here: eight bytes at a time.
+  const char* p = s.data();
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    high |= word;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(p[i]);
+  return (high & 0x8080808080808080u) == 0;
 }
 
 const char* HostUtf16() {
@@ -152,7 +161,8 @@ class ByteTables {
         tables->toUtf8_[b].assign(1, '?');  // undefined in the code page
         continue;
       }
-      if (utf8.empty() || DecodeUtf8(utf8).Length != utf8.size()) return nullptr;
+      // One character of at most three bytes (the appends count on it), else iconv does it all.
+      if (utf8.empty() || utf8.size() > 3 || DecodeUtf8(utf8).Length != utf8.size()) return nullptr;
       tables->toUtf8_[b] = utf8;
       defined += byte;
     }
@@ -176,6 +186,8 @@ class ByteTables {
       : codePage_(codePage), fromBmp_(0x10000, Unknown) {}
 
   void AppendUtf8(unsigned char byte, std::string& out) const { out += toUtf8_[byte]; }
+  // The UTF-8 of a byte, at most MaxUtf8 bytes.
+  std::string_view Utf8Of(unsigned char byte) const { return toUtf8_[byte]; }
 
   // The byte of a character already met that the code page holds in one byte; -1 otherwise.
   int KnownByte(char16_t unit) const { return fromBmp_[unit]; }
@@ -242,31 +254,96 @@ ByteTables* Tables() {
 
 }  // namespace
 
-std::string Utf8ToSource(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
-  ByteTables* tables = Tables();
-  if (tables == nullptr) return Utf8ToSourceByIconv(utf8);
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
+namespace {
+
+// The general loop of AppendUtf8ToSource, from utf8[i] on.
+void AppendUtf8ToSourceFrom(ByteTables& tables, std::string& out, std::string_view utf8, size_t i) {
+  while (i < utf8.size()) {
     const Utf8Char c = DecodeUtf8(utf8.substr(i));
     if (c.Length == 0) {
       out += utf8[i++];  // not UTF-8: the byte passes as it is
       continue;
     }
-    tables->AppendSource(c.CodePoint, out);
+    tables.AppendSource(c.CodePoint, out);
     i += c.Length;
   }
+}
+
+}  // namespace
+
+void AppendUtf8ToSource(std::string& out, std::string_view utf8) {
+  if (IsAscii(utf8)) {
+    out.append(utf8);
+    return;
+  }
+  ByteTables* tables = Tables();
+  if (tables == nullptr) {
+    out += Utf8ToSourceByIconv(utf8);
+    return;
+  }
+  // Every log line of a value passes here. The common characters (ASCII, and two-byte ones
+  // already met that the code page holds in one byte) are written in place: they never take
+  // more bytes than their UTF-8. Anything else goes through the general loop.
+  const size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* o = out.data() + start;
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char lead = in[i];
+    if (lead < 0x80) {
+      *o++ = static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && IsUtf8Continuation(in[i + 1])) {
+      const auto unit = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+      if (const int byte = tables->KnownByte(unit); byte >= 0) {
+        *o++ = static_cast<char>(byte);
+        i += 2;
+        continue;
+      }
+    }
+    break;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  AppendUtf8ToSourceFrom(*tables, out, utf8, i);
+}
+
+void AppendSourceToUtf8(std::string& out, std::string_view text) {
+  if (IsAscii(text)) {
+    out.append(text);
+    return;
+  }
+  const ByteTables* tables = Tables();
+  if (tables == nullptr) {
+    out += SourceToUtf8ByIconv(text);
+    return;
+  }
+  // A byte's UTF-8 takes at most three bytes (the tables hold only characters of the BMP that
+  // the code page has in one byte, and "?").
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* o = out.data() + start;
+  for (unsigned char byte : text) {
+    const std::string_view utf8 = tables->Utf8Of(byte);
+    for (char c : utf8) *o++ = c;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
+std::string Utf8ToSource(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendUtf8ToSource(out, utf8);
   return out;
 }
 
 std::string SourceToUtf8(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
-  const ByteTables* tables = Tables();
-  if (tables == nullptr) return SourceToUtf8ByIconv(text);
   std::string out;
   out.reserve(text.size() * 2);
-  for (unsigned char byte : text) tables->AppendUtf8(byte, out);
+  AppendSourceToUtf8(out, text);
   return out;
 }
 

@@ -15,6 +15,10 @@ std::string Utf8ToSource(std::string_view utf8);
 // Source code page to UTF-8. A byte that the code page leaves undefined becomes "?".
 std::string SourceToUtf8(std::string_view text);
 
+// The same two, appended to out: for text composed per row without a string per piece.
+void AppendUtf8ToSource(std::string& out, std::string_view utf8);
+void AppendSourceToUtf8(std::string& out, std::string_view text);
+
 // UTF-16 (host order, as ODBC's SQLWCHAR) to the source code page; what it cannot hold, and
 // unpaired surrogates, become "?".
 std::string Utf16ToSource(std::u16string_view text);

@@ -1,5 +1,6 @@
 // AddRow appends a row and hands out its ID; RewriteRow replaces the values of the rows with an ID.
 #include <algorithm>
+#include <charconv>
 
 #include "fileutil/whole_number.h"
 #include "sbase/log_channel.h"
@@ -7,10 +8,22 @@
 
 namespace {
 
-// The tests both operations share, after their own: category, row length, storable values.
+// The category's index after the tests both operations share: a base with categories, one of
+// that name; -1 after reporting.
+std::int32_t CheckCategory(TBaseRec& Base, const std::string& FuncName, const std::string& CatName) {
+  if (Base.Categories == 0) {
+    ErrorLog(Base, FuncName, ecNoCategories, Base.BaseFN);
+    return -1;
+  }
+  const std::int32_t index = GetCatIndex(Base, CatName);
+  if (index == -1) ErrorLog(Base, FuncName, ecCatNotFound, CatName);
+  return index;
+}
+
+// The tests both operations share on the row: its length for the category's columns, storable
+// values.
 bool CheckRowData(TBaseRec& Base, const std::string& FuncName, const std::string& CatName,
-                  const TStringArray& RowData, std::size_t FirstWritten) {
-  const std::int32_t cols = GetColCount(Base, CatName);
+                  std::int32_t cols, const TStringArray& RowData, std::size_t FirstWritten) {
   if (RowData.size() != static_cast<std::size_t>(cols) + 1) {
     ErrorLog(Base, FuncName, ecArrayLength, ArrayLengthDetail(CatName, RowData.size(), cols));
     return false;
@@ -18,16 +31,14 @@ bool CheckRowData(TBaseRec& Base, const std::string& FuncName, const std::string
   return !RefuseInvalidValues(Base, FuncName, CatName, RowData, FirstWritten, RowData.size() - 1);
 }
 
-bool CheckCategory(TBaseRec& Base, const std::string& FuncName, const std::string& CatName) {
-  if (Base.Categories == 0) {
-    ErrorLog(Base, FuncName, ecNoCategories, Base.BaseFN);
-    return false;
-  }
-  if (!CatExists(Base, CatName)) {
-    ErrorLog(Base, FuncName, ecCatNotFound, CatName);
-    return false;
-  }
-  return true;
+void AppendNumber(std::string& out, std::int32_t value) {
+  char digits[12];
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+// "CAT=[" + CatName + "]"
+void AppendCatText(std::string& out, const std::string& CatName) {
+  out.append("CAT=[").append(CatName).append("]");
 }
 
 // The first value above LastID that no data row uses as its ID (IDs read as integers, so "007"
@@ -47,9 +58,12 @@ class AddRowChange final : public SaveChange {
   AddRowChange(const std::string& CatName, const TStringArray& RowData)
       : CatName_(CatName), RowData_(RowData) {}
 
+  // The category found here serves Apply: nothing loads the base between them.
   bool Check(TBaseRec& Base) override {
-    if (!CheckCategory(Base, "AddRow", CatName_) ||
-        !CheckRowData(Base, "AddRow", CatName_, RowData_, UseRowDataID ? 0 : 1))
+    Index_ = CheckCategory(Base, "AddRow", CatName_);
+    if (Index_ == -1 ||
+        !CheckRowData(Base, "AddRow", CatName_, Base.CatData[static_cast<std::size_t>(Index_)].Cols,
+                      RowData_, UseRowDataID ? 0 : 1))
       return false;
     // An ID cell that is not a whole number would make the base fail to load.
     if (UseRowDataID && !ParseWholeNumber(RowData_[0])) {
@@ -60,7 +74,7 @@ class AddRowChange final : public SaveChange {
   }
 
   void Apply(TBaseRec& Base) override {
-    CatDataRec& cat = CategoryNamed(Base, CatName_);
+    CatDataRec& cat = Base.CatData[static_cast<std::size_t>(Index_)];
     cat.LastID = NextFreeID(cat);
     NewID_ = cat.LastID;
     const auto row = static_cast<std::size_t>(cat.Rows) + 1;
@@ -78,7 +92,18 @@ class AddRowChange final : public SaveChange {
   }
 
   std::string OkText() const override {
-    return "CAT=[" + CatName_ + "] RowID=[" + std::to_string(NewID_) + "]";
+    std::string text;
+    AppendOkText(text);
+    return text;
+  }
+  void AppendBeginText(std::string& Out, const SaveOptions&) const override {
+    AppendCatText(Out, CatName_);
+  }
+  void AppendOkText(std::string& Out) const override {
+    AppendCatText(Out, CatName_);
+    Out.append(" RowID=[");
+    AppendNumber(Out, NewID_);
+    Out += ']';
   }
 
   std::int32_t NewID() const { return NewID_; }
@@ -86,26 +111,30 @@ class AddRowChange final : public SaveChange {
  private:
   const std::string CatName_;
   const TStringArray& RowData_;
+  std::int32_t Index_ = -1;
   std::int32_t NewID_ = -1;
 };
 
 class RewriteRowChange final : public SaveChange {
  public:
   RewriteRowChange(const std::string& CatName, std::int32_t RowID, const TStringArray& RowData)
-      : CatName_(CatName), RowID_(RowID), IDText_(std::to_string(RowID)), RowData_(RowData) {}
+      : CatName_(CatName), IDText_(std::to_string(RowID)), RowData_(RowData) {}
 
+  // The category found here serves Apply: nothing loads the base between them.
   bool Check(TBaseRec& Base) override {
-    if (!CheckCategory(Base, "RewriteRow", CatName_)) return false;
-    if (!RowExists(Base, CatName_, RowID_)) {
+    Index_ = CheckCategory(Base, "RewriteRow", CatName_);
+    if (Index_ == -1) return false;
+    const CatDataRec& cat = Base.CatData[static_cast<std::size_t>(Index_)];
+    if (cat.Cells.empty() || cat.IdIndex.First(cat.Cells[0], cat.Rows, IDText_) == -1) {
       ErrorLog(Base, "RewriteRow", ecRowNotFound, IDText_);
       return false;
     }
-    return CheckRowData(Base, "RewriteRow", CatName_, RowData_, 1);
+    return CheckRowData(Base, "RewriteRow", CatName_, cat.Cols, RowData_, 1);
   }
 
   // Every row with the ID, in row order; the ID cells stay as they are.
   void Apply(TBaseRec& Base) override {
-    CatDataRec& cat = CategoryNamed(Base, CatName_);
+    CatDataRec& cat = Base.CatData[static_cast<std::size_t>(Index_)];
     for (const std::int32_t r : cat.IdIndex.All(cat.Cells[0], cat.Rows, IDText_)) {
       for (std::int32_t c = 1; c <= cat.Cols; ++c) {
         TCell& cell = cat.Cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
@@ -117,28 +146,37 @@ class RewriteRowChange final : public SaveChange {
     }
   }
 
-  std::string OkText() const override { return "CAT=[" + CatName_ + "] RowID=[" + IDText_ + "]"; }
+  std::string OkText() const override {
+    std::string text;
+    AppendOkText(text);
+    return text;
+  }
+  void AppendBeginText(std::string& Out, const SaveOptions&) const override { AppendOkText(Out); }
+  void AppendOkText(std::string& Out) const override {
+    AppendCatText(Out, CatName_);
+    Out.append(" RowID=[").append(IDText_).append("]");
+  }
 
  private:
   const std::string CatName_;
-  std::int32_t RowID_;
   std::string IDText_;
   const TStringArray& RowData_;
+  std::int32_t Index_ = -1;
 };
 
 }  // namespace
 
 std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData) {
-  const SaveOptions options{"AddRow", "CAT=[" + CatName + "]", 5, false};
+  // The BEGIN text is the change's own (AppendBeginText).
+  const SaveOptions options{"AddRow", "", 5, false};
   AddRowChange change(CatName, RowData);
   return RunChange(Base, options, change) ? change.NewID() : -1;
 }
 
 bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
                 const TStringArray& RowData) {
-  const SaveOptions options{"RewriteRow",
-                            "CAT=[" + CatName + "] RowID=[" + std::to_string(RowID) + "]", 5,
-                            true};
+  // The BEGIN text is the change's own (AppendBeginText).
+  const SaveOptions options{"RewriteRow", "", 5, true};
   RewriteRowChange change(CatName, RowID, RowData);
   return RunChange(Base, options, change);
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -134,15 +135,13 @@ void EchoLine(const TBaseRec& Base, const std::string& Line) {
 }
 
 // Appends a value turned from UTF-8 into the source code page; plain ASCII is copied as it is.
-void AppendSourceText(std::string& out, std::string_view utf8) {
-  for (const char c : utf8) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out += Utf8ToSource(utf8);
-      return;
-    }
-  }
-  out.append(utf8);
+void AppendSourceText(std::string& out, std::string_view utf8) { AppendUtf8ToSource(out, utf8); }
+
+void AppendNumber(std::string& out, std::int32_t value) {
+  char digits[12];
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
+
 
 // The line being composed; reused so that a batch's millions of lines allocate nothing.
 std::string& ScratchLine() {
@@ -152,6 +151,10 @@ std::string& ScratchLine() {
 }
 
 }  // namespace
+
+BatchLog* LogOnlyBatch(const TBaseRec& Base) {
+  return !ConsoleEcho && LogToFile ? BatchLogOf(Base) : nullptr;
+}
 
 void ConsoleLine(std::string_view Line) {
   std::FILE* console = ConsoleTarget == TConsoleTarget::StdErr ? stderr : stdout;
@@ -178,6 +181,10 @@ BatchLog::~BatchLog() {
 
 void BatchLog::Append(std::string_view Line) {
   buffer_.append(Line);
+  EndLine();
+}
+
+void BatchLog::EndLine() {
   buffer_.append("\r\n", 2);
   if (buffer_.size() >= LogBlockSize) Flush();
 }
@@ -255,10 +262,17 @@ void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& Fu
     std::exit(0);
   }
   if (!ConsoleEcho && !LogToFile) return;
+  const auto compose = [&](std::string& line, const std::string& prefix) {
+    line.append(prefix).append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ").append(Text);
+  };
+  if (BatchLog* log = LogOnlyBatch(Base)) {
+    compose(log->Block(), log->LinePrefix());
+    log->EndLine();
+    return;
+  }
   std::string& line = ScratchLine();
   AppendLinePrefix(line, Base);
-  line.append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ");
-  line.append(Text);
+  compose(line, "");
   EchoLine(Base, line);
 }
 
@@ -277,19 +291,42 @@ void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
 
 void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value) {
   if (!ConsoleEcho && !LogToFile) return;
+  const auto compose = [&](std::string& line) {
+    // "Col" + Col + ": " in one append: this line comes for every cell written.
+    char head[20] = {'C', 'o', 'l'};
+    char* end = std::to_chars(head + 3, head + sizeof head - 2, Col).ptr;
+    *end++ = ':';
+    *end++ = ' ';
+    line.append(head, static_cast<std::size_t>(end - head));
+    AppendSourceText(line, Value);
+  };
+  if (BatchLog* log = LogOnlyBatch(Base)) {
+    compose(log->Block());
+    log->EndLine();
+    return;
+  }
   std::string& line = ScratchLine();
-  line.append("Col").append(std::to_string(Col)).append(": ");
-  AppendSourceText(line, Value);
+  compose(line);
   EchoLine(Base, line);
 }
 
 void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old,
                     std::string_view New) {
   if (!ConsoleEcho && !LogToFile) return;
+  const auto compose = [&](std::string& line) {
+    line.append("Col");
+    AppendNumber(line, Col);
+    line.append(": OLD=");
+    AppendSourceText(line, Old);
+    line.append(" / NEW=");
+    AppendSourceText(line, New);
+  };
+  if (BatchLog* log = LogOnlyBatch(Base)) {
+    compose(log->Block());
+    log->EndLine();
+    return;
+  }
   std::string& line = ScratchLine();
-  line.append("Col").append(std::to_string(Col)).append(": OLD=");
-  AppendSourceText(line, Old);
-  line.append(" / NEW=");
-  AppendSourceText(line, New);
+  compose(line);
   EchoLine(Base, line);
 }

@@ -25,6 +25,9 @@ class BatchLog {
   const std::string& LinePrefix();
   // Takes one line (without its line end); a full block goes to the log.
   void Append(std::string_view Line);
+  // A line composed straight into the block: append its text to Block(), then EndLine().
+  std::string& Block() { return buffer_; }
+  void EndLine();
   // Everything taken so far goes to the log; the file stays open.
   void Flush();
   // Flushes and closes the log.
@@ -42,6 +45,28 @@ class BatchLog {
 // so that the line without a reason stays a prefix of the line with one.
 void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
                         const std::string& Detail, const std::string& Reason);
+
+// The batch's log when a line goes there alone (a batch, the log on, no console echo): the line
+// is then composed straight into the log's block. nullptr otherwise.
+BatchLog* LogOnlyBatch(const TBaseRec& Base);
+
+// FunctionLog (State 1 or 2) with its text composed by Compose(std::string& out), which appends
+// it: straight into the batch log's block when the line goes there alone.
+template <class Compose>
+void FunctionLogComposed(const TBaseRec& Base, std::uint8_t State, const std::string& FuncName,
+                         Compose&& Text) {
+  if (BatchLog* log = LogOnlyBatch(Base); log && (State == 1 || State == 2)) {
+    std::string& out = log->Block();
+    out.append(log->LinePrefix()).append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ");
+    Text(out);
+    log->EndLine();
+    return;
+  }
+  if ((State == 1 || State == 2) && !ConsoleEcho && !LogToFile) return;
+  std::string text;
+  Text(text);
+  FunctionLog(Base, State, FuncName, text);
+}
 
 // The console line of the engine: its echoes and the log's notices.
 void ConsoleLine(std::string_view Line);

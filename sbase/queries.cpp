@@ -2,6 +2,7 @@
 // by name with a scan. None touches a file or reads outside the handle's data, whatever the
 // arguments or the state a failed load left.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "SBase2.h"
@@ -41,9 +42,17 @@ bool CatExists(const TBaseRec& Base, const std::string& CatName) {
 }
 
 std::int32_t GetCatIndex(const TBaseRec& Base, const std::string& CatName) {
-  for (std::int32_t i = 1; i <= Base.Categories && static_cast<std::size_t>(i) < Base.CatData.size();
-       ++i)
-    if (Base.CatData[static_cast<std::size_t>(i)].CatName == CatName) return i;
+  // Every row written and read looks its category up: names of another length or first
+  // letter are passed without a call to compare them.
+  const std::size_t length = CatName.size();
+  const std::size_t end =
+      std::min(static_cast<std::size_t>(std::max(Base.Categories, 0)) + 1, Base.CatData.size());
+  for (std::size_t i = 1; i < end; ++i) {
+    const std::string& name = Base.CatData[i].CatName;
+    if (name.size() == length &&
+        (length == 0 || (name[0] == CatName[0] && std::memcmp(name.data(), CatName.data(), length) == 0)))
+      return static_cast<std::int32_t>(i);
+  }
   return -1;
 }
 
@@ -119,7 +128,9 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
   RowData.resize(static_cast<std::size_t>(std::max(cat->Cols, -1)) + 1);
   for (std::int32_t c = 0; c <= cat->Cols; ++c) {
     const TCell* cell = CellAt(*cat, c, row);
-    RowData[static_cast<std::size_t>(c)] = cell ? cell->Str() : std::string();
+    // Into the buffer's own strings, which keep their storage from call to call.
+    if (cell) RowData[static_cast<std::size_t>(c)].assign(cell->View());
+    else RowData[static_cast<std::size_t>(c)].clear();
   }
   return true;
 }

@@ -212,10 +212,19 @@ void ReloadAfterFailedSave(TBaseRec& Base) {
   LineNo = lineNo;
 }
 
+void LogBegin(const TBaseRec& Base, const SaveOptions& Options, const SaveChange& Change) {
+  FunctionLogComposed(Base, 1, Options.FuncName,
+                      [&](std::string& out) { Change.AppendBeginText(out, Options); });
+}
+
+void LogOk(const TBaseRec& Base, const SaveOptions& Options, const SaveChange& Change) {
+  FunctionLogComposed(Base, 2, Options.FuncName, [&](std::string& out) { Change.AppendOkText(out); });
+}
+
 // Steps 2 to 10 of a save; false after a reported failure. The caller holds and releases the
 // marker.
 bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
-  FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
+  LogBegin(Base, Options, Change);
   if (!ReadBase(Base)) {
     ErrorLog(Base, Options.FuncName, ecOpenFailed, Base.BaseFN);
     return false;
@@ -232,11 +241,15 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   }
   // The copy has read the whole file back, so a late close error could change nothing.
   temp.Reset();
-  FunctionLog(Base, 2, Options.FuncName, Change.OkText());
+  LogOk(Base, Options, Change);
   return true;
 }
 
 }  // namespace
+
+void SaveChange::AppendBeginText(std::string& Out, const SaveOptions& Options) const {
+  Out += Options.BeginText;
+}
 
 bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
   if (BatchAwaitsStart(Base)) {
@@ -244,11 +257,11 @@ bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
     return false;
   }
   if (InBatch(Base)) {
-    FunctionLog(Base, 1, Options.FuncName, Options.BeginText);
+    LogBegin(Base, Options, Change);
     if (!Change.Check(Base)) return false;
     Change.Apply(Base);
     CountBatchChange(Base);
-    FunctionLog(Base, 2, Options.FuncName, Change.OkText());
+    LogOk(Base, Options, Change);
     return true;
   }
   return UnderMarker(Base, Options.FuncName,
@@ -278,10 +291,22 @@ std::string FileNamePart(const std::string& Path) {
 }
 
 bool HasInvalidChar(std::string_view Text) {
-  // Every value of a conversion passes here: a plain loop, which the compiler vectorises.
-  bool found = false;
-  for (const char c : Text) found |= c == '\r' || c == '\n' || c == '\x1a';
-  return found;
+  // Every value of a conversion passes here, eight bytes at a time: the three bytes are all
+  // below 0x1B, and a word holds a byte below it exactly when the test below says so (a word
+  // without one passes in a few steps). From a word that does, the bytes are looked at one by
+  // one.
+  constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+  const char* p = Text.data();
+  const std::size_t n = Text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - Ones * 0x1B) & ~word & Highs) != 0) break;
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') return true;
+  return false;
 }
 
 bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,

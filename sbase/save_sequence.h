@@ -10,6 +10,8 @@
 
 // What one writer adds to the sequence. A writer owns copies of its arguments: the reload of
 // the handle may overwrite a name or a row that the caller took from the handle itself.
+struct SaveOptions;
+
 class SaveChange {
  public:
   virtual ~SaveChange() = default;
@@ -20,10 +22,15 @@ class SaveChange {
   virtual void Apply(TBaseRec& Base) = 0;
   // The text of the OK line.
   virtual std::string OkText() const = 0;
+  // The texts of the BEGIN and OK lines appended to a line: a writer called for every row of a
+  // batch composes them in place.
+  virtual void AppendBeginText(std::string& Out, const SaveOptions& Options) const;
+  virtual void AppendOkText(std::string& Out) const { Out += OkText(); }
 };
 
 struct SaveOptions {
   std::string FuncName;
+  // The text of the BEGIN line, unless the change composes it (AppendBeginText).
   std::string BeginText;
   // Attempts per copy (backup and replace); with more than one, a 500 ms pause follows every
   // failed attempt, the last included.

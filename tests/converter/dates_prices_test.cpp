@@ -1,6 +1,6 @@
 // The dates and prices pass: its rules as a table, run one save per change and in one batch; and
 // the indexed pass against a plain scan of every table per order, on random tables whose order
-// and part IDs repeat.
+// IDs repeat, and whose part IDs repeat or are each a row's own.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -181,7 +181,9 @@ TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
     return std::to_string(std::uniform_int_distribution<int>(low, high)(random));
   };
   const std::vector<std::string> statuses = {"Не готов", "Готов", "Проведен", ""};
-  for (int round = 0; round < 25; ++round) {
+  // The first rounds with repeating part IDs, the last ones with every part ID its own.
+  for (int round = 0; round < 30; ++round) {
+    const bool distinctPartIds = round >= 25;
     SCOPED_TRACE(Prefixed("round ", std::to_string(round)));
     Tables t;
     const int orders = std::uniform_int_distribution<int>(1, 30)(random);
@@ -190,7 +192,7 @@ TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
     for (int i = 0; i < orders; ++i)
       t.Works.push_back({number(1, 40), number(1, orders + 3), number(0, 900), Prefixed("d", number(1, 9))});
     for (int i = 0; i < 2 * orders; ++i) {
-      std::string id = number(1, orders);
+      std::string id = distinctPartIds ? std::to_string(i + 1) : number(1, orders);
       if (i % 9 == 4) id = Prefixed("0", id);  // "07": read as 7 when it is turned into a number
       t.Parts.push_back({id, number(1, orders + 3), number(0, 90)});
     }

@@ -30,6 +30,26 @@ TEST(CodePageTest, Utf8ToSourceNeverFails) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToSource(c.utf8), c.cp1251) << c.utf8;
 }
 
+// The appending forms keep what is there, and give what the whole-text forms give, also where a
+// text first has characters met before and then others (a character not yet met, a three-byte
+// one, bytes that are not UTF-8).
+TEST(CodePageTest, AppendingKeepsWhatIsThere) {
+  const std::string texts[] = {"Ремонт", "Ремонт 😀 мастер", "Ремонт € и Ё", "Ре\xD0", "Рем\xFFонт",
+                               "ЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁ ž", ""};
+  for (const std::string& utf8 : texts) {
+    std::string out = "kept:";
+    AppendUtf8ToSource(out, utf8);
+    EXPECT_EQ(out, "kept:" + Utf8ToSource(utf8)) << utf8;
+    const std::string source = Utf8ToSource(utf8);
+    std::string back = "kept:";
+    AppendSourceToUtf8(back, source);
+    EXPECT_EQ(back, "kept:" + SourceToUtf8(source)) << utf8;
+  }
+  std::string euro = "x";
+  AppendSourceToUtf8(euro, "\x88\x98\xD0");  // three bytes of UTF-8, an undefined byte, two bytes
+  EXPECT_EQ(euro, "x€?Р");
+}
+
 TEST(CodePageTest, SourceToUtf8AndBack) {
   std::string all;
   for (int b = 0x20; b <= 0xFF; ++b)

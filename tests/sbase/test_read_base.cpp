@@ -238,8 +238,6 @@ TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
       {"rows, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + filler,
        "Line 7: Invalid RowID value! Base file closed. (" + filler + ")", 7},
   };
-  const long idle = LoadPeakKb("", false);
-  ASSERT_GT(idle, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = Write(c.Bytes);
@@ -250,6 +248,10 @@ TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
     EXPECT_FALSE(ReadBase(base));
     EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
     EXPECT_EQ(LineNo, c.Line);
+    // The child starts with what this process holds now (the last case's error text among it):
+    // measured against a child forked from the same state that loads nothing.
+    const long idle = LoadPeakKb("", false);
+    ASSERT_GT(idle, 0);
     const long peak = LoadPeakKb(path, true);
     ASSERT_GT(peak, 0);
     const long fileKb = static_cast<long>(c.Bytes.size() / 1024);
