@@ -117,6 +117,17 @@ std::string UuidText(const unsigned char* b) {
   return text;
 }
 
+// Whether the catalog table (its definition on page 2) has the list of its pages that the
+// library's walk over its rows follows.
+bool CatalogPagesListed(MdbHandle& mdb) {
+  MdbCatalogEntry catalog{};
+  catalog.mdb = &mdb;
+  catalog.object_type = MDB_TABLE;
+  catalog.table_pg = 2;
+  const MdbTablePtr table(mdb_read_table(&catalog));
+  return table && table->usage_map != nullptr && table->map_sz > 0;
+}
+
 // One table read row by row. From the read of its definition to the end of its rows, what the
 // library writes to standard error is captured: it ends a table early where a page cannot be
 // read, and says so only there.
@@ -364,8 +375,10 @@ class MdbSource : public SourceDb {
     if (::fstat(::fileno(handle_->f->stream), &status) == 0 && handle_->fmt->pg_size > 0)
       filePages_ = static_cast<std::size_t>(status.st_size) / static_cast<std::size_t>(handle_->fmt->pg_size);
     // Read once: the library's read of a table by name would read it again and free the entries
-    // that open tables point into.
-    const bool catalogRead = mdb_read_catalog(handle_.get(), MDB_TABLE) != nullptr;
+    // that open tables point into. The library walks the catalog's own pages by its page map
+    // without a check: a file without one is refused first.
+    const bool catalogRead =
+        CatalogPagesListed(*handle_) && mdb_read_catalog(handle_.get(), MDB_TABLE) != nullptr;
     library.reset();
     if (!catalogRead) {
       const std::string output = capture.Finish();

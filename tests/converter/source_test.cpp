@@ -590,6 +590,19 @@ TEST_F(SourceLayerTest, TheDirectReadNamesAColumnWithALineBreakOnOneLine) {
                                 "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
 }
 
+// Found by fuzzing: a file whose catalog table has an empty list of its pages. The library would
+// follow it into a null pointer; the file is refused instead.
+TEST_F(SourceLayerTest, TheDirectReadRefusesACatalogWithoutItsListOfPages) {
+  PlaceSource(Fixture("damaged/catalog_without_page_map.dat"));
+  try {
+    OpenDirect();
+    ADD_FAILURE() << "no error for a catalog without its list of pages";
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot read the list of tables"), std::string::npos)
+        << e.what();
+  }
+}
+
 // Everything a read gives, in the order it gives it: each table's fields and count, each row
 // (its fields and place), each warning where it comes, the counts at the end, the error that
 // ends the read.
