@@ -38,15 +38,6 @@ struct TableFree {
 };
 using MdbTablePtr = std::unique_ptr<MdbTableDef, TableFree>;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
 bool IsJet3(const MdbHandle& mdb) { return mdb.f->jet_version == MDB_VER_JET3; }
 
 // The handle's own character conversion, used for the names of tables and columns: UTF-8 from

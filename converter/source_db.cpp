@@ -8,6 +8,7 @@
 
 namespace {
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -15,7 +16,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
-}  // namespace
 
 SourceFields::SourceFields(std::string table, std::vector<std::string> names)
     : table_(std::move(table)), names_(std::move(names)) {}

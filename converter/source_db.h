@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+// Names of tables and fields compared as the database layer did: ASCII letters without regard to
+// case, every other byte as it is.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // The fields of one table. Mappings ask for fields by name on every row; each name is resolved
 // once per table and remembered.
 class SourceFields {
