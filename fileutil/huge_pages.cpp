@@ -15,7 +15,9 @@ std::size_t RoundUp(std::size_t size, std::size_t unit) { return (size + unit - 
 
 void* AllocateLarge(std::size_t size) {
   if (size < HugePageThreshold) {
-    void* memory = std::aligned_alloc(64, RoundUp(size == 0 ? 1 : size, 64));
+    // Plain malloc: an aligned allocation costs about twice its size in bookkeeping, which the
+    // thousands of one-cell columns of a wide category would pay each.
+    void* memory = std::malloc(size == 0 ? 1 : size);
     if (!memory) throw std::bad_alloc();
     return memory;
   }

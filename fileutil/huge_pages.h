@@ -12,7 +12,8 @@ inline constexpr std::size_t HugePageThreshold = std::size_t{16} << 20;
 // The size of a huge page: blocks that are filled whole are best made of whole ones.
 inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 
-// size bytes, aligned to 64; never null (throws std::bad_alloc).
+// size bytes, aligned as malloc aligns (a huge page from the threshold on); never null (throws
+// std::bad_alloc).
 void* AllocateLarge(std::size_t size);
 void FreeLarge(void* memory, std::size_t size) noexcept;
 

@@ -133,8 +133,9 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, std::uint64_t later, const
   const std::string colsText(text);
   const std::int64_t colsLine = LineNo;
   if (!ReadKeyValue(lines, "ROWS=", ecNoRowsTag, ecBadRows, baseFN, rows, text, failure)) return false;
-  // The file's very last row may lack cells, as a file cut there always loaded: the header row
-  // too, when it is the last row of the last category.
+  // The file's very last row may lack cells, as a file cut there always loaded. When that row
+  // is the header row it may lack only its last cell: every column costs memory of its own, so
+  // a count of columns stays bounded by the lines that are there.
   const bool headerIsLastRow = later == 0 && rows == 0;
   const std::uint64_t laterLines = later * MinCategoryLines;
   const auto colCount64 = static_cast<std::uint64_t>(cols) + 1;
@@ -170,7 +171,7 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, std::uint64_t later, const
   // The header row. A column is made only once its line is there, so a count of columns that
   // the file does not hold costs nothing before it is refused.
   for (std::size_t c = 0; c < colCount; ++c) {
-    if (!headerIsLastRow && lines.Empty()) {
+    if (lines.Empty() && !(headerIsLastRow && c + 1 == colCount)) {
       LineNo = colsLine;
       failure.Set(ecBadCols, colsText);
       return false;
