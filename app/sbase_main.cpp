@@ -239,7 +239,7 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
       throw;
     }
   }
-  if (!StartBatch(base, creating ? TBatchStart::CreateBase : TBatchStart::LoadBase))
+  if (!StartBatch(base, creating ? BatchStart::CreateBase : BatchStart::LoadBase))
     return Failed();
   bool anyFailed = false;
   for (; got == BatchInput::Got::Line; got = input.Next(line), ++lineNo) {
@@ -272,7 +272,7 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
 // The changing commands of standard input, in one batch: the base stays busy for every other
 // writer from before the first line is read until the batch is saved or cancelled.
 int RunBatch(TBaseRec& base, const std::string& fileName) {
-  if (!BeginBatch(base, TBatchStart::Undecided)) return Failed();
+  if (!BeginBatch(base, BatchStart::Undecided)) return Failed();
   BatchInput input(STDIN_FILENO);
   try {
     return RunBatchLines(base, fileName, input);
@@ -318,15 +318,15 @@ int Info(TBaseRec& base, ToolOutput& out) {
   PrintRow(out, {"size", std::to_string(st.st_size)});
   PrintRow(out, {"categories", std::to_string(base.Categories)});
   PrintRow(out, {"rows", std::to_string(rows)});
-  const TMarkerInfo marker = BusyMarkerState(base);
+  const MarkerInfo marker = BusyMarkerState(base);
   switch (marker.State) {
-    case TMarkerState::None:
+    case MarkerState::None:
       PrintRow(out, {"busy", "no"});
       break;
-    case TMarkerState::Held:
+    case MarkerState::Held:
       PrintRow(out, {"busy", "yes", marker.Computer});
       break;
-    case TMarkerState::Stale:
+    case MarkerState::Stale:
       PrintRow(out, {"busy", "stale", marker.Computer});
       break;
   }
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // Standard output carries the answer only: the engine's own lines (its notices) go to standard
   // error, its echoes and the file utilities' status lines stay off.
-  ConsoleTarget = TConsoleTarget::StdErr;
+  ConsoleTarget = ConsoleStream::StdErr;
   ConsoleEcho = false;
   SFPSUMessages = false;
   ToolOutput out;

@@ -208,10 +208,10 @@ StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
   for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
     fs::remove(left);
   LogToFile = logOn;
-  EngineCalls = TEngineCallTally();
+  EngineCalls = EngineCallTally();
   UseRowDataID = false;
   InitBase(TargetBase, "KXBase.sdb");
-  if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) std::exit(3);
+  if (!BeginBatch(TargetBase, BatchStart::CreateBase)) std::exit(3);
   CreateTargetBase();
   TStringArray service(2);
   service[1] = "Ремонт";

@@ -130,11 +130,11 @@ class MarkerHold {
 
 // The rows of a base file over all its categories; nullopt when it does not load.
 std::optional<std::int64_t> BaseRows(const std::string& path) {
-  std::vector<TCatRowCount> counts;
+  std::vector<CatRowCount> counts;
   std::string problem;
   if (!CountBaseRows(path, counts, problem)) return std::nullopt;
   std::int64_t rows = 0;
-  for (const TCatRowCount& count : counts) rows += count.Rows;
+  for (const CatRowCount& count : counts) rows += count.Rows;
   return rows;
 }
 
@@ -163,7 +163,7 @@ std::string DataSourceFileText() {
 }
 
 int TForm1::FormShow() {
-  EngineCalls = TEngineCallTally();
+  EngineCalls = EngineCallTally();
   // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
   SFPSUMessages = false;
   ConsoleEcho = false;
@@ -203,7 +203,7 @@ int TForm1::FormShow() {
   } else {
     // The whole run is one batch: the marker held on to the end, one save. It reads no old
     // base, so an old base that is foreign or broken is replaced as well.
-    if (!BeginBatch(TargetBase, TBatchStart::CreateBase)) throw RunError(EngineFailure());
+    if (!BeginBatch(TargetBase, BatchStart::CreateBase)) throw RunError(EngineFailure());
     marker.HandOver();
   }
   // Read directly, the tables are read ahead in a thread of their own, in the order copied.

@@ -6,12 +6,12 @@
 std::vector<std::string> CheckSavedBase(const std::string& path,
                                         const std::map<std::string, std::int64_t>& written) {
   std::vector<std::string> problems;
-  std::vector<TCatRowCount> counts;
+  std::vector<CatRowCount> counts;
   std::string problem;
   if (!CountBaseRows(path, counts, problem))
     problems.push_back("check of the saved base " + path + ": it does not load: " + problem);
   std::map<std::string, std::int64_t> expected = written;
-  for (const TCatRowCount& count : counts) {
+  for (const CatRowCount& count : counts) {
     const auto at = expected.find(count.CatName);
     const std::int64_t wrote = at == expected.end() ? 0 : at->second;
     if (at != expected.end()) expected.erase(at);

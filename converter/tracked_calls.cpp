@@ -2,7 +2,7 @@
 
 #include "converter/Unit1.h"
 
-TEngineCallTally EngineCalls;
+EngineCallTally EngineCalls;
 
 namespace {
 template <typename T>

@@ -8,7 +8,7 @@
 
 #include "sbase/SBase2.h"
 
-struct TEngineCallTally {
+struct EngineCallTally {
   int Failed = 0;
   // The engine's line for the first failure, without its stamp ("AddRow: BASE IS BUSY! (...)").
   std::string FirstFailure;
@@ -17,7 +17,7 @@ struct TEngineCallTally {
   // Rewrites that succeeded, per category.
   std::map<std::string, std::int64_t> RowsRewritten;
 };
-extern TEngineCallTally EngineCalls;
+extern EngineCallTally EngineCalls;
 
 bool TrackedCreateBase();
 void TrackedAddCat(const std::string& CatName, std::int32_t Cols, std::int32_t Rows);

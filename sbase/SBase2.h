@@ -20,16 +20,16 @@ struct CatDataRec {
   std::int32_t LastID = 0;
   std::int32_t Cols = 0;
   std::int32_t Rows = 0;
-  std::vector<TCellColumn> Cells;
+  std::vector<CellColumn> Cells;
   // Row IDs to row positions, built on the first lookup and kept up with appended rows; a
   // load clears it.
   mutable RowIdIndex IdIndex;
 };
 
 // The state of a batch on a handle (batch.cpp); only the engine looks inside.
-struct TBatchState;
-struct TBatchStateDeleter {
-  void operator()(TBatchState* State) const;
+struct BatchState;
+struct BatchStateDeleter {
+  void operator()(BatchState* State) const;
 };
 
 // The handle of one base.
@@ -43,7 +43,7 @@ struct TBaseRec {
   bool Reading = false;
   bool NoBusyMarker = false;
   // The bytes of the cells: declared before the categories that point into it.
-  TCellStore Store;
+  CellStore Store;
   std::int32_t Categories = 0;
   std::vector<CatDataRec> CatData;  // Categories + 1 elements; element 0 unused
   // The first line after the last category that holds more than line ends (a final 0x1A
@@ -51,11 +51,11 @@ struct TBaseRec {
   // refuses it, since its save would drop those lines.
   std::int64_t LinesAfterLastCategory = 0;
   // Set from BeginBatch to EndBatch or CancelBatch.
-  std::unique_ptr<TBatchState, TBatchStateDeleter> Batch;
+  std::unique_ptr<BatchState, BatchStateDeleter> Batch;
 };
 
 // The numbered errors; the names stand for the texts of ErrorMessage.
-enum TErrorCode : std::int32_t {
+enum ErrorCode : std::int32_t {
   ecNoBaseName = 1,            // "Specify base name!"
   ecCreateFailed = 2,          // "Base creating error!"
   ecFileNotFound = 3,          // "Base file not found!"
@@ -101,8 +101,8 @@ extern bool UseRowDataID;   // off
 
 // Where the engine's console lines go (its echoes and the log's notices): standard output at
 // start. A host whose standard output carries data of its own points them at standard error.
-enum class TConsoleTarget { StdOut, StdErr };
-extern TConsoleTarget ConsoleTarget;  // StdOut
+enum class ConsoleStream { StdOut, StdErr };
+extern ConsoleStream ConsoleTarget;  // StdOut
 
 extern std::string LastErrorText;
 extern std::int64_t LineNo;
@@ -152,12 +152,12 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName);
 // The busy marker as it stands, found without taking it, locking it or deleting it: none, held by
 // a live owner, or stale (its owner gone, so the next save deletes it). Computer is the name the
 // marker holds (empty for none). A marker that cannot be read raises IoError.
-enum class TMarkerState { None, Held, Stale };
-struct TMarkerInfo {
-  TMarkerState State = TMarkerState::None;
+enum class MarkerState { None, Held, Stale };
+struct MarkerInfo {
+  MarkerState State = MarkerState::None;
   std::string Computer;
 };
-TMarkerInfo BusyMarkerState(const TBaseRec& Base);
+MarkerInfo BusyMarkerState(const TBaseRec& Base);
 
 // Writers. Outside a batch each one is a whole save of the base under its busy marker; inside
 // a batch each one changes the handle only.
@@ -169,7 +169,7 @@ bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
 bool SetColNames(TBaseRec& Base, const std::string& CatName, const TStringArray& Names);
 
 // Batches: many changes under one busy marker, one save at the end.
-enum class TBatchStart {
+enum class BatchStart {
   LoadBase,    // the base is loaded from its file, which must be a base
   CreateBase,  // nothing is read: CreateBase in the batch makes the handle the new, empty base
   Undecided,   // only the marker is taken; StartBatch then begins the batch one of the two ways
@@ -178,12 +178,12 @@ enum class TBatchStart {
 // success the handle keeps the marker until EndBatch or CancelBatch. A marker the handle
 // already holds (SetBaseBusy) is taken over, so that a caller can look at the base under the
 // marker before it begins.
-bool BeginBatch(TBaseRec& Base, TBatchStart Start = TBatchStart::LoadBase);
+bool BeginBatch(TBaseRec& Base, BatchStart Start = BatchStart::LoadBase);
 // The rest of BeginBatch for a batch begun Undecided, with the marker already held: logs BEGIN
 // and, for LoadBase, loads the base. A failure ends the batch and releases the marker. Changes
 // before it are refused ("No batch begun!"); ending or cancelling such a batch only releases
 // the marker.
-bool StartBatch(TBaseRec& Base, TBatchStart Start);
+bool StartBatch(TBaseRec& Base, BatchStart Start);
 // Saves the handle as it stands through the save sequence (temporary file, backup of the base
 // as it stood at BeginBatch, atomic and durable replace), logs OK with the number of changes
 // and releases the marker. A batch without a successful change writes nothing. Ends the batch
@@ -197,11 +197,11 @@ bool InBatch(const TBaseRec& Base);
 // The rows of each category of a base file, counted by reading it through once without keeping
 // it. False when the file would not load (Problem says where it stops); Counts then holds the
 // categories read so far.
-struct TCatRowCount {
+struct CatRowCount {
   std::string CatName;
   std::int64_t Rows = 0;
 };
-bool CountBaseRows(const std::string& FileName, std::vector<TCatRowCount>& Counts,
+bool CountBaseRows(const std::string& FileName, std::vector<CatRowCount>& Counts,
                    std::string& Problem);
 
 // AddCat, with its outcome: true when the category was added.

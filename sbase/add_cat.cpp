@@ -45,7 +45,7 @@ class AddCatChange final : public SaveChange {
     cat.Cols = Cols_;
     cat.Rows = Rows_;
     cat.Cells.assign(static_cast<std::size_t>(Cols_) + 1,
-                     TCellColumn(static_cast<std::size_t>(Rows_) + 1));
+                     CellColumn(static_cast<std::size_t>(Rows_) + 1));
     cat.Cells[0][0] = Base.Store.Put("ID");
     for (std::int32_t c = 1; c <= Cols_; ++c)
       cat.Cells[static_cast<std::size_t>(c)][0] = Base.Store.Put(std::to_string(c));

@@ -137,7 +137,7 @@ class RewriteRowChange final : public SaveChange {
     CatDataRec& cat = Base.CatData[static_cast<std::size_t>(Index_)];
     for (const std::int32_t r : cat.IdIndex.All(cat.Cells[0], cat.Rows, IDText_)) {
       for (std::int32_t c = 1; c <= cat.Cols; ++c) {
-        TCell& cell = cat.Cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+        Cell& cell = cat.Cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
         const std::string& now = RowData_[static_cast<std::size_t>(c)];
         if (cell == now) continue;
         EchoCellChange(Base, c, cell, now);

@@ -31,8 +31,8 @@ void AbandonBatch(TBaseRec& Base) noexcept {
 
 }  // namespace
 
-void TBatchStateDeleter::operator()(TBatchState* State) const {
-  std::default_delete<TBatchState>()(State);
+void BatchStateDeleter::operator()(BatchState* State) const {
+  std::default_delete<BatchState>()(State);
 }
 
 BatchLog* BatchLogOf(const TBaseRec& Base) { return Base.Batch ? &Base.Batch->Log : nullptr; }
@@ -43,7 +43,7 @@ bool InBatch(const TBaseRec& Base) { return Base.Batch != nullptr; }
 
 bool BatchAwaitsStart(const TBaseRec& Base) { return Base.Batch && !Base.Batch->Started; }
 
-bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
+bool BeginBatch(TBaseRec& Base, BatchStart Start) {
   constexpr const char* OpName = "BeginBatch";
   if (InBatch(Base)) {
     ErrorLog(Base, OpName, ecBatchBegun, Base.BaseFN);
@@ -56,29 +56,29 @@ bool BeginBatch(TBaseRec& Base, TBatchStart Start) {
   // A marker the handle already holds (taken with SetBaseBusy to look at the base first) is
   // the batch's own from here on.
   if (!Base.BusyFile.Valid() && !SetBaseBusy(Base, OpName)) return false;
-  Base.Batch.reset(std::make_unique<TBatchState>(Base.LogFN).release());
-  if (Start == TBatchStart::Undecided) return true;
+  Base.Batch.reset(std::make_unique<BatchState>(Base.LogFN).release());
+  if (Start == BatchStart::Undecided) return true;
   return StartBatch(Base, Start);
 }
 
-bool StartBatch(TBaseRec& Base, TBatchStart Start) {
+bool StartBatch(TBaseRec& Base, BatchStart Start) {
   constexpr const char* OpName = "BeginBatch";
-  if (!BatchAwaitsStart(Base) || Start == TBatchStart::Undecided) {
+  if (!BatchAwaitsStart(Base) || Start == BatchStart::Undecided) {
     ErrorLog(Base, OpName, InBatch(Base) ? ecBatchBegun : ecNoBatch, Base.BaseFN);
     return false;
   }
   // Set aside while the base is loaded: BEGIN goes straight to the log, and the load is no
   // change inside the batch.
-  std::unique_ptr<TBatchState, TBatchStateDeleter> state = std::move(Base.Batch);
+  std::unique_ptr<BatchState, BatchStateDeleter> state = std::move(Base.Batch);
   try {
     FunctionLog(Base, 1, OpName,
-                BatchText(Base) + (Start == TBatchStart::CreateBase ? " CREATE" : ""));
-    if (Start == TBatchStart::LoadBase && !ReadBase(Base)) {
+                BatchText(Base) + (Start == BatchStart::CreateBase ? " CREATE" : ""));
+    if (Start == BatchStart::LoadBase && !ReadBase(Base)) {
       ErrorLog(Base, OpName, ecOpenFailed, Base.BaseFN);
       UnSetBaseBusy(Base, OpName);
       return false;
     }
-    if (Start == TBatchStart::LoadBase && !RefuseLinesAfterCategories(Base, OpName)) {
+    if (Start == BatchStart::LoadBase && !RefuseLinesAfterCategories(Base, OpName)) {
       UnSetBaseBusy(Base, OpName);
       return false;
     }

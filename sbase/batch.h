@@ -7,8 +7,8 @@
 #include "sbase/SBase2.h"
 #include "sbase/log_channel.h"
 
-struct TBatchState {
-  explicit TBatchState(const std::string& logFN) : Log(logFN) {}
+struct BatchState {
+  explicit BatchState(const std::string& logFN) : Log(logFN) {}
 
   std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
   bool Started = false;      // false between BeginBatch(Undecided) and StartBatch

@@ -156,18 +156,18 @@ void ReleaseBusyMarkerQuietly(TBaseRec& Base) noexcept {
   Base.BusyFile.Reset();
 }
 
-TMarkerInfo BusyMarkerState(const TBaseRec& Base) {
+MarkerInfo BusyMarkerState(const TBaseRec& Base) {
   const std::string marker = BusyMarkerName(Base);
   UniqueFd fd(::open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) {
     if (errno == ENOENT) return {};
     throw IoError("BusyMarkerState", marker, errno);
   }
-  TMarkerInfo info;
-  info.State = LockedByOther(fd.Get(), marker) ? TMarkerState::Held : TMarkerState::Stale;
+  MarkerInfo info;
+  info.State = LockedByOther(fd.Get(), marker) ? MarkerState::Held : MarkerState::Stale;
   // Its owner deletes a marker before unlocking it: one that is unlocked and no longer there
   // was released while we looked.
-  if (info.State == TMarkerState::Stale && !SameFileAsPath(fd.Get(), marker)) return {};
+  if (info.State == MarkerState::Stale && !SameFileAsPath(fd.Get(), marker)) return {};
   info.Computer = MarkerComputer(fd.Get(), marker);
   return info;
 }

@@ -61,14 +61,14 @@ inline std::uint64_t LineEndBits(const char* p) noexcept {
 // A cell: a reference to its first byte in a block, its bytes ending at the next CR or LF; or,
 // for a value of at most 7 bytes written since the load, the bytes themselves, kept in the
 // cell. A view of a cell is therefore valid while the cell stays where it is.
-class TCell {
+class Cell {
  public:
   // The empty cell.
-  TCell() noexcept : bits_(InlineFlag) {}
-  explicit TCell(const char* bytes) noexcept : bits_(reinterpret_cast<std::uintptr_t>(bytes)) {}
+  Cell() noexcept : bits_(InlineFlag) {}
+  explicit Cell(const char* bytes) noexcept : bits_(reinterpret_cast<std::uintptr_t>(bytes)) {}
   // A cell holding value itself; value has at most MaxInline bytes.
-  static TCell Inline(std::string_view value) noexcept {
-    TCell cell;
+  static Cell Inline(std::string_view value) noexcept {
+    Cell cell;
     std::memcpy(&cell.bits_, value.data(), value.size());
     cell.bits_ |= InlineFlag | (static_cast<std::uint64_t>(value.size()) << 56);
     return cell;
@@ -92,21 +92,21 @@ class TCell {
   std::uint64_t bits_;
 };
 
-inline bool operator==(const TCell& a, std::string_view b) noexcept { return a.View() == b; }
-inline bool operator==(const TCell& a, const TCell& b) noexcept { return a.View() == b.View(); }
-inline std::ostream& operator<<(std::ostream& out, const TCell& cell) { return out << cell.View(); }
+inline bool operator==(const Cell& a, std::string_view b) noexcept { return a.View() == b; }
+inline bool operator==(const Cell& a, const Cell& b) noexcept { return a.View() == b.View(); }
+inline std::ostream& operator<<(std::ostream& out, const Cell& cell) { return out << cell.View(); }
 
 // One column of a category, cells by row.
-using TCellColumn = std::vector<TCell, HugePageAllocator<TCell>>;
+using CellColumn = std::vector<Cell, HugePageAllocator<Cell>>;
 
 // The blocks of one handle. Blocks never move, so cells stay valid while their block is kept.
-class TCellStore {
+class CellStore {
  public:
-  TCellStore() = default;
-  TCellStore(const TCellStore&) = delete;
-  TCellStore& operator=(const TCellStore&) = delete;
-  TCellStore(TCellStore&&) noexcept = default;
-  TCellStore& operator=(TCellStore&&) noexcept = default;
+  CellStore() = default;
+  CellStore(const CellStore&) = delete;
+  CellStore& operator=(const CellStore&) = delete;
+  CellStore(CellStore&&) noexcept = default;
+  CellStore& operator=(CellStore&&) noexcept = default;
 
   // A new block for the bytes of a file: capacity bytes, then the padding.
   char* AddBlock(std::size_t capacity);
@@ -116,7 +116,7 @@ class TCellStore {
 
   // A cell holding a copy of value (which holds no CR or LF): in the cell itself when it is
   // short, else in a block.
-  TCell Put(std::string_view value);
+  Cell Put(std::string_view value);
 
  private:
   struct Block {

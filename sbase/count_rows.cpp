@@ -102,7 +102,7 @@ bool KeyValue(StreamedLines& lines, std::string_view key, std::int32_t& value) {
 
 }  // namespace
 
-bool CountBaseRows(const std::string& FileName, std::vector<TCatRowCount>& Counts,
+bool CountBaseRows(const std::string& FileName, std::vector<CatRowCount>& Counts,
                    std::string& Problem) {
   Counts.clear();
   UniqueFd file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -125,7 +125,7 @@ bool CountBaseRows(const std::string& FileName, std::vector<TCatRowCount>& Count
     return false;
   }
   for (std::int32_t i = 1; i <= *categories; ++i) {
-    TCatRowCount count;
+    CatRowCount count;
     std::int32_t lastID = 0, cols = 0, rows = 0;
     if (!lines.Next(line) || !HasBaseKey(line, "NAME=") || !KeyValue(lines, "LASTID=", lastID) ||
         !KeyValue(lines, "COLS=", cols) || !KeyValue(lines, "ROWS=", rows)) {

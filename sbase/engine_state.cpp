@@ -14,12 +14,12 @@ bool LogToFile = true;
 bool TraceGetValue = false;
 bool LogReadBase = false;
 bool UseRowDataID = false;
-TConsoleTarget ConsoleTarget = TConsoleTarget::StdOut;
+ConsoleStream ConsoleTarget = ConsoleStream::StdOut;
 
 void RetryPauseOf500ms() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
 
 // A stopped or stuck save must not block every other save of a base of that file name for ever.
-TEngineTiming EngineTiming{RetryPauseOf500ms, std::chrono::seconds(30)};
+RetryTiming EngineTiming{RetryPauseOf500ms, std::chrono::seconds(30)};
 
 std::string LastErrorText;
 std::int64_t LineNo = 0;

@@ -5,7 +5,7 @@
 // place, so that they count pauses instead of measuring seconds.
 #include <chrono>
 
-struct TEngineTiming {
+struct RetryTiming {
   void (*Pause)();
   std::chrono::milliseconds TempFileWait;
 };
@@ -13,6 +13,6 @@ struct TEngineTiming {
 // The 500 ms pause.
 void RetryPauseOf500ms();
 
-extern TEngineTiming EngineTiming;
+extern RetryTiming EngineTiming;
 
 inline void RetryPause() { EngineTiming.Pause(); }

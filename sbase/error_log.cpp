@@ -157,7 +157,7 @@ BatchLog* LogOnlyBatch(const TBaseRec& Base) {
 }
 
 void ConsoleLine(std::string_view Line) {
-  std::FILE* console = ConsoleTarget == TConsoleTarget::StdErr ? stderr : stdout;
+  std::FILE* console = ConsoleTarget == ConsoleStream::StdErr ? stderr : stdout;
   std::fwrite(Line.data(), 1, Line.size(), console);
   std::fputc('\n', console);
   std::fflush(console);

@@ -12,7 +12,7 @@ namespace {
 constexpr char EndOfFileMark = 0x1A;
 }  // namespace
 
-LineReader::LineReader(int fd, std::uint64_t fileSize, TCellStore& store, std::string routine,
+LineReader::LineReader(int fd, std::uint64_t fileSize, CellStore& store, std::string routine,
                        std::string path)
     : fd_(fd), fileSize_(fileSize), store_(store), routine_(std::move(routine)),
       path_(std::move(path)) {

@@ -23,7 +23,7 @@ class LineReader {
  public:
   // Reads fd, whose size fstat gave as fileSize, into new blocks of store (one, unless the file
   // grows while it is read). A failing read raises IoError(routine, path).
-  LineReader(int fd, std::uint64_t fileSize, TCellStore& store, std::string routine,
+  LineReader(int fd, std::uint64_t fileSize, CellStore& store, std::string routine,
              std::string path);
 
   // True when the data holds no line at all: no bytes, or 0x1A first.
@@ -47,7 +47,7 @@ class LineReader {
 
   int fd_;
   std::uint64_t fileSize_;
-  TCellStore& store_;
+  CellStore& store_;
   std::string routine_;
   std::string path_;
   char* data_ = nullptr;

@@ -21,7 +21,7 @@ const CatDataRec* FindCategory(const TBaseRec& Base, const std::string& CatName)
 }
 
 // The cell, or nullptr when the column or row lies outside the grid.
-const TCell* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
+const Cell* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
   if (col < 0 || row < 0 || col > cat.Cols || row > cat.Rows) return nullptr;
   const auto c = static_cast<std::size_t>(col);
   const auto r = static_cast<std::size_t>(row);
@@ -87,7 +87,7 @@ std::string GetValueByPos(const TBaseRec& Base, const std::string& CatName, std:
                           std::int32_t RowPos) {
   const CatDataRec* cat = FindCategory(Base, CatName);
   if (!cat) return "";
-  const TCell* cell = CellAt(*cat, ColNum, RowPos);
+  const Cell* cell = CellAt(*cat, ColNum, RowPos);
   return cell ? cell->Str() : std::string();
 }
 
@@ -101,7 +101,7 @@ std::string GetValue(const TBaseRec& Base, const std::string& CatName, std::int3
   if (const CatDataRec* cat = FindCategory(Base, CatName)) {
     const std::int32_t row = FindRow(*cat, RowID);
     if (row != -1)
-      if (const TCell* cell = CellAt(*cat, ColNum, row)) result = cell->Str();
+      if (const Cell* cell = CellAt(*cat, ColNum, row)) result = cell->Str();
   }
   // The trace shows the value as an 866 console would: UTF-8 to the source code page, then 866.
   if (TraceGetValue)
@@ -127,7 +127,7 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
   }
   RowData.resize(static_cast<std::size_t>(std::max(cat->Cols, -1)) + 1);
   for (std::int32_t c = 0; c <= cat->Cols; ++c) {
-    const TCell* cell = CellAt(*cat, c, row);
+    const Cell* cell = CellAt(*cat, c, row);
     // Into the buffer's own strings, which keep their storage from call to call.
     if (cell) RowData[static_cast<std::size_t>(c)].assign(cell->View());
     else RowData[static_cast<std::size_t>(c)].clear();

@@ -103,8 +103,8 @@ bool FileCanHold(const LineReader& lines, std::uint64_t neededLines) {
 
 // A cell of the grid: over the old cell where the column reaches that far, else appended (rows
 // are read in order, so an appended cell is always the next one).
-void StoreCell(TCellColumn& column, std::size_t row, std::string_view cell) {
-  if (row < column.size()) column[row] = TCell(cell.data());
+void StoreCell(CellColumn& column, std::size_t row, std::string_view cell) {
+  if (row < column.size()) column[row] = Cell(cell.data());
   else column.emplace_back(cell.data());
 }
 
@@ -163,7 +163,7 @@ bool ReadCategory(LineReader& lines, CatDataRec& cat, std::uint64_t later, const
   // overwritten (what a load that fails half-way leaves). Columns and rows beyond the new
   // counts go.
   const bool fresh = std::all_of(cat.Cells.begin(), cat.Cells.end(),
-                                 [](const TCellColumn& column) { return column.empty(); });
+                                 [](const CellColumn& column) { return column.empty(); });
   if (cat.Cells.size() > colCount) cat.Cells.resize(colCount);
   for (auto& column : cat.Cells)
     if (column.size() > rowCount) column.resize(rowCount);

@@ -15,7 +15,7 @@
 #include "sbase/cell_store.h"
 
 // The ID column as the index reads it: Cells[0] of a category.
-using IdColumn = TCellColumn;
+using IdColumn = CellColumn;
 
 class RowIdIndex {
  public:

@@ -155,7 +155,7 @@ TEST_F(BatchTest, BeginEndAndCancel) {
 
   // Creating over a file that is no base at all: nothing is read, the file is backed up whole.
   WriteFileBytes(B, "not a base\x1a\r\n");
-  ASSERT_TRUE(BeginBatch(Base, TBatchStart::CreateBase)) << LastErrorText;
+  ASSERT_TRUE(BeginBatch(Base, BatchStart::CreateBase)) << LastErrorText;
   EXPECT_TRUE(Exists(B + "_BUSY"));
   createF();
   EXPECT_EQ(ReadFileBytes(B), "not a base\x1a\r\n");  // nothing reaches the disk before the end
@@ -178,7 +178,7 @@ TEST_F(BatchTest, BeginEndAndCancel) {
   // Creating where there was no file: no backup.
   ::unlink(B.c_str());
   ::unlink(Backup().c_str());
-  ASSERT_TRUE(BeginBatch(Base, TBatchStart::CreateBase));
+  ASSERT_TRUE(BeginBatch(Base, BatchStart::CreateBase));
   createF();
   ASSERT_TRUE(EndBatch(Base));
   EXPECT_EQ(ReadFileBytes(B), created);

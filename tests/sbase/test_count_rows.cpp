@@ -28,7 +28,7 @@ TEST(CountBaseRowsTest, CountsEveryLineEndAndStopsAtACutRow) {
     for (int r = 1; r <= 3; ++r) base += std::to_string(r) + eol + longText + eol + eol;
     base += "NAME=B" + eol + "LASTID=0" + eol + "COLS=1" + eol + "ROWS=2" + eol;
     base += "ID" + eol + "name" + eol + "7" + eol + "seven" + eol;
-    std::vector<TCatRowCount> counts;
+    std::vector<CatRowCount> counts;
     std::string problem;
     // Whole, its last row included.
     const std::string whole = base + "8" + eol + "eight" + eol;

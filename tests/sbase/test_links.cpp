@@ -93,9 +93,9 @@ TEST_F(LinkTest, EveryNameOfABaseSharesOneMarker) {
   InitBase(viaLink, dir_ / "alias");
   ASSERT_TRUE(SetBaseBusy(viaLink, "Test"));
   EXPECT_TRUE(fs::exists(B + "_BUSY"));
-  EXPECT_EQ(BusyMarkerState(Base).State, TMarkerState::Held);
+  EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::Held);
   ASSERT_TRUE(UnSetBaseBusy(viaLink, "Test"));
-  EXPECT_EQ(BusyMarkerState(Base).State, TMarkerState::None);
+  EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::None);
 }
 
 // Links planted at the side files of a save: none is written through, to a file that exists or

@@ -193,7 +193,7 @@ TEST_F(LogTest, ConsoleLinesGoWhereTheHostPointsThem) {
   TBaseRec base;
   InitBase(base, dir_ / "missing-folder/X");
   ConsoleEcho = true;
-  ConsoleTarget = TConsoleTarget::StdErr;
+  ConsoleTarget = ConsoleStream::StdErr;
   testing::internal::CaptureStderr();
   std::string out;
   {

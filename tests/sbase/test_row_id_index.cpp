@@ -27,7 +27,7 @@ TEST(RowIdIndexTest, AnswersAsAScanWhileRowsAreAppended) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> value(-3, 60);
   const std::vector<std::string> odd = {"007", "abc", "", "-0", "2147483647", "-2147483648", "0"};
-  TCellStore store;
+  CellStore store;
   IdColumn ids{store.Put("ID")};
   RowIdIndex index;
   for (std::int32_t rows = 0; rows < 700; ++rows) {
@@ -63,7 +63,7 @@ TEST(RowIdIndexTest, AnswersAsAScanWhileRowsAreAppended) {
   // The same texts in other memory (a reload of the base into a fresh store) are still found:
   // the index keeps no bytes of the cells it read.
   {
-    TCellStore other;
+    CellStore other;
     IdColumn copy{other.Put("ID")};
     for (std::size_t r = 1; r < ids.size(); ++r) copy.push_back(other.Put(ids[r]));
     store = std::move(other);

@@ -257,7 +257,7 @@ TEST_F(SaveProtocolTest, AStoppedSaveHoldingTheTemporaryFileBlocksOthersOnlySoLo
     return 0;
   });
   ASSERT_EQ(holding.Receive(), 'x');
-  const TEngineTiming saved = EngineTiming;
+  const RetryTiming saved = EngineTiming;
   EngineTiming.TempFileWait = std::chrono::milliseconds(300);
   const std::string before = ReadFileBytes(B);
   const auto start = std::chrono::steady_clock::now();

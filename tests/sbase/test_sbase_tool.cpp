@@ -555,7 +555,7 @@ TEST_F(SbaseToolTest, BatchHoldsTheMarkerFromBeforeItsFirstLine) {
   TBaseRec other;
   InitBase(other, B);
   // Waits (without a bound of its own: the test's timeout is the bound) for the marker.
-  while (BusyMarkerState(other).State != TMarkerState::Held) ::usleep(1000);
+  while (BusyMarkerState(other).State != MarkerState::Held) ::usleep(1000);
   {
     CountedPauses pauses;
     EXPECT_FALSE(CreateBase(other));

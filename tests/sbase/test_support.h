@@ -24,7 +24,7 @@ inline void ResetEngineState() {
   TraceGetValue = false;
   LogReadBase = false;
   UseRowDataID = false;
-  ConsoleTarget = TConsoleTarget::StdOut;
+  ConsoleTarget = ConsoleStream::StdOut;
   LastErrorText.clear();
   LineNo = 0;
   TempFN.clear();
@@ -46,7 +46,7 @@ class CountedPauses {
 
  private:
   static inline int count_ = 0;
-  TEngineTiming saved_;
+  RetryTiming saved_;
 };
 
 // A category's grid as text, Cells[column][row].
@@ -54,7 +54,7 @@ inline std::vector<std::vector<std::string>> Grid(const CatDataRec& cat) {
   std::vector<std::vector<std::string>> grid;
   for (const auto& column : cat.Cells) {
     auto& text = grid.emplace_back();
-    for (const TCell& cell : column) text.push_back(cell.Str());
+    for (const Cell& cell : column) text.push_back(cell.Str());
   }
   return grid;
 }
