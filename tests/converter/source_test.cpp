@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/Unit1.h"
+#include "converter/conversion_run.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 #include "fileutil/code_page.h"
