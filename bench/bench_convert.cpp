@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/driver_scratch.h"
 #include "bench/process_run.h"
 #include "converter/conversion_run.h"
 #include "converter/dates_prices.h"
@@ -43,7 +44,6 @@
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/file_utils.h"
-#include "tests/common/access_driver.h"
 
 namespace {
 
@@ -437,17 +437,8 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
-  const std::string driver = AccessDriverLibrary();
-  if (driver.empty()) {
-    std::fprintf(stderr, "bench_convert: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
-    return 1;
-  }
-  std::string pattern = (fs::temp_directory_path() / "bench_convert.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path scratch = pattern;
-  // The driver registered for this run only, as the tests do.
-  WriteDriverRegistration(scratch.string(), driver);
-  ::setenv("ODBCSYSINI", scratch.c_str(), 1);
+  const fs::path scratch = ScratchWithDriver("bench_convert");
+  if (scratch.empty()) return 1;
   ::setenv("COMPUTERNAME", "BENCH", 1);
   const bool withOdbc = OfferOdbc(KXCONVERT);
 

@@ -28,7 +28,7 @@
 #include "converter/conversion_run.h"
 #include "converter/mappings.h"
 #include "converter/source_db.h"
-#include "tests/common/access_driver.h"
+#include "bench/driver_scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -290,16 +290,8 @@ int main(int argc, char** argv) {
   }
   if (sources.empty()) sources = {"large"};
 
-  const std::string driver = AccessDriverLibrary();
-  if (driver.empty()) {
-    std::fprintf(stderr, "bench_source: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
-    return 1;
-  }
-  std::string pattern = (fs::temp_directory_path() / "bench_source.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path scratch = pattern;
-  WriteDriverRegistration(scratch.string(), driver);
-  ::setenv("ODBCSYSINI", scratch.c_str(), 1);
+  const fs::path scratch = ScratchWithDriver("bench_source");
+  if (scratch.empty()) return 1;
   const std::string mdbExport = FindMdbExport();
   if (mdbExport.empty()) std::printf("(mdb-export not installed: no figure against it)\n");
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -43,12 +44,10 @@ void WriteLine(const std::string& line) {
 }
 
 std::string CurrentFolder() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) throw IoError("GetCurrentDir", ".", errno);
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) throw IoError("GetCurrentDir", ".", error.value());
+  return folder.string();
 }
 
 // Written as a new file beside path and renamed over it, so that a path that is a symbolic link

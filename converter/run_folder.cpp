@@ -1,12 +1,11 @@
 #include "converter/run_folder.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
@@ -48,10 +47,12 @@ std::string RunFolderOf(const std::string& argument, const std::string& sourceNa
 
 std::vector<std::string> NamesInOtherCase(const std::string& folder, const std::string& name) {
   std::vector<std::string> names;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get()))
-    if (entry->d_name != name && SameButForCase(entry->d_name, name)) names.push_back(entry->d_name);
+  std::error_code error;  // a folder that cannot be listed has no such names
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string found = entry->path().filename().string();
+    if (found != name && SameButForCase(found, name)) names.push_back(std::move(found));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
@@ -15,13 +15,11 @@
 
 namespace {
 
+// The working folder's path, for messages; "." when it cannot be had.
 std::string WorkingFolder() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? "." : folder.string();
 }
 
 bool SetAndNotEmpty(const char* name) {
