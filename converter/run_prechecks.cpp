@@ -42,6 +42,12 @@ std::string Parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Empty when the process may create files in folder; else why not ("Permission denied").
+std::string FolderWriteProblem(const std::string& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
+  return std::strerror(errno);
+}
+
 // Why folder (existing or to be made) cannot hold the temporary file; empty when it can.
 std::string TempFolderProblem(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -60,11 +66,6 @@ std::string TempFolderProblem(std::string folder) {
 }
 
 }  // namespace
-
-std::string FolderWriteProblem(const std::string& folder) {
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
-  return std::strerror(errno);
-}
 
 void CheckRunFolderWritable() {
   const std::string folder = WorkingFolder();

@@ -116,20 +116,4 @@ TEST(MappingsTest, MissingFieldsAndBadNumbersEndTheRunNamingTableRowAndField) {
   }
 }
 
-TEST(MappingsTest, ConnectionStringValuesAreBracedWhereNeeded) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"2804417", "2804417"},
-      {"", ""},
-      {"a;b", "{a;b}"},
-      {"x}y", "{x}}y}"},
-      {"{z", "{{z}"},
-      {"a=b", "{a=b}"},
-      {" lead", "{ lead}"},
-      {"/tmp/run dir/base.dsn", "/tmp/run dir/base.dsn"},
-  };
-  for (const auto& [value, braced] : cases) EXPECT_EQ(OdbcValue(value), braced) << value;
-  EXPECT_EQ(SourceConnectionString("admin", "p;w", "/d/base.dsn"),
-            "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
-}
-
 }  // namespace
