@@ -15,15 +15,15 @@
 
 #include "converter/dates_prices.h"
 #include "converter/engine_error_text.h"
-#include "converter/saved_base_check.h"
 #include "converter/run_error.h"
 #include "converter/run_folder.h"
 #include "converter/run_prechecks.h"
+#include "converter/saved_base_check.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
-#include "converter/tracked_calls.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/io_error.h"
 #include "fileutil/terminal.h"
 #include "fileutil/unique_fd.h"
 

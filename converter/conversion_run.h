@@ -31,6 +31,11 @@ std::string DataSourceFileText();
 
 class ConversionRun {
  public:
+  ConversionRun() = default;
+  // The writer handed to the steps refers to the run's own handle and tally.
+  ConversionRun(const ConversionRun&) = delete;
+  ConversionRun& operator=(const ConversionRun&) = delete;
+
   // One save per change, as the old program did, instead of one batch for the whole run.
   bool SaveEachRow = false;
   // The summary also when standard error is not a terminal.

@@ -485,10 +485,10 @@ TEST_F(SourceLayerTest, TheDirectReadNamesADamagedValueAndLeavesItsCellEmpty) {
   const TableRead orders = ReadAll(*db, "MainTable");
   EXPECT_EQ(orders.Rows.size(), orders.Counted);
   ASSERT_GE(orders.Rows.size(), 4u);
-  EXPECT_EQ(orders.Rows[3][0], "4");
-  EXPECT_EQ(orders.Rows[3][2], "");
-  EXPECT_EQ(orders.Rows[3][9], "");
-  EXPECT_EQ(orders.Rows[3][6], "SO-417");
+  // The damaged date (2) and memo (9) are empty, the rest of the row is read.
+  for (const auto& [column, text] : std::vector<std::pair<std::size_t, std::string>>{
+           {0, "4"}, {2, ""}, {9, ""}, {6, "SO-417"}})
+    EXPECT_EQ(orders.Rows[3][column], text) << "column " << column;
   ASSERT_EQ(warnings_.Lines.size(), 3u);
   EXPECT_EQ(warnings_.Lines[0], "MainTable row 4 field \"GetDate\": the date 1E300 (days since "
                                 "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
