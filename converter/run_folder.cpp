@@ -1,10 +1,6 @@
 #include "converter/run_folder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "converter/path_kind.h"
@@ -34,14 +30,14 @@ bool SameButForCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string RunFolderOf(const std::string& argument, const std::string& sourceName) {
-  struct stat info {};
-  const bool found = ::stat(argument.c_str(), &info) == 0;
-  if (FileNamePart(argument) == sourceName && !(found && S_ISDIR(info.st_mode)))
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(argument, error);
+  const bool found = !error;
+  if (FileNamePart(argument) == sourceName && !(found && is_directory(status)))
     return RunFolderOf(FolderPart(argument), sourceName);
-  if (!found)
-    throw RunError("the folder " + argument + " cannot be used: " + std::strerror(errno));
-  if (!S_ISDIR(info.st_mode))
-    throw RunError(argument + " is " + PathKindName(info.st_mode) + ", not a folder");
+  if (!found) throw RunError("the folder " + argument + " cannot be used: " + error.message());
+  if (!is_directory(status))
+    throw RunError(argument + " is " + PathKindName(status.type()) + ", not a folder");
   return argument;
 }
 
