@@ -35,15 +35,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/driver_scratch.h"
 #include "bench/process_run.h"
-#include "converter/Unit1.h"
+#include "converter/conversion_run.h"
 #include "converter/dates_prices.h"
 #include "converter/mappings.h"
 #include "converter/saved_base_check.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/file_utils.h"
-#include "tests/common/access_driver.h"
 
 namespace {
 
@@ -208,15 +208,13 @@ StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
   for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
     fs::remove(left);
   LogToFile = logOn;
-  EngineCalls = EngineCallTally();
+  TBaseRec base;
+  EngineCallTally calls;
+  TargetWriter target{base, calls};
   UseRowDataID = false;
-  InitBase(TargetBase, "KXBase.sdb");
-  if (!BeginBatch(TargetBase, BatchStart::CreateBase)) std::exit(3);
-  CreateTargetBase();
-  TStringArray service(2);
-  service[1] = "Ремонт";
-  TrackedAddRow("SERVICES", service);
-  UseRowDataID = true;
+  InitBase(base, "KXBase.sdb");
+  if (!BeginBatch(base, BatchStart::CreateBase)) std::exit(3);
+  CreateTargetBaseForCopies(target);
 
   StepClock clock;
   for (std::size_t t = 0; t < TableCopies.size(); ++t) {
@@ -235,18 +233,18 @@ StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
         values[c].assign(stored.Bytes, at, end - at);
         at = end;
       }
-      copy.Mapping(SourceRow(fields, values, r + 1), rowData);
-      TrackedAddRow(category, rowData);
+      copy.Mapping(SourceRow(fields, values, r + 1), base, rowData);
+      TrackedAddRow(target, category, rowData);
     }
   }
   s.Rows = clock.Lap();
-  SetDatesAndPrices();
+  SetDatesAndPrices(target);
   s.Pass = clock.Lap();
-  if (!EndBatch(TargetBase)) std::exit(3);
+  if (!EndBatch(base)) std::exit(3);
   s.Save = clock.Lap();
-  const auto problems = CheckSavedBase("KXBase.sdb", EngineCalls.RowsWritten);
+  const auto problems = CheckSavedBase("KXBase.sdb", calls.RowsWritten);
   s.Check = clock.Lap();
-  if (!problems.empty() || EngineCalls.Failed > 0) std::exit(4);
+  if (!problems.empty() || calls.Failed > 0) std::exit(4);
   LogToFile = true;
   return s;
 }
@@ -439,17 +437,8 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
-  const std::string driver = AccessDriverLibrary();
-  if (driver.empty()) {
-    std::fprintf(stderr, "bench_convert: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
-    return 1;
-  }
-  std::string pattern = (fs::temp_directory_path() / "bench_convert.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path scratch = pattern;
-  // The driver registered for this run only, as the tests do.
-  WriteDriverRegistration(scratch.string(), driver);
-  ::setenv("ODBCSYSINI", scratch.c_str(), 1);
+  const fs::path scratch = ScratchWithDriver("bench_convert");
+  if (scratch.empty()) return 1;
   ::setenv("COMPUTERNAME", "BENCH", 1);
   const bool withOdbc = OfferOdbc(KXCONVERT);
 

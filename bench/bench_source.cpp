@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/Unit1.h"
+#include "converter/conversion_run.h"
 #include "converter/mappings.h"
 #include "converter/source_db.h"
-#include "tests/common/access_driver.h"
+#include "bench/driver_scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -107,12 +107,14 @@ class DroppedWarnings : public SourceWarnings {
 // A source layer as the run uses it: every row fetched, its fields in text form, mapped when
 // asked.
 long ReadTables(SourceDb& db, bool map) {
+  // No base: the technician lookups of the done works and parts find no orders.
+  const TBaseRec noTarget{};
   long rows = 0;
   for (const TableCopy& copy : TableCopies) {
     const auto cursor = db.Select(std::string(copy.Table));
     TStringArray rowData(static_cast<size_t>(copy.RowLength));
     while (cursor->Next())
-      if (map) copy.Mapping(cursor->Row(), rowData);
+      if (map) copy.Mapping(cursor->Row(), noTarget, rowData);
     rows += static_cast<long>(cursor->Fetched());
   }
   return rows;
@@ -120,7 +122,7 @@ long ReadTables(SourceDb& db, bool map) {
 
 long StreamedReadAndMap(const fs::path& dsn) {
   DroppedWarnings warnings;
-  auto db = OpenOdbcSource("admin", SourcePassword, dsn.string(), warnings);
+  auto db = OpenOdbcSource("admin", DefaultSourcePassword, dsn.string(), warnings);
   return ReadTables(*db, true);
 }
 
@@ -146,7 +148,7 @@ long DriverRead(const fs::path& dsn) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string connection = "UID=admin;PWD=" + SourcePassword + ";FILEDSN=" + dsn.string();
+  std::string connection = std::string("UID=admin;PWD=") + DefaultSourcePassword + ";FILEDSN=" + dsn.string();
   if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
                                       SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
     return -1;
@@ -288,16 +290,8 @@ int main(int argc, char** argv) {
   }
   if (sources.empty()) sources = {"large"};
 
-  const std::string driver = AccessDriverLibrary();
-  if (driver.empty()) {
-    std::fprintf(stderr, "bench_source: the MDB Tools ODBC driver (odbc-mdbtools) is not installed\n");
-    return 1;
-  }
-  std::string pattern = (fs::temp_directory_path() / "bench_source.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path scratch = pattern;
-  WriteDriverRegistration(scratch.string(), driver);
-  ::setenv("ODBCSYSINI", scratch.c_str(), 1);
+  const fs::path scratch = ScratchWithDriver("bench_source");
+  if (scratch.empty()) return 1;
   const std::string mdbExport = FindMdbExport();
   if (mdbExport.empty()) std::printf("(mdb-export not installed: no figure against it)\n");
 

@@ -1,78 +1,16 @@
 #pragma once
-// The conversion run: the old workshop program's Access file "Tarnvik2.dat" in the working
-// directory becomes the category base "KXBase.sdb" of the new one. A console program: the
-// main window of the original is kept as the holder of the run and its source connection.
-#include <functional>
+// The program's start, with the old program's names: its main window TForm1, whose show event
+// runs the conversion, and the one instance of it, Form1.
 #include <memory>
-#include <string>
 
-#include "converter/mappings.h"
-#include "converter/run_summary.h"
-#include "converter/run_warnings.h"
-#include "converter/source_db.h"
-#include "fileutil/error_console.h"
-#include "sbase/SBase2.h"
+#include "converter/conversion_run.h"
 
-// The one base handle of the run; every engine call is made on it.
-extern TBaseRec TargetBase;
-
-// The source database's password: KXCONVERT_PASSWORD when set, else "2804417". It goes into
-// the connection string only.
-extern std::string SourcePassword;
-
-class TForm1 {
+class TForm1 : public ConversionRun {
  public:
-  // One save per change, as the old program did, instead of one batch for the whole run.
-  bool SaveEachRow = false;
-  // The summary also when standard error is not a terminal.
-  bool ShowSummary = false;
-  // Replace a KXBase.sdb that is there and not empty.
-  bool Force = false;
-  // The source read through the ODBC driver that base.dsn names instead of directly through
-  // MDB Tools' library.
-  bool UseOdbc = false;
-  // Called right after the final save, before its check; a seam for tests.
-  std::function<void()> AfterSave;
-  // Called right after the checks made before the work; a seam for tests.
-  std::function<void()> AfterChecks;
-
-  // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
-  // the source was not read whole or engine calls failed. An error that ends the run is thrown
-  // (RunError, IoError).
-  int FormShow();
-
-  // After an error ended the run: cancels the batch, so that the base in the folder stays as
-  // it was, and says in one sentence what became of the base (empty before the work began).
-  std::string EndAfterError() noexcept;
-
- private:
-  // Under the busy marker: a KXBase.sdb that is there and not empty is replaced only with
-  // Force; else the run ends (RunError) naming it, its size and rows, and what to do.
-  void RefuseUnforcedReplace();
-
-  TableTally CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
-                       TableMapping mapping);
-
-  // The program's own standard error, also while the driver's output is captured.
-  ErrorConsole ErrorOutput;
-  RunWarnings Warnings{ErrorOutput};
-  std::unique_ptr<SourceDb> ODBCConnection1;
-  // How far the run got, for what an error leaves behind.
-  bool hadBase_ = false;    // a KXBase.sdb was there before the run
-  bool workBegun_ = false;  // the marker was taken and the old base passed
-  bool writing_ = false;    // the base is being created (one save per change writes at once)
-  bool saved_ = false;      // the batch was saved
+  int FormShow() { return Run(); }
 };
 
 extern std::unique_ptr<TForm1> Form1;
-
-inline constexpr const char* ConverterVersion = "1.0 beta";
-
-// The engine's last error without its stamp and computer name ("AddRow: BASE IS BUSY! (...)").
-std::string EngineErrorText();
-
-// The 13 lines of the data source file, each ended by CR LF.
-std::string DataSourceFileText();
 
 // Shows Form1 (made and set up by the caller): the run with its error handling below. Returns
 // the exit code.

@@ -6,7 +6,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "converter/Unit1.h"
 #include "converter/run_error.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/whole_number.h"
@@ -18,15 +17,16 @@ const std::string DoneWorks = "DONEWORKS";
 const std::string AddedDetails = "ADDEDDETAILS";
 constexpr std::int32_t OrderIDColumn = 1;
 
-const CatDataRec* Category(const std::string& name) {
-  const std::int32_t index = GetCatIndex(TargetBase, name);
-  return index < 1 ? nullptr : &TargetBase.CatData[static_cast<std::size_t>(index)];
+const CatDataRec* Category(const TBaseRec& base, const std::string& name) {
+  const std::int32_t index = GetCatIndex(base, name);
+  return index < 1 ? nullptr : &base.CatData[static_cast<std::size_t>(index)];
 }
 
 // The cell at a row position, read in place (empty outside the grid): valid until the next
 // change of the base.
-std::string_view CellText(const std::string& category, std::int32_t column, std::int32_t position) {
-  const CatDataRec* cat = Category(category);
+std::string_view CellText(const TBaseRec& base, const std::string& category, std::int32_t column,
+                          std::int32_t position) {
+  const CatDataRec* cat = Category(base, category);
   if (!cat || column < 0 || position < 0 || column > cat->Cols || position > cat->Rows) return {};
   const auto c = static_cast<std::size_t>(column);
   const auto r = static_cast<std::size_t>(position);
@@ -35,10 +35,11 @@ std::string_view CellText(const std::string& category, std::int32_t column, std:
 }
 
 // The cell at a row position as a whole number; the error names the row by its ID.
-std::int32_t WholeCell(const std::string& category, std::int32_t column, std::int32_t position) {
-  const std::string_view text = CellText(category, column, position);
+std::int32_t WholeCell(const TBaseRec& base, const std::string& category, std::int32_t column,
+                       std::int32_t position) {
+  const std::string_view text = CellText(base, category, column, position);
   if (auto value = ParseWholeNumber(text)) return *value;
-  throw RunError(category + " row " + GetValueByPos(TargetBase, category, 0, position) +
+  throw RunError(category + " row " + GetValueByPos(base, category, 0, position) +
                  " column " + std::to_string(column) + ": \"" + std::string(text) +
                  "\" is not a whole number");
 }
@@ -56,14 +57,14 @@ void SetElement(TStringArray& row, size_t element, const std::string& value) {
 // per row.
 class ColumnRows {
  public:
-  ColumnRows(const std::string& category, std::int32_t column, bool fixed)
-      : category_(category), column_(column), fixed_(fixed) {}
+  ColumnRows(const TBaseRec& base, const std::string& category, std::int32_t column, bool fixed)
+      : base_(base), category_(category), column_(column), fixed_(fixed) {}
 
   // The first row after `after` whose cell is text now; -1 when there is none. For a fixed
   // column, `after` is 0 or the row this gave last for the same text.
   std::int32_t NextAfter(const std::string& text, std::int32_t after) {
     if (fixed_) return after == 0 ? FirstOf(text) : Following(after);
-    const CatDataRec* cat = Category(category_);
+    const CatDataRec* cat = Category(base_, category_);
     if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return -1;
     const IdColumn& cells = cat->Cells[static_cast<std::size_t>(column_)];
     std::int32_t next = index_.FirstAfter(cells, cat->Rows, text, after);
@@ -84,10 +85,10 @@ class ColumnRows {
   const CellsBefore& RowsWithID(const std::string& idText) {
     before_.Rows.clear();
     before_.Texts.clear();
-    const CatDataRec* cat = Category(category_);
+    const CatDataRec* cat = Category(base_, category_);
     if (!cat || cat->Cells.empty()) return before_;
     for (const std::int32_t r : cat->IdIndex.All(cat->Cells[0], cat->Rows, idText)) {
-      before_.Texts.append(CellText(category_, column_, r));
+      before_.Texts.append(CellText(base_, category_, column_, r));
       before_.Rows.emplace_back(r, before_.Texts.size());
     }
     return before_;
@@ -99,14 +100,14 @@ class ColumnRows {
     for (const auto& [position, end] : before.Rows) {
       const std::string_view old = std::string_view(before.Texts).substr(start, end - start);
       start = end;
-      const std::string_view now = CellText(category_, column_, position);
+      const std::string_view now = CellText(base_, category_, column_, position);
       if (now != old) changed_[std::string(now)].insert(position);
     }
   }
 
  private:
   const IdColumn* Column(std::int32_t& rows) const {
-    const CatDataRec* cat = Category(category_);
+    const CatDataRec* cat = Category(base_, category_);
     if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return nullptr;
     rows = cat->Rows;
     return &cat->Cells[static_cast<std::size_t>(column_)];
@@ -144,6 +145,7 @@ class ColumnRows {
     }
   }
 
+  const TBaseRec& base_;
   std::string category_;
   std::int32_t column_;
   bool fixed_;
@@ -155,8 +157,8 @@ class ColumnRows {
 };
 
 // True when two rows of the category have the same ID text.
-bool IdsRepeat(const std::string& category) {
-  const CatDataRec* cat = Category(category);
+bool IdsRepeat(const TBaseRec& base, const std::string& category) {
+  const CatDataRec* cat = Category(base, category);
   if (!cat || cat->Cells.empty()) return false;
   const IdColumn& ids = cat->Cells[0];
   const std::int32_t readable = std::min<std::int64_t>(cat->Rows, static_cast<std::int64_t>(ids.size()) - 1);
@@ -167,47 +169,48 @@ bool IdsRepeat(const std::string& category) {
 
 }  // namespace
 
-void SetDatesAndPrices() {
+void SetDatesAndPrices(TargetWriter& target) {
+  const TBaseRec& base = target.Base;
   TStringArray row;
   // Done works are only read, so their first row per order never changes. Parts are rewritten,
   // and a rewrite of a part ID that several rows share rewrites every one of them, their order
   // included: the parts of a later order are looked up as the cells then stand. A part ID that
   // no other row has is rewritten in its one row with that row's own cells (but the date), so
   // when no ID repeats, the parts' order column stays as it is.
-  const bool partIdsRepeat = IdsRepeat(AddedDetails);
-  ColumnRows works(DoneWorks, OrderIDColumn, true);
-  ColumnRows parts(AddedDetails, OrderIDColumn, !partIdsRepeat);
-  const std::int32_t orders = TrackedGetRowCount(Orders);
+  const bool partIdsRepeat = IdsRepeat(base, AddedDetails);
+  ColumnRows works(base, DoneWorks, OrderIDColumn, true);
+  ColumnRows parts(base, AddedDetails, OrderIDColumn, !partIdsRepeat);
+  const std::int32_t orders = TrackedGetRowCount(target, Orders);
   for (std::int32_t i = 1; i <= orders; ++i) {
-    const std::string_view status = CellText(Orders, 12, i);
+    const std::string_view status = CellText(base, Orders, 12, i);
     if (status == "Не готов") continue;
     // Read before the rewrite of the order, which may give its cells new places.
     const bool carried = status == "Проведен";
-    const std::int32_t id = WholeCell(Orders, 0, i);
+    const std::int32_t id = WholeCell(base, Orders, 0, i);
     const std::string idText = std::to_string(id);
     std::int64_t total = 0;
     std::string date;
 
     // Only the first done work of the order, in row order, counts.
-    if (TrackedGetRowCount(DoneWorks) > 0) {
+    if (TrackedGetRowCount(target, DoneWorks) > 0) {
       if (const std::int32_t j = works.NextAfter(idText, 0); j != -1) {
-        date = CellText(DoneWorks, 5, j);
-        total = WholeCell(DoneWorks, 4, j);
+        date = CellText(base, DoneWorks, 5, j);
+        total = WholeCell(base, DoneWorks, 4, j);
       }
     }
 
-    if (TrackedGetRowCount(AddedDetails) > 0) {
+    if (TrackedGetRowCount(target, AddedDetails) > 0) {
       for (std::int32_t j = parts.NextAfter(idText, 0); j != -1; j = parts.NextAfter(idText, j)) {
-        total += WholeCell(AddedDetails, 4, j);
-        const std::int32_t partId = WholeCell(AddedDetails, 0, j);
-        TrackedGetRow(AddedDetails, partId, row);
+        total += WholeCell(base, AddedDetails, 4, j);
+        const std::int32_t partId = WholeCell(base, AddedDetails, 0, j);
+        TrackedGetRow(target, AddedDetails, partId, row);
         SetElement(row, 6, date);
         if (partIdsRepeat) {
           const auto& before = parts.RowsWithID(std::to_string(partId));
-          TrackedRewriteRow(AddedDetails, partId, row);
+          TrackedRewriteRow(target, AddedDetails, partId, row);
           parts.Rewritten(before);
         } else {
-          TrackedRewriteRow(AddedDetails, partId, row);
+          TrackedRewriteRow(target, AddedDetails, partId, row);
         }
       }
     }
@@ -217,10 +220,10 @@ void SetDatesAndPrices() {
         total > std::numeric_limits<std::int32_t>::max())
       throw RunError(Orders + " row " + idText + " column 13: the total " + std::to_string(total) +
                      " is not a 32-bit whole number");
-    TrackedGetRow(Orders, id, row);
+    TrackedGetRow(target, Orders, id, row);
     SetElement(row, 13, std::to_string(total));
     SetElement(row, 14, date);
     if (carried) SetElement(row, 16, date);
-    TrackedRewriteRow(Orders, id, row);
+    TrackedRewriteRow(target, Orders, id, row);
   }
 }

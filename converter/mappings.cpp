@@ -2,71 +2,91 @@
 
 #include <string>
 
-#include "converter/Unit1.h"
 #include "fileutil/code_page.h"
 
+// Each cell takes a field in one of two forms, chosen by name where the cell is filled:
+// - converted to UTF-8 (ConvertedAppend, ConvertedCell): the free texts people typed (names,
+//   addresses, models, notes, reports);
+// - kept as read, in the source code page Windows-1251 byte for byte (AsReadCell, AsReadAppend):
+//   IDs, numbers, prices, dates, phones and every other field.
 // Cells are composed in the row buffer's own strings, which keep their storage from row to row:
 // no string is made per field. Literal cells are assigned as std::string temporaries: g++ 12
 // warns falsely (-Wrestrict) on assigning a string literal to an element here.
 namespace {
 
-// The field's text turned into UTF-8, appended.
-void AppendUtf8(std::string& cell, const SourceRow& row, std::string_view field) {
+// The field converted to UTF-8, appended.
+void ConvertedAppend(std::string& cell, const SourceRow& row, std::string_view field) {
   AppendSourceToUtf8(cell, row.Field(field));
+}
+
+// The cell is the field converted to UTF-8.
+void ConvertedCell(std::string& cell, const SourceRow& row, std::string_view field) {
+  cell.clear();
+  ConvertedAppend(cell, row, field);
+}
+
+// The cell is the field kept as read (Windows-1251).
+void AsReadCell(std::string& cell, const SourceRow& row, std::string_view field) {
+  cell = row.Field(field);
+}
+
+// The field kept as read (Windows-1251), appended.
+void AsReadAppend(std::string& cell, const SourceRow& row, std::string_view field) {
+  cell += row.Field(field);
+}
+
+// "<first field> (<second field>)", both converted to UTF-8, appended.
+void ConvertedWithParenthesis(std::string& cell, const SourceRow& row, std::string_view first,
+                              std::string_view inParenthesis) {
+  ConvertedAppend(cell, row, first);
+  cell += " (";
+  ConvertedAppend(cell, row, inParenthesis);
+  cell += ')';
 }
 
 // The technician ("Мастер", column 11) of the copied order that "HardwareId" names; empty
 // when no order has that ID.
-std::string OrderMaster(const SourceRow& row) {
+std::string OrderMaster(const SourceRow& row, const TBaseRec& target) {
   const std::int32_t orderId = row.WholeField("HardwareId");
-  if (!CatExists(TargetBase, "ORDERS")) return {};
-  return GetValue(TargetBase, "ORDERS", 11, orderId);
+  if (!CatExists(target, "ORDERS")) return {};
+  return GetValue(target, "ORDERS", 11, orderId);
+}
+
+// Tables of one named thing: the ID and the name.
+void MapName(const SourceRow& row, TStringArray& rowData) {
+  AsReadCell(rowData[0], row, "Id");
+  ConvertedCell(rowData[1], row, "Name");
 }
 
 }  // namespace
 
-void MapClients(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
+void MapClients(const SourceRow& row, const TBaseRec&, TStringArray& rowData) {
+  AsReadCell(rowData[0], row, "Id");
   std::string& name = rowData[1];
   name.clear();
-  AppendUtf8(name, row, "Name");
-  name += " (";
-  AppendUtf8(name, row, "Address");
-  name += ')';
+  ConvertedWithParenthesis(name, row, "Name", "Address");
   std::string& phones = rowData[2];
-  phones = row.Field("PhoneH");
+  AsReadCell(phones, row, "PhoneH");
   phones += " / ";
-  phones += row.Field("PhoneW");
+  AsReadAppend(phones, row, "PhoneW");
   rowData[3] = std::string("0");
   if (row.Field("TooBad") == "True") rowData[3] = std::string("1");
   if (row.Field("TooGood") == "True") rowData[3] = std::string("5");
 }
 
-void MapFirms(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
-  rowData[1].clear();
-  AppendUtf8(rowData[1], row, "Name");
-}
+void MapFirms(const SourceRow& row, const TBaseRec&, TStringArray& rowData) { MapName(row, rowData); }
 
-void MapTypes(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
-  rowData[1].clear();
-  AppendUtf8(rowData[1], row, "Name");
-}
+void MapTypes(const SourceRow& row, const TBaseRec&, TStringArray& rowData) { MapName(row, rowData); }
 
-void MapUsers(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
+void MapUsers(const SourceRow& row, const TBaseRec&, TStringArray& rowData) {
+  AsReadCell(rowData[0], row, "Id");
   std::string& fullName = rowData[1];
-  fullName.clear();
-  AppendUtf8(fullName, row, "LastName");
+  ConvertedCell(fullName, row, "LastName");
   fullName += ' ';
-  AppendUtf8(fullName, row, "FirstName");
+  ConvertedAppend(fullName, row, "FirstName");
   fullName += ' ';
-  AppendUtf8(fullName, row, "FatherName");
-  fullName += " (";
-  AppendUtf8(fullName, row, "Address");
-  fullName += ')';
-  rowData[2] = row.Field("Phone");
+  ConvertedWithParenthesis(fullName, row, "FatherName", "Address");
+  AsReadCell(rowData[2], row, "Phone");
   const std::int32_t cashType = row.WholeField("CashType");
   const std::string cashValue = std::to_string(row.WholeField("CashValue"));
   switch (cashType) {
@@ -78,29 +98,25 @@ void MapUsers(const SourceRow& row, TStringArray& rowData) {
   }
 }
 
-void MapMainTable(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
-  rowData[1] = row.Field("DocNum");
-  rowData[2] = row.Field("GetDate");
-  rowData[3] = row.Field("ClientId");
-  rowData[4] = row.Field("ClientId");
-  rowData[5] = row.Field("Type");
-  rowData[6] = row.Field("Firm");
+void MapMainTable(const SourceRow& row, const TBaseRec&, TStringArray& rowData) {
+  AsReadCell(rowData[0], row, "Id");
+  AsReadCell(rowData[1], row, "DocNum");
+  AsReadCell(rowData[2], row, "GetDate");
+  AsReadCell(rowData[3], row, "ClientId");
+  AsReadCell(rowData[4], row, "ClientId");
+  AsReadCell(rowData[5], row, "Type");
+  AsReadCell(rowData[6], row, "Firm");
   std::string& model = rowData[7];
   model.clear();
-  AppendUtf8(model, row, "Model");
-  model += " (";
-  AppendUtf8(model, row, "Number");
-  model += ')';
+  ConvertedWithParenthesis(model, row, "Model", "Number");
   rowData[8] = std::string("1");
   std::string& note = rowData[9];
-  note.clear();
-  AppendUtf8(note, row, "Diagnose");
+  ConvertedCell(note, row, "Diagnose");
   note += "// (";
-  AppendUtf8(note, row, "MemoField");
+  ConvertedAppend(note, row, "MemoField");
   note += ") //";
-  rowData[10] = row.Field("Attention1");
-  rowData[11] = row.Field("MasterId");
+  AsReadCell(rowData[10], row, "Attention1");
+  AsReadCell(rowData[11], row, "MasterId");
   switch (row.WholeField("Status")) {
     case 1: rowData[12] = std::string("Не готов"); break;
     case 2: rowData[12] = std::string("Готов"); break;
@@ -112,24 +128,22 @@ void MapMainTable(const SourceRow& row, TStringArray& rowData) {
   for (size_t k = 13; k <= 17; ++k) rowData[k].clear();
 }
 
-void MapRepaired(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
-  rowData[1] = row.Field("HardwareId");
-  rowData[2] = OrderMaster(row);
-  rowData[3].clear();
-  AppendUtf8(rowData[3], row, "Diagnose");
-  rowData[4] = row.Field("Price");
-  rowData[5] = row.Field("RepairDate");
+void MapRepaired(const SourceRow& row, const TBaseRec& target, TStringArray& rowData) {
+  AsReadCell(rowData[0], row, "Id");
+  AsReadCell(rowData[1], row, "HardwareId");
+  rowData[2] = OrderMaster(row, target);
+  ConvertedCell(rowData[3], row, "Diagnose");
+  AsReadCell(rowData[4], row, "Price");
+  AsReadCell(rowData[5], row, "RepairDate");
 }
 
-void MapDetails(const SourceRow& row, TStringArray& rowData) {
-  rowData[0] = row.Field("Id");
-  rowData[1] = row.Field("HardwareId");
-  rowData[2] = OrderMaster(row);
-  rowData[3].clear();
-  AppendUtf8(rowData[3], row, "Name");
+void MapDetails(const SourceRow& row, const TBaseRec& target, TStringArray& rowData) {
+  AsReadCell(rowData[0], row, "Id");
+  AsReadCell(rowData[1], row, "HardwareId");
+  rowData[2] = OrderMaster(row, target);
+  ConvertedCell(rowData[3], row, "Name");
   rowData[3] += " [-]";
-  rowData[4] = row.Field("Price");
+  AsReadCell(rowData[4], row, "Price");
   rowData[5] = std::string("1");
   rowData[6].clear();
   rowData[7].clear();

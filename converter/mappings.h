@@ -1,6 +1,7 @@
 #pragma once
 // How each source table fills the row buffer of its target category: element 0 the source
-// "Id" (the row keeps it), element k the cell of column k.
+// "Id" (the row keeps it), element k the cell of column k. The target base is only read (the
+// done works and parts look up the technician of their order in it).
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -8,15 +9,15 @@
 #include "converter/source_db.h"
 #include "sbase/SBase2.h"
 
-using TableMapping = void (*)(const SourceRow& row, TStringArray& rowData);
+using TableMapping = void (*)(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
 
-void MapClients(const SourceRow& row, TStringArray& rowData);
-void MapFirms(const SourceRow& row, TStringArray& rowData);
-void MapTypes(const SourceRow& row, TStringArray& rowData);
-void MapUsers(const SourceRow& row, TStringArray& rowData);
-void MapMainTable(const SourceRow& row, TStringArray& rowData);
-void MapRepaired(const SourceRow& row, TStringArray& rowData);
-void MapDetails(const SourceRow& row, TStringArray& rowData);
+void MapClients(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
+void MapFirms(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
+void MapTypes(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
+void MapUsers(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
+void MapMainTable(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
+void MapRepaired(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
+void MapDetails(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
 
 struct TableCopy {
   std::string_view Table;

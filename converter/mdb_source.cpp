@@ -155,12 +155,8 @@ class MdbCursor : public SourceCursor {
   MdbCursor& operator=(const MdbCursor&) = delete;
 
   ~MdbCursor() override {
-    if (complete_) return;
     // A read that an error ended: what the library said is still worth showing.
-    try {
-      ReportLibraryOutput();
-    } catch (...) {
-    }
+    if (!complete_) ReportUnlessFailing([this] { ReportLibraryOutput(); });
   }
 
   const SourceFields& Fields() const override { return fields_; }

@@ -166,13 +166,11 @@ class OdbcCursor : public SourceCursor {
   OdbcCursor& operator=(const OdbcCursor&) = delete;
 
   ~OdbcCursor() override {
-    if (complete_) return;
     // A read that an error ended: what the driver said is still worth showing.
-    try {
+    if (!complete_) ReportUnlessFailing([this] {
       ReportDriverOutput();
       ReportSkipped();
-    } catch (...) {
-    }
+    });
   }
 
   const SourceFields& Fields() const override { return fields_; }

@@ -85,13 +85,7 @@ class BlockChannel {
     free_.pop_back();
     return block;
   }
-  void PutFull(std::unique_ptr<Block> block) {
-    {
-      const std::lock_guard lock(mutex_);
-      full_.push_back(std::move(block));
-    }
-    changed_.notify_all();
-  }
+  void PutFull(std::unique_ptr<Block> block) { HandOver(full_, std::move(block)); }
   // The next filled block, in order; nullptr when the reader has ended without one.
   std::unique_ptr<Block> TakeFull() {
     std::unique_lock lock(mutex_);
@@ -101,13 +95,7 @@ class BlockChannel {
     full_.pop_front();
     return block;
   }
-  void GiveBack(std::unique_ptr<Block> block) {
-    {
-      const std::lock_guard lock(mutex_);
-      free_.push_back(std::move(block));
-    }
-    changed_.notify_all();
-  }
+  void GiveBack(std::unique_ptr<Block> block) { HandOver(free_, std::move(block)); }
   void Stop() {
     {
       const std::lock_guard lock(mutex_);
@@ -141,6 +129,16 @@ class BlockChannel {
   }
 
  private:
+  // Files a block on one side under the lock and wakes whoever waits for it.
+  template <typename Queue>
+  void HandOver(Queue& queue, std::unique_ptr<Block> block) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue.push_back(std::move(block));
+    }
+    changed_.notify_all();
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Block>> free_;

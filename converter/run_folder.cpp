@@ -1,12 +1,7 @@
 #include "converter/run_folder.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include <filesystem>
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
@@ -35,23 +30,25 @@ bool SameButForCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string RunFolderOf(const std::string& argument, const std::string& sourceName) {
-  struct stat info {};
-  const bool found = ::stat(argument.c_str(), &info) == 0;
-  if (FileNamePart(argument) == sourceName && !(found && S_ISDIR(info.st_mode)))
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(argument, error);
+  const bool found = !error;
+  if (FileNamePart(argument) == sourceName && !(found && is_directory(status)))
     return RunFolderOf(FolderPart(argument), sourceName);
-  if (!found)
-    throw RunError("the folder " + argument + " cannot be used: " + std::strerror(errno));
-  if (!S_ISDIR(info.st_mode))
-    throw RunError(argument + " is " + PathKindName(info.st_mode) + ", not a folder");
+  if (!found) throw RunError("the folder " + argument + " cannot be used: " + error.message());
+  if (!is_directory(status))
+    throw RunError(argument + " is " + PathKindName(status.type()) + ", not a folder");
   return argument;
 }
 
 std::vector<std::string> NamesInOtherCase(const std::string& folder, const std::string& name) {
   std::vector<std::string> names;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get()))
-    if (entry->d_name != name && SameButForCase(entry->d_name, name)) names.push_back(entry->d_name);
+  std::error_code error;  // a folder that cannot be listed has no such names
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string found = entry->path().filename().string();
+    if (found != name && SameButForCase(found, name)) names.push_back(std::move(found));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

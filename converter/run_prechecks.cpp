@@ -1,13 +1,12 @@
 #include "converter/run_prechecks.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
@@ -15,13 +14,11 @@
 
 namespace {
 
+// The working folder's path, for messages; "." when it cannot be had.
 std::string WorkingFolder() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? "." : folder.string();
 }
 
 bool SetAndNotEmpty(const char* name) {
@@ -44,29 +41,32 @@ std::string Parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Empty when the process may create files in folder; else why not ("Permission denied").
+std::string FolderWriteProblem(const std::string& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
+  return std::strerror(errno);
+}
+
 // Why folder (existing or to be made) cannot hold the temporary file; empty when it can.
 std::string TempFolderProblem(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   for (std::string path = folder;; path = Parent(path)) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode)) return path + " is " + PathKindName(info.st_mode) + ", not a folder";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error) {
+      if (!is_directory(status)) return path + " is " + PathKindName(status.type()) + ", not a folder";
       if (const std::string problem = FolderWriteProblem(path); !problem.empty())
         return path + (path == folder ? "" : ", where it would be made,") + " cannot be written: " +
                problem;
       return "";
     }
-    if (errno != ENOENT && errno != ENOTDIR) return path + ": " + std::strerror(errno);
-    if (path == "/" || path == ".") return path + ": " + std::strerror(errno);
+    if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+      return path + ": " + error.message();
+    if (path == "/" || path == ".") return path + ": " + error.message();
   }
 }
 
 }  // namespace
-
-std::string FolderWriteProblem(const std::string& folder) {
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
-  return std::strerror(errno);
-}
 
 void CheckRunFolderWritable() {
   const std::string folder = WorkingFolder();
@@ -76,15 +76,16 @@ void CheckRunFolderWritable() {
 }
 
 void CheckTargetFiles(const std::string& baseName, const std::string& dataSourceName) {
-  struct stat info {};
-  if (::lstat(baseName.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+  std::error_code error;
+  if (is_symlink(std::filesystem::symlink_status(baseName, error)))
     throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at");
   for (const std::string& name : {baseName, baseName + "_BACKUP", dataSourceName}) {
-    if (::lstat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+    if (error || is_regular_file(status)) continue;
     // A data source file that is a link is replaced itself.
-    if (name == dataSourceName && S_ISLNK(info.st_mode)) continue;
+    if (name == dataSourceName && is_symlink(status)) continue;
     throw RunError(name + " in the folder " + WorkingFolder() + " is " +
-                   PathKindName(info.st_mode) + ", not a file; move it away");
+                   PathKindName(status.type()) + ", not a file; move it away");
   }
 }
 
@@ -93,10 +94,11 @@ void CheckTempFolder(const std::string& baseName) {
   std::string problem = TempFolderProblem(folder);
   // A temporary file left by another user's run cannot be reused.
   const std::string temp = folder + baseName + "_TEMP";
-  struct stat info {};
-  if (problem.empty() && ::stat(temp.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode))
-      problem = temp + " is " + PathKindName(info.st_mode) + ", not a file";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(temp, error);
+  if (problem.empty() && !error) {
+    if (!is_regular_file(status))
+      problem = temp + " is " + PathKindName(status.type()) + ", not a file";
     else if (::faccessat(AT_FDCWD, temp.c_str(), W_OK, AT_EACCESS) != 0)
       problem = temp + " cannot be written: " + std::strerror(errno);
   }

@@ -4,9 +4,6 @@
 // the run (RunError) with one line naming the path and the reason.
 #include <string>
 
-// Empty when the process may create files in folder; else why not ("Permission denied").
-std::string FolderWriteProblem(const std::string& folder);
-
 // The working folder can be written.
 void CheckRunFolderWritable();
 // The base, its backup and the data source file in the working folder are regular files or

@@ -103,6 +103,16 @@ class SourceDb {
   virtual std::unique_ptr<SourceCursor> Select(const std::string& table) = 0;
 };
 
+// For a cursor's destructor: runs report (what the library or driver said about a read that an
+// error ended), dropping any failure of its own, since the error that ended the read goes on.
+template <typename Report>
+void ReportUnlessFailing(Report report) noexcept {
+  try {
+    report();
+  } catch (...) {
+  }
+}
+
 // A value of an ODBC connection string, in braces when it holds a character that the
 // connection string syntax gives a meaning to ("}" then doubled).
 std::string OdbcValue(std::string_view value);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "converter/path_kind.h"
@@ -29,17 +30,18 @@ void CheckSourceKindOf(int fd, const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) CannotRead(path, errno);
   if (!S_ISREG(info.st_mode))
-    throw RunError(path + " is " + PathKindName(info.st_mode) +
+    throw RunError(path + " is " + PathKindName(FileTypeOf(info.st_mode)) +
                    ", not a file; the source must be the Access file itself");
 }
 
 }  // namespace
 
 void CheckSourceKind(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) CannotRead(path, errno);
-  if (!S_ISREG(info.st_mode))
-    throw RunError(path + " is " + PathKindName(info.st_mode) +
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) CannotRead(path, error.value());
+  if (!is_regular_file(status))
+    throw RunError(path + " is " + PathKindName(status.type()) +
                    ", not a file; the source must be the Access file itself");
 }
 

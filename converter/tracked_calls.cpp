@@ -1,52 +1,54 @@
 #include "converter/tracked_calls.h"
 
-#include "converter/Unit1.h"
-
-EngineCallTally EngineCalls;
+#include "converter/engine_error_text.h"
 
 namespace {
 template <typename T>
-T Count(T result, bool failed) {
-  if (failed && EngineCalls.Failed++ == 0) EngineCalls.FirstFailure = EngineErrorText();
+T Count(EngineCallTally& calls, T result, bool failed) {
+  if (failed && calls.Failed++ == 0) calls.FirstFailure = EngineErrorText();
   return result;
 }
 }  // namespace
 
-bool TrackedCreateBase() {
-  const bool ok = CreateBase(TargetBase);
-  if (ok) EngineCalls.RowsWritten.clear();
-  return Count(ok, !ok);
+bool TrackedCreateBase(TargetWriter& target) {
+  const bool ok = CreateBase(target.Base);
+  if (ok) target.Calls.RowsWritten.clear();
+  return Count(target.Calls, ok, !ok);
 }
 
-void TrackedAddCat(const std::string& CatName, std::int32_t Cols, std::int32_t Rows) {
-  const bool ok = AddCatChecked(TargetBase, CatName, Cols, Rows);
-  if (ok) EngineCalls.RowsWritten[CatName] = Rows;
-  Count(ok, !ok);
+void TrackedAddCat(TargetWriter& target, const std::string& catName, std::int32_t cols,
+                   std::int32_t rows) {
+  const bool ok = AddCatChecked(target.Base, catName, cols, rows);
+  if (ok) target.Calls.RowsWritten[catName] = rows;
+  Count(target.Calls, ok, !ok);
 }
 
-bool TrackedSetColNames(const std::string& CatName, const TStringArray& Names) {
-  const bool ok = SetColNames(TargetBase, CatName, Names);
-  return Count(ok, !ok);
+bool TrackedSetColNames(TargetWriter& target, const std::string& catName, const TStringArray& names) {
+  const bool ok = SetColNames(target.Base, catName, names);
+  return Count(target.Calls, ok, !ok);
 }
 
-std::int32_t TrackedAddRow(const std::string& CatName, const TStringArray& RowData) {
-  const std::int32_t id = AddRow(TargetBase, CatName, RowData);
-  if (id != -1) ++EngineCalls.RowsWritten[CatName];
-  return Count(id, id == -1);
+std::int32_t TrackedAddRow(TargetWriter& target, const std::string& catName,
+                           const TStringArray& rowData) {
+  const std::int32_t id = AddRow(target.Base, catName, rowData);
+  if (id != -1) ++target.Calls.RowsWritten[catName];
+  return Count(target.Calls, id, id == -1);
 }
 
-bool TrackedRewriteRow(const std::string& CatName, std::int32_t RowID, const TStringArray& RowData) {
-  const bool ok = RewriteRow(TargetBase, CatName, RowID, RowData);
-  if (ok) ++EngineCalls.RowsRewritten[CatName];
-  return Count(ok, !ok);
+bool TrackedRewriteRow(TargetWriter& target, const std::string& catName, std::int32_t rowId,
+                       const TStringArray& rowData) {
+  const bool ok = RewriteRow(target.Base, catName, rowId, rowData);
+  if (ok) ++target.Calls.RowsRewritten[catName];
+  return Count(target.Calls, ok, !ok);
 }
 
-std::int32_t TrackedGetRowCount(const std::string& CatName) {
-  const std::int32_t rows = GetRowCount(TargetBase, CatName);
-  return Count(rows, rows == -1);
+std::int32_t TrackedGetRowCount(TargetWriter& target, const std::string& catName) {
+  const std::int32_t rows = GetRowCount(target.Base, catName);
+  return Count(target.Calls, rows, rows == -1);
 }
 
-bool TrackedGetRow(const std::string& CatName, std::int32_t RowID, TStringArray& RowData) {
-  const bool ok = GetRow(TargetBase, CatName, RowID, RowData);
-  return Count(ok, !ok);
+bool TrackedGetRow(TargetWriter& target, const std::string& catName, std::int32_t rowId,
+                   TStringArray& rowData) {
+  const bool ok = GetRow(target.Base, catName, rowId, rowData);
+  return Count(target.Calls, ok, !ok);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The engine calls of the run, all on TargetBase, each keeping its outcome in EngineCalls: the
+// The engine calls that write the target base, each keeping its outcome in the run's tally: the
 // failures (the run reports them at its end instead of plain success) and the rows that went
 // into each category (the check of the saved base compares them with the file).
 #include <cstdint>
@@ -17,12 +17,22 @@ struct EngineCallTally {
   // Rewrites that succeeded, per category.
   std::map<std::string, std::int64_t> RowsRewritten;
 };
-extern EngineCallTally EngineCalls;
 
-bool TrackedCreateBase();
-void TrackedAddCat(const std::string& CatName, std::int32_t Cols, std::int32_t Rows);
-bool TrackedSetColNames(const std::string& CatName, const TStringArray& Names);
-std::int32_t TrackedAddRow(const std::string& CatName, const TStringArray& RowData);
-bool TrackedRewriteRow(const std::string& CatName, std::int32_t RowID, const TStringArray& RowData);
-std::int32_t TrackedGetRowCount(const std::string& CatName);
-bool TrackedGetRow(const std::string& CatName, std::int32_t RowID, TStringArray& RowData);
+// What the steps of the run are handed to write the target: the base handle and the tally of
+// the calls made on it, both owned by the run.
+struct TargetWriter {
+  TBaseRec& Base;
+  EngineCallTally& Calls;
+};
+
+bool TrackedCreateBase(TargetWriter& target);
+void TrackedAddCat(TargetWriter& target, const std::string& catName, std::int32_t cols,
+                   std::int32_t rows);
+bool TrackedSetColNames(TargetWriter& target, const std::string& catName, const TStringArray& names);
+std::int32_t TrackedAddRow(TargetWriter& target, const std::string& catName,
+                           const TStringArray& rowData);
+bool TrackedRewriteRow(TargetWriter& target, const std::string& catName, std::int32_t rowId,
+                       const TStringArray& rowData);
+std::int32_t TrackedGetRowCount(TargetWriter& target, const std::string& catName);
+bool TrackedGetRow(TargetWriter& target, const std::string& catName, std::int32_t rowId,
+                   TStringArray& rowData);

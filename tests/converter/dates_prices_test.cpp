@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "converter/Unit1.h"
 #include "converter/dates_prices.h"
+#include "converter/tracked_calls.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/whole_number.h"
 #include "tests/common/scoped_env.h"
@@ -56,39 +56,40 @@ std::string BaseOf(const Tables& t) {
 }
 
 // The pass as it was first written: every table scanned for every order.
-void ScanningPass() {
+void ScanningPass(TargetWriter& target) {
+  TBaseRec& base = target.Base;
   TStringArray row;
-  const std::int32_t orders = GetRowCount(TargetBase, "ORDERS");
+  const std::int32_t orders = GetRowCount(base, "ORDERS");
   for (std::int32_t i = 1; i <= orders; ++i) {
-    const std::string status = GetValueByPos(TargetBase, "ORDERS", 12, i);
+    const std::string status = GetValueByPos(base, "ORDERS", 12, i);
     if (status == "Не готов") continue;
-    const std::int32_t id = *ParseWholeNumber(GetValueByPos(TargetBase, "ORDERS", 0, i));
+    const std::int32_t id = *ParseWholeNumber(GetValueByPos(base, "ORDERS", 0, i));
     const std::string idText = std::to_string(id);
     std::int64_t total = 0;
     std::string date;
-    const std::int32_t works = GetRowCount(TargetBase, "DONEWORKS");
+    const std::int32_t works = GetRowCount(base, "DONEWORKS");
     for (std::int32_t j = 1; j <= works; ++j) {
-      if (GetValueByPos(TargetBase, "DONEWORKS", 1, j) != idText) continue;
-      date = GetValueByPos(TargetBase, "DONEWORKS", 5, j);
-      total = *ParseWholeNumber(GetValueByPos(TargetBase, "DONEWORKS", 4, j));
+      if (GetValueByPos(base, "DONEWORKS", 1, j) != idText) continue;
+      date = GetValueByPos(base, "DONEWORKS", 5, j);
+      total = *ParseWholeNumber(GetValueByPos(base, "DONEWORKS", 4, j));
       break;
     }
-    const std::int32_t parts = GetRowCount(TargetBase, "ADDEDDETAILS");
+    const std::int32_t parts = GetRowCount(base, "ADDEDDETAILS");
     for (std::int32_t j = 1; j <= parts; ++j) {
-      if (GetValueByPos(TargetBase, "ADDEDDETAILS", 1, j) != idText) continue;
-      total += *ParseWholeNumber(GetValueByPos(TargetBase, "ADDEDDETAILS", 4, j));
-      const std::int32_t partId = *ParseWholeNumber(GetValueByPos(TargetBase, "ADDEDDETAILS", 0, j));
-      GetRow(TargetBase, "ADDEDDETAILS", partId, row);
+      if (GetValueByPos(base, "ADDEDDETAILS", 1, j) != idText) continue;
+      total += *ParseWholeNumber(GetValueByPos(base, "ADDEDDETAILS", 4, j));
+      const std::int32_t partId = *ParseWholeNumber(GetValueByPos(base, "ADDEDDETAILS", 0, j));
+      GetRow(base, "ADDEDDETAILS", partId, row);
       if (row.size() > 6) row[6] = date;
-      RewriteRow(TargetBase, "ADDEDDETAILS", partId, row);
+      RewriteRow(base, "ADDEDDETAILS", partId, row);
     }
-    GetRow(TargetBase, "ORDERS", id, row);
+    GetRow(base, "ORDERS", id, row);
     if (row.size() > 16) {
       row[13] = std::to_string(total);
       row[14] = date;
       if (status == "Проведен") row[16] = date;
     }
-    RewriteRow(TargetBase, "ORDERS", id, row);
+    RewriteRow(base, "ORDERS", id, row);
   }
 }
 
@@ -103,13 +104,16 @@ class DatesPricesTest : public ::testing::Test {
 
   // Runs a pass over the tables in a folder of its own; the base and the log it leaves.
   std::pair<std::string, std::string> RunPass(const Tables& t, const std::string& name,
-                                              bool batch, void (*pass)()) {
+                                              bool batch, void (*pass)(TargetWriter&)) {
     const std::string base = dir_ / name;
     WriteFileBytes(base, BaseOf(t));
-    InitBase(TargetBase, base);
-    EXPECT_TRUE(batch ? BeginBatch(TargetBase) : ReadBase(TargetBase));
-    pass();
-    EXPECT_TRUE(!batch || EndBatch(TargetBase));
+    TBaseRec handle;
+    EngineCallTally calls;
+    TargetWriter target{handle, calls};
+    InitBase(handle, base);
+    EXPECT_TRUE(batch ? BeginBatch(handle) : ReadBase(handle));
+    pass(target);
+    EXPECT_TRUE(!batch || EndBatch(handle));
     std::string log = ReadFileBytes(base + "_base.log");
     // Without stamps and the batch's own lines.
     std::string bodies;

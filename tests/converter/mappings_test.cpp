@@ -23,6 +23,9 @@ SourceRow Row(const SourceTable& table, size_t row) {
   return SourceRow(table.Fields, table.Rows[row], row + 1);
 }
 
+// These mappings read nothing of the target base.
+const TBaseRec NoBase{};
+
 TEST(MappingsTest, ClientsJoinNamesAndPhonesAndRate) {
   struct Case {
     std::string TooBad, TooGood, Rating;
@@ -34,7 +37,7 @@ TEST(MappingsTest, ClientsJoinNamesAndPhonesAndRate) {
     SourceTable t = Table("Clients", {"ID", "name", "Address", "PhoneH", "PhoneW", "TooBad", "TOOGOOD"},
                           {{"3", "\xC8\xE2\xE0\xED", "A", "", "", c.TooBad, c.TooGood}});
     TStringArray row(4);
-    MapClients(Row(t, 0), row);
+    MapClients(Row(t, 0), NoBase, row);
     EXPECT_EQ(row, (TStringArray{"3", "Иван (A)", " / ", c.Rating})) << c.TooBad << c.TooGood;
   }
 }
@@ -54,7 +57,7 @@ TEST(MappingsTest, UsersPayTypesAndUnknownTypeLeavesCellsEmpty) {
   TStringArray row(6);
   for (const Case& c : cases) {
     SourceTable t = Table("Users", fields, {{"4", "L", "F", "", "", "1", c.CashType, c.CashValue}});
-    MapUsers(Row(t, 0), row);
+    MapUsers(Row(t, 0), NoBase, row);
     EXPECT_EQ(row, (TStringArray{"4", "L F  ()", "1", c.Salary, c.PercentType, c.Percent}))
         << "CashType " << c.CashType;
   }
@@ -71,7 +74,7 @@ TEST(MappingsTest, OrdersStatusesAndUnknownStatusLeavesCellEmpty) {
   for (const auto& [status, text] : cases) {
     SourceTable t = Table("MainTable", fields,
                           {{"7", "1007", "04.03.2020", "12", "1", "2", "M", "", "D", "", "\xD1", "3", status}});
-    MapMainTable(Row(t, 0), row);
+    MapMainTable(Row(t, 0), NoBase, row);
     const TStringArray expected = {"7", "1007", "04.03.2020", "12", "12", "1", "2", "M ()", "1",
                                    "D// () //", "\xD1", "3", text, "", "", "", "", ""};
     EXPECT_EQ(row, expected) << "Status " << status;
@@ -98,35 +101,19 @@ TEST(MappingsTest, MissingFieldsAndBadNumbersEndTheRunNamingTableRowAndField) {
        MapUsers, "Users row 8 field \"CashType\": \"\" is not a whole number"},
       // Source text arrives in the source code page; the message shows it as UTF-8.
       {Table("MainTable", {"Id", "Status"}, {{"9", "\xF2\xF0\xE8"}}),
-       [](const SourceRow& row, TStringArray&) { row.WholeField("Status"); },
+       [](const SourceRow& row, const TBaseRec&, TStringArray&) { row.WholeField("Status"); },
        "MainTable row 9 field \"Status\": \"три\" is not a whole number"},
       {Table("Firms", {"Id"}, {{"\xB9" "5"}}), MapFirms, "Firms row №5: no field \"Name\""},
   };
   for (Case& c : cases) {
     TStringArray row(6);
     try {
-      c.Mapping(Row(c.Source, 0), row);
+      c.Mapping(Row(c.Source, 0), NoBase, row);
       ADD_FAILURE() << "no error for: " << c.Message;
     } catch (const RunError& e) {
       EXPECT_EQ(std::string(e.what()), c.Message);
     }
   }
-}
-
-TEST(MappingsTest, ConnectionStringValuesAreBracedWhereNeeded) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"2804417", "2804417"},
-      {"", ""},
-      {"a;b", "{a;b}"},
-      {"x}y", "{x}}y}"},
-      {"{z", "{{z}"},
-      {"a=b", "{a=b}"},
-      {" lead", "{ lead}"},
-      {"/tmp/run dir/base.dsn", "/tmp/run dir/base.dsn"},
-  };
-  for (const auto& [value, braced] : cases) EXPECT_EQ(OdbcValue(value), braced) << value;
-  EXPECT_EQ(SourceConnectionString("admin", "p;w", "/d/base.dsn"),
-            "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
 }
 
 }  // namespace

@@ -97,6 +97,21 @@ KxconvertProcess::KxconvertProcess(const RunSetup& setup)
   ::close(pipeFds[1]);
 }
 
+namespace {
+
+// Appends what fd gives next to text; false after a minute without output or at its end.
+bool ReadMore(int fd, std::string& text) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 60000) != 1) return false;
+  char buffer[4096];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  text.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace
+
 KxconvertProcess::~KxconvertProcess() {
   child_.reset();  // killed and reaped before its output pipe closes
   if (out_ >= 0) ::close(out_);
@@ -110,12 +125,7 @@ bool KxconvertProcess::WaitForLine(const std::string& line) {
       scanned_ = end + 1;
       if (found) return true;
     }
-    pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, 60000) != 1) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(out_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    seen_.append(buffer, static_cast<std::size_t>(n));
+    if (!ReadMore(out_, seen_)) return false;
   }
 }
 
@@ -137,12 +147,7 @@ namespace {
 // Reads the terminal until its output holds text; false after a minute or at its end.
 bool ReadUntil(int master, std::string& screen, const std::string& text) {
   while (screen.find(text) == std::string::npos) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 60000) != 1) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    screen.append(buffer, static_cast<std::size_t>(n));
+    if (!ReadMore(master, screen)) return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -22,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/Unit1.h"
+#include "converter/conversion_run.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 #include "fileutil/code_page.h"
@@ -42,6 +43,13 @@ class CollectedWarnings : public SourceWarnings {
   void Warn(const std::string& text) override { Lines.push_back(text); }
   std::vector<std::string> Lines;
 };
+
+// The file behind standard error, to see that a capture gave it back.
+ino_t StandardErrorFile() {
+  struct stat info {};
+  ::fstat(STDERR_FILENO, &info);
+  return info.st_ino;
+}
 
 struct TableRead {
   std::vector<std::string> Names;
@@ -144,21 +152,23 @@ TEST_F(SourceLayerTest, FieldsAreFoundByNameInAnyLetterCaseRowAfterRow) {
   EXPECT_EQ(seen[1], "2:3:20:2");
 }
 
+// Both readers; the direct one also finds a table named in another letter case.
 TEST_F(SourceLayerTest, AMissingTableEndsTheRunWithTheQueryAndGivesStandardErrorBack) {
   PlaceSource(Fixture("missing_table/Tarnvik2.dat"));
-  const auto db = Open();
-  struct stat before {}, after {};
-  ::fstat(STDERR_FILENO, &before);
-  try {
-    db->Select("Details");
-    ADD_FAILURE() << "no error for a missing table";
-  } catch (const RunError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
-        << e.what();
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct" : "driver");
+    const auto db = direct ? OpenDirect() : Open();
+    const ino_t before = StandardErrorFile();
+    try {
+      db->Select("Details");
+      ADD_FAILURE() << "no error for a missing table";
+    } catch (const RunError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(StandardErrorFile(), before);
+    EXPECT_EQ(ReadAll(*db, direct ? "CLIENTS" : "Clients").Rows.size(), ReadAll(*db, "Clients").Counted);
   }
-  ::fstat(STDERR_FILENO, &after);
-  EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(ReadAll(*db, "Clients").Rows.size(), ReadAll(*db, "Clients").Counted);
 }
 
 TEST_F(SourceLayerTest, DatesTheDriverCannotExpressAreEmptyAndNamed) {
@@ -243,36 +253,46 @@ TEST_F(SourceLayerTest, Access97TextComesInTheSourceCodePage) {
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
-TEST_F(SourceLayerTest, ATableTheDriverEndsEarlyIsReportedWithItsCount) {
-  // The large source cut short: the driver gives about half of "Details" and ends it as if it
-  // were complete, with its complaint only on standard error.
+// The large source cut short: each reader gives about half of "Details" and ends it as if it
+// were complete (the driver with its complaint only on standard error); the table is named with
+// the rows read and those skipped.
+TEST_F(SourceLayerTest, ACutFileNamesTheTableReadInPart) {
   const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
   ASSERT_GT(large.size(), 2800000u) << "the build unpacks the large fixture";
   PlaceSource(large.substr(0, 2800000));
-  const auto db = Open();
-  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired"}) {
-    const TableRead read = ReadAll(*db, table);
-    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
+  struct Reader {
+    bool Direct;
+    std::string Reports, Read, Counter;
+  };
+  for (const Reader& reader : {Reader{false, "the Access driver reports: ",
+                                      "the driver's read of a damaged file", "the driver counts"},
+                               Reader{true, "the Access library reports: ",
+                                      "the library's read of a damaged file", "the table counts"}}) {
+    SCOPED_TRACE(reader.Direct ? "direct" : "driver");
+    warnings_.Lines.clear();
+    const auto db = reader.Direct ? OpenDirect() : Open();
+    for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired"}) {
+      const TableRead read = ReadAll(*db, table);
+      EXPECT_EQ(read.Counted, read.Rows.size()) << table;
+    }
+    EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+    const TableRead details = ReadAll(*db, "Details");
+    EXPECT_EQ(details.Counted, 11069u);
+    EXPECT_LT(details.Fetched, 11069u);
+    EXPECT_GT(details.Rows.size(), 0u);
+    // Every row given has its key; the rows without a single value that the reader gives where
+    // pages are missing are counted apart.
+    for (const auto& row : details.Rows) EXPECT_FALSE(row[0].empty());
+    const std::size_t skipped = details.Fetched - details.Rows.size();
+    EXPECT_GT(skipped, 0u);
+    ASSERT_EQ(warnings_.Lines.size(), 3u);
+    EXPECT_EQ(warnings_.Lines[0].rfind("Details: " + reader.Reports, 0), 0u) << warnings_.Lines[0];
+    EXPECT_NE(warnings_.Lines[0].find("is beyond EOF"), std::string::npos) << warnings_.Lines[0];
+    EXPECT_EQ(warnings_.Lines[1], "Details: " + std::to_string(skipped) +
+                                      " rows without a single value skipped (" + reader.Read + ")");
+    EXPECT_EQ(warnings_.Lines[2], "Details: only " + std::to_string(details.Fetched) +
+                                      " of the 11069 rows that " + reader.Counter + " were read");
   }
-  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
-  const TableRead details = ReadAll(*db, "Details");
-  EXPECT_EQ(details.Counted, 11069u);
-  EXPECT_LT(details.Fetched, 11069u);
-  EXPECT_GT(details.Rows.size(), 0u);
-  // Every row given has its key; the rows without a single value that the driver gives where
-  // pages are missing are counted apart.
-  for (const auto& row : details.Rows) EXPECT_FALSE(row[0].empty());
-  const std::size_t skipped = details.Fetched - details.Rows.size();
-  EXPECT_GT(skipped, 0u);
-  ASSERT_EQ(warnings_.Lines.size(), 3u);
-  EXPECT_EQ(warnings_.Lines[0].rfind("Details: the Access driver reports: ", 0), 0u)
-      << warnings_.Lines[0];
-  EXPECT_NE(warnings_.Lines[0].find("is beyond EOF"), std::string::npos) << warnings_.Lines[0];
-  EXPECT_EQ(warnings_.Lines[1], "Details: " + std::to_string(skipped) +
-                                    " rows without a single value skipped (the driver's read of a "
-                                    "damaged file)");
-  EXPECT_EQ(warnings_.Lines[2], "Details: only " + std::to_string(details.Fetched) +
-                                    " of the 11069 rows that the driver counts were read");
 }
 
 TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
@@ -299,17 +319,16 @@ TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
                                 "2; complaint at 3; complaint at 7; complaint at 8; complaint at 12");
 }
 
-// The place in the file of a column's stored value in the row with that "Id" (a long integer in
-// the first column), found through the library itself; npos when there is none.
-std::size_t StoredValueOffset(const std::string& path, const std::string& table,
-                              const std::string& column, std::int32_t id) {
-  std::size_t found = std::string::npos;
-  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-  if (mdb == nullptr || mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
-    mdb_close(mdb);
-    return found;
-  }
-  for (guint i = 0; i < mdb->catalog->len && found == std::string::npos; ++i) {
+// Walks the rows of a table whose "Id" (a long integer in the first column) is id, through the
+// library itself, until found says it has what it looked for; the handle and the table at the
+// row are given to it. False when the file or the table cannot be read.
+bool FindStoredRow(const std::string& path, const std::string& table, std::int32_t id,
+                   const std::function<bool(MdbHandle*, MdbTableDef*)>& found) {
+  const std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> mdb(mdb_open(path.c_str(), MDB_NOFLAGS),
+                                                             mdb_close);
+  if (mdb == nullptr || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) return false;
+  bool done = false;
+  for (guint i = 0; i < mdb->catalog->len && !done; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
     if (table != entry->object_name) continue;
     MdbTableDef* def = mdb_read_table(entry);
@@ -317,57 +336,48 @@ std::size_t StoredValueOffset(const std::string& path, const std::string& table,
     if (mdb_read_columns(def) != nullptr) {
       mdb_rewind_table(def);
       auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
-      while (found == std::string::npos && mdb_fetch_row(def)) {
+      while (!done && mdb_fetch_row(def)) {
         std::int32_t rowId = 0;
         std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
-        if (rowId != id) continue;
-        for (guint c = 0; c < def->num_cols; ++c) {
-          auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
-          if (column == col->name)
-            found = static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
-                    static_cast<std::size_t>(col->cur_value_start);
-        }
+        if (rowId == id) done = found(mdb.get(), def);
       }
     }
     mdb_free_tabledef(def);
   }
-  mdb_close(mdb);
-  return found;
+  return true;
 }
 
-// The place in the file and the length of the row with that "Id" (a long integer in the first
-// column); {npos, 0} when there is none.
+// The place in the file of a column's stored value in the row with that "Id"; npos when there
+// is none.
+std::size_t StoredValueOffset(const std::string& path, const std::string& table,
+                              const std::string& column, std::int32_t id) {
+  std::size_t offset = std::string::npos;
+  FindStoredRow(path, table, id, [&](MdbHandle* mdb, MdbTableDef* def) {
+    for (guint c = 0; c < def->num_cols; ++c) {
+      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+      if (column == col->name)
+        offset = static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
+                 static_cast<std::size_t>(col->cur_value_start);
+    }
+    return offset != std::string::npos;
+  });
+  return offset;
+}
+
+// The place in the file and the length of the row with that "Id"; {npos, 0} when there is none.
 std::pair<std::size_t, std::size_t> StoredRow(const std::string& path, const std::string& table,
                                               std::int32_t id) {
-  std::pair<std::size_t, std::size_t> found{std::string::npos, 0};
-  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-  if (mdb == nullptr || mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
-    mdb_close(mdb);
-    return found;
-  }
-  for (guint i = 0; i < mdb->catalog->len && found.second == 0; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    if (table != entry->object_name) continue;
-    MdbTableDef* def = mdb_read_table(entry);
-    if (def == nullptr) continue;
-    if (mdb_read_columns(def) != nullptr) {
-      mdb_rewind_table(def);
-      auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
-      while (found.second == 0 && mdb_fetch_row(def)) {
-        std::int32_t rowId = 0;
-        std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
-        int start = 0;
-        std::size_t length = 0;
-        if (rowId == id && mdb_find_row(mdb, static_cast<int>(def->cur_row) - 1, &start, &length) == 0)
-          found = {static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
-                       static_cast<std::size_t>(start & 0x1FFF),
-                   length};
-      }
-    }
-    mdb_free_tabledef(def);
-  }
-  mdb_close(mdb);
-  return found;
+  std::pair<std::size_t, std::size_t> row{std::string::npos, 0};
+  FindStoredRow(path, table, id, [&](MdbHandle* mdb, MdbTableDef* def) {
+    int start = 0;
+    std::size_t length = 0;
+    if (mdb_find_row(mdb, static_cast<int>(def->cur_row) - 1, &start, &length) == 0)
+      row = {static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
+                 static_cast<std::size_t>(start & 0x1FFF),
+             length};
+    return row.second != 0;
+  });
+  return row;
 }
 
 // What the mappings see is the same text from either reader, table by table, field by field.
@@ -449,56 +459,9 @@ TEST_F(SourceLayerTest, TheDirectReadTakesAccess97TextInTheSourceCodePageWhateve
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
-TEST_F(SourceLayerTest, TheDirectReadEndsTheRunAtAMissingTableAndGivesStandardErrorBack) {
-  PlaceSource(Fixture("missing_table/Tarnvik2.dat"));
-  const auto db = OpenDirect();
-  struct stat before {}, after {};
-  ::fstat(STDERR_FILENO, &before);
-  try {
-    db->Select("Details");
-    ADD_FAILURE() << "no error for a missing table";
-  } catch (const RunError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
-        << e.what();
-  }
-  ::fstat(STDERR_FILENO, &after);
-  EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(ReadAll(*db, "CLIENTS").Rows.size(), ReadAll(*db, "Clients").Counted);
-}
-
 TEST_F(SourceLayerTest, TheDirectReadRefusesAFileThatIsNoAccessFile) {
   PlaceSource(std::string(8192, 'x'));
   EXPECT_THROW(OpenDirect(), RunError);
-}
-
-TEST_F(SourceLayerTest, TheDirectReadOfACutFileNamesTheTableReadInPart) {
-  const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
-  ASSERT_GT(large.size(), 2800000u) << "the build unpacks the large fixture";
-  PlaceSource(large.substr(0, 2800000));
-  const auto db = OpenDirect();
-  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired"}) {
-    const TableRead read = ReadAll(*db, table);
-    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
-  }
-  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
-  const TableRead details = ReadAll(*db, "Details");
-  EXPECT_EQ(details.Counted, 11069u);
-  EXPECT_GT(details.Rows.size(), 0u);
-  EXPECT_LT(details.Rows.size(), 11069u);
-  // Every row given has its key; the rows without a single value that the library gives where
-  // a page is cut are counted apart.
-  for (const auto& row : details.Rows) EXPECT_FALSE(row[0].empty());
-  const std::size_t skipped = details.Fetched - details.Rows.size();
-  EXPECT_GT(skipped, 0u);
-  ASSERT_EQ(warnings_.Lines.size(), 3u);
-  EXPECT_EQ(warnings_.Lines[0].rfind("Details: the Access library reports: ", 0), 0u)
-      << warnings_.Lines[0];
-  EXPECT_NE(warnings_.Lines[0].find("is beyond EOF"), std::string::npos) << warnings_.Lines[0];
-  EXPECT_EQ(warnings_.Lines[1], "Details: " + std::to_string(skipped) +
-                                    " rows without a single value skipped (the library's read of "
-                                    "a damaged file)");
-  EXPECT_EQ(warnings_.Lines[2], "Details: only " + std::to_string(details.Fetched) +
-                                    " of the 11069 rows that the table counts were read");
 }
 
 // Values damaged in place: a date no calendar of the years 100 to 9999 holds, and a memo whose
@@ -522,10 +485,10 @@ TEST_F(SourceLayerTest, TheDirectReadNamesADamagedValueAndLeavesItsCellEmpty) {
   const TableRead orders = ReadAll(*db, "MainTable");
   EXPECT_EQ(orders.Rows.size(), orders.Counted);
   ASSERT_GE(orders.Rows.size(), 4u);
-  EXPECT_EQ(orders.Rows[3][0], "4");
-  EXPECT_EQ(orders.Rows[3][2], "");
-  EXPECT_EQ(orders.Rows[3][9], "");
-  EXPECT_EQ(orders.Rows[3][6], "SO-417");
+  // The damaged date (2) and memo (9) are empty, the rest of the row is read.
+  for (const auto& [column, text] : std::vector<std::pair<std::size_t, std::string>>{
+           {0, "4"}, {2, ""}, {9, ""}, {6, "SO-417"}})
+    EXPECT_EQ(orders.Rows[3][column], text) << "column " << column;
   ASSERT_EQ(warnings_.Lines.size(), 3u);
   EXPECT_EQ(warnings_.Lines[0], "MainTable row 4 field \"GetDate\": the date 1E300 (days since "
                                 "30.12.1899) lies outside the years 100 to 9999; the cell stays empty");
@@ -680,8 +643,7 @@ TEST_F(SourceLayerTest, ReadAheadGivesWhatTheDirectReadGivesInItsOrder) {
 // nothing hangs, and standard error is the program's again.
 TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) {
   PlaceSource(ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat"));
-  struct stat before {}, after {};
-  ::fstat(STDERR_FILENO, &before);
+  const ino_t before = StandardErrorFile();
   {
     const auto db = OpenReadAhead();
     const auto clients = db->Select("Clients");
@@ -689,8 +651,7 @@ TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) 
     }
     EXPECT_EQ(clients->Row().Position(), 10u);
   }
-  ::fstat(STDERR_FILENO, &after);
-  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(StandardErrorFile(), before);
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 
@@ -711,6 +672,22 @@ TEST_F(SourceLayerTest, ReadAheadAskedOutOfItsOrderReadsDirectly) {
   ASSERT_TRUE(clients->Next());
   EXPECT_EQ(ReadAll(*again, "Firms").Rows.size(), 4u);
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
+}
+
+TEST(SourceDbTest, ConnectionStringValuesAreBracedWhereNeeded) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2804417", "2804417"},
+      {"", ""},
+      {"a;b", "{a;b}"},
+      {"x}y", "{x}}y}"},
+      {"{z", "{{z}"},
+      {"a=b", "{a=b}"},
+      {" lead", "{ lead}"},
+      {"/tmp/run dir/base.dsn", "/tmp/run dir/base.dsn"},
+  };
+  for (const auto& [value, braced] : cases) EXPECT_EQ(OdbcValue(value), braced) << value;
+  EXPECT_EQ(SourceConnectionString("admin", "p;w", "/d/base.dsn"),
+            "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
 }
 
 }  // namespace

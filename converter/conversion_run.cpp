@@ -1,0 +1,296 @@
+#include "converter/conversion_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "converter/dates_prices.h"
+#include "converter/engine_error_text.h"
+#include "converter/run_error.h"
+#include "converter/run_folder.h"
+#include "converter/run_prechecks.h"
+#include "converter/saved_base_check.h"
+#include "converter/source_file_check.h"
+#include "converter/target_schema.h"
+#include "fileutil/fd_io.h"
+#include "fileutil/file_utils.h"
+#include "fileutil/io_error.h"
+#include "fileutil/terminal.h"
+#include "fileutil/unique_fd.h"
+
+namespace {
+
+const char* const TargetBaseName = "KXBase.sdb";
+const char* const DataSourceFileName = "base.dsn";
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every console write is checked: a console that cannot be written ends the run.
+void WriteLine(const std::string& line) {
+  if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) == EOF ||
+      std::fflush(stdout) != 0)
+    throw IoError("WriteLn", "standard output", errno);
+}
+
+std::string CurrentFolder() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) throw IoError("GetCurrentDir", ".", error.value());
+  return folder.string();
+}
+
+// Written as a new file beside path and renamed over it, so that a path that is a symbolic link
+// is replaced itself and whatever it points at is never written.
+void WriteWholeFile(const std::string& path, const std::string& text) {
+  const std::string fresh = path + "_NEW";
+  ::unlink(fresh.c_str());  // a leftover of a killed run; never followed if it is a link
+  UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.Valid())
+    throw RunError("the folder " + CurrentFolder() + " cannot be written: " +
+                   std::strerror(errno) + " (" + fresh + ")");
+  try {
+    WriteAll(fd.Get(), text.data(), text.size(), "WriteLn", fresh);
+    if (const int err = fd.Close(); err != 0) throw IoError("Close", fresh, err);
+    if (::rename(fresh.c_str(), path.c_str()) != 0) throw IoError("Rename", path, errno);
+  } catch (...) {
+    ::unlink(fresh.c_str());
+    throw;
+  }
+}
+
+std::string AbsolutePath(const std::string& name) {
+  std::string path = CurrentFolder();
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + name;
+}
+
+// The engine's error, with what the checks before the work find now: a folder that cannot be
+// written (any more) named with the reason, which the engine's message does not give.
+std::string EngineFailure() {
+  std::string text = EngineErrorText();
+  const auto add = [&text](void (*check)()) {
+    try {
+      check();
+    } catch (const RunError& error) {
+      text += "; ";
+      text += error.what();
+    }
+  };
+  add([] { CheckRunFolderWritable(); });
+  add([] { CheckTempFolder(TargetBaseName); });
+  return text;
+}
+
+// The base's busy marker, taken with SetBaseBusy before the old base is looked at; released on
+// the way out unless a batch takes it over.
+class MarkerHold {
+ public:
+  explicit MarkerHold(TBaseRec& base) : base_(base) {}
+  MarkerHold(const MarkerHold&) = delete;
+  MarkerHold& operator=(const MarkerHold&) = delete;
+  ~MarkerHold() {
+    if (!held_) return;
+    try {
+      UnSetBaseBusy(base_, "BeginBatch");
+    } catch (...) {
+    }
+  }
+
+  // The name of the failing call is the batch's, since the marker is taken for it.
+  bool Take() { return held_ = SetBaseBusy(base_, "BeginBatch"); }
+  void HandOver() { held_ = false; }
+  void Release() {
+    held_ = false;
+    if (!UnSetBaseBusy(base_, "BeginBatch")) throw RunError(EngineFailure());
+  }
+
+ private:
+  TBaseRec& base_;
+  bool held_ = false;
+};
+
+// The rows of a base file over all its categories; nullopt when it does not load.
+std::optional<std::int64_t> BaseRows(const std::string& path) {
+  std::vector<CatRowCount> counts;
+  std::string problem;
+  if (!CountBaseRows(path, counts, problem)) return std::nullopt;
+  std::int64_t rows = 0;
+  for (const CatRowCount& count : counts) rows += count.Rows;
+  return rows;
+}
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return Thousands(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string DataSourceFileText() {
+  static const char* const lines[] = {
+      "[ODBC]",        "DRIVER=Microsoft Access Driver (*.mdb)", "UID=admin",
+      "UserCommitSync=Yes", "Threads=3",  "SafeTransactions=0", "PageTimeout=5",
+      "MaxScanRows=8", "MaxBufferSize=2048", "FIL=MS Access", "DriverId=25",
+      "DefaultDir=",   "DBQ=Tarnvik2.dat"};
+  std::string text;
+  for (const char* line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+int ConversionRun::Run() {
+  EngineCalls = EngineCallTally();
+  // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
+  SFPSUMessages = false;
+  ConsoleEcho = false;
+  WriteLine(std::string("Tarnvik2 to Korvex 1.4 base converter ") + ConverterVersion + ".");
+  WriteLine("");
+  if (!Exists(SourceFileName)) {
+    WriteLine("Tarnvik2.dat not found!");
+    // A run that converted nothing is no success to a script.
+    std::string where = std::string(SourceFileName) + " not found in the folder " + CurrentFolder();
+    const std::vector<std::string> others = NamesInOtherCase(".", SourceFileName);
+    for (std::size_t i = 0; i < others.size(); ++i)
+      where += (i == 0 ? "; there is " : " and ") + others[i];
+    if (!others.empty()) where += std::string(" (the name must be ") + SourceFileName + ")";
+    ErrorOutput.WriteLine(where);
+    ReadKeyCode();
+    return 1;
+  }
+
+  CheckSourceKind(SourceFileName);
+  // What the run needs, looked at before anything is written.
+  CheckRunFolderWritable();
+  CheckTargetFiles(TargetBaseName, DataSourceFileName);
+  CheckTempFolder(TargetBaseName);
+  if (AfterChecks) AfterChecks();
+  InitBase(TargetBase, TargetBaseName);
+  // Taken first, so that two runs started together cannot both find no base to keep.
+  MarkerHold marker(TargetBase);
+  if (!marker.Take()) throw RunError(EngineFailure());
+  RefuseUnforcedReplace();
+  CheckSourceFile(SourceFileName);
+  // Written under the marker: two runs in one folder never race on it.
+  WriteWholeFile(DataSourceFileName, DataSourceFileText());
+  workBegun_ = true;
+  if (SaveEachRow) {
+    // One save per change takes the marker for each save itself.
+    marker.Release();
+  } else {
+    // The whole run is one batch: the marker held on to the end, one save. It reads no old
+    // base, so an old base that is foreign or broken is replaced as well.
+    if (!BeginBatch(TargetBase, BatchStart::CreateBase)) throw RunError(EngineFailure());
+    marker.HandOver();
+  }
+  // Read directly, the tables are read ahead in a thread of their own, in the order copied.
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
+  ODBCConnection1 =
+      UseOdbc ? OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
+              : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
+
+  WriteLine("Creating KXBase...");
+  writing_ = true;
+  CreateTargetBaseForCopies(Target);
+
+  RunSummary summary;
+  for (const TableCopy& copy : TableCopies)
+    summary.Tables.push_back(CopyTable(copy.Table, copy.Category, copy.RowLength, copy.Mapping));
+
+  WriteLine("Setting dates and prices...");
+  const auto passStart = std::chrono::steady_clock::now();
+  SetDatesAndPrices(Target);
+  summary.PassSeconds = SecondsSince(passStart);
+  summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
+  summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
+  if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineFailure());
+  saved_ = true;
+  if (AfterSave) AfterSave();
+
+  // The check of the result: the saved file holds the rows written to each category.
+  summary.BasePath = AbsolutePath(TargetBaseName);
+  summary.BaseBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(TargetBaseName), 0));
+  summary.CheckProblems = CheckSavedBase(TargetBaseName, EngineCalls.RowsWritten);
+  for (const std::string& problem : summary.CheckProblems) ErrorOutput.WriteLine(problem);
+  if (ShowSummary || ErrorOutput.IsTerminal())
+    for (const std::string& line : FormatRunSummary(summary)) ErrorOutput.WriteLine(line);
+
+  WriteLine("");
+  WriteLine("Done! Press any key...");
+  int exitCode = 0;
+  const auto checkFailures = static_cast<int>(summary.CheckProblems.size());
+  if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0) {
+    ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), EngineCalls.Failed,
+                                        EngineCalls.FirstFailure, checkFailures,
+                                        TargetBase.LogFN));
+    exitCode = 2;
+  }
+  // A key typed during the run must not dismiss the end unseen.
+  DiscardTypedKeys();
+  ReadKeyCode();
+  return exitCode;
+}
+
+void ConversionRun::RefuseUnforcedReplace() {
+  struct stat info {};
+  hadBase_ = ::stat(TargetBaseName, &info) == 0;
+  if (!hadBase_ || info.st_size == 0 || Force) return;
+  std::string what = Plural(info.st_size, "byte", "bytes");
+  if (const auto rows = BaseRows(TargetBaseName)) what += ", " + Plural(*rows, "row", "rows");
+  else what += ", not a base that loads";
+  throw RunError(std::string(TargetBaseName) + " in the folder " + CurrentFolder() +
+                 " already holds a base (" + what +
+                 "); move it away, or run again with --force to replace it" +
+                 (SaveEachRow ? " (with --save-each-row the old base is not kept)"
+                              : " (the old base is then kept as KXBase.sdb_BACKUP)"));
+}
+
+std::string ConversionRun::EndAfterError() noexcept {
+  try {
+    if (InBatch(TargetBase)) CancelBatch(TargetBase);
+  } catch (...) {
+  }
+  if (!workBegun_) return "";
+  if (saved_) return std::string(TargetBaseName) + " was saved before the error.";
+  if (SaveEachRow && writing_)
+    return std::string("The rows converted before the error stay in ") + TargetBaseName + ".";
+  return hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName +
+                        " is as it was before the run."
+                  : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
+}
+
+TableTally ConversionRun::CopyTable(std::string_view table, std::string_view category,
+                             std::int32_t rowLength, TableMapping mapping) {
+  WriteLine("Copying " + std::string(table) + " table...");
+  TableTally tally;
+  tally.Table = table;
+  tally.Category = category;
+  const auto start = std::chrono::steady_clock::now();
+  // Rows are fetched and mapped one at a time.
+  const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
+  ProgressLine progress(ErrorOutput);
+  // Made once per table and reused for every row.
+  TStringArray rowData(static_cast<size_t>(rowLength));
+  while (source->Next()) {
+    mapping(source->Row(), TargetBase, rowData);
+    if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
+    else ++tally.Written;
+    progress.Show(tally.Table, tally.Written + tally.Refused, source->Counted());
+  }
+  progress.Clear();
+  tally.Read = static_cast<std::int64_t>(source->Fetched());
+  // Rows the source read but did not hand over (rows without a single value).
+  tally.Skipped = tally.Read - tally.Written - tally.Refused;
+  if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
+  tally.Seconds = SecondsSince(start);
+  return tally;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The conversion run: the old workshop program's Access file "Tarnvik2.dat" in the working
+// directory becomes the category base "KXBase.sdb" of the new one. The run owns everything it
+// works with: the base handle, the tally of its engine calls, the source connection, its
+// console and warnings, and how far it got. Its steps (the schema, the mappings, the final
+// pass) are handed the target's handle and tally, never reach them on their own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "converter/mappings.h"
+#include "converter/run_summary.h"
+#include "converter/run_warnings.h"
+#include "converter/source_db.h"
+#include "converter/tracked_calls.h"
+#include "fileutil/error_console.h"
+#include "sbase/SBase2.h"
+
+inline constexpr const char* ConverterVersion = "1.0 beta";
+
+// The source file that a run converts, in the folder it works in.
+inline constexpr const char* SourceFileName = "Tarnvik2.dat";
+
+// The source database's password when KXCONVERT_PASSWORD is not set.
+inline constexpr const char* DefaultSourcePassword = "2804417";
+
+// The 13 lines of the data source file, each ended by CR LF.
+std::string DataSourceFileText();
+
+class ConversionRun {
+ public:
+  ConversionRun() = default;
+  // The writer handed to the steps refers to the run's own handle and tally.
+  ConversionRun(const ConversionRun&) = delete;
+  ConversionRun& operator=(const ConversionRun&) = delete;
+
+  // One save per change, as the old program did, instead of one batch for the whole run.
+  bool SaveEachRow = false;
+  // The summary also when standard error is not a terminal.
+  bool ShowSummary = false;
+  // Replace a KXBase.sdb that is there and not empty.
+  bool Force = false;
+  // The source read through the ODBC driver that base.dsn names instead of directly through
+  // MDB Tools' library.
+  bool UseOdbc = false;
+  // The source database's password. It goes into the connection string only.
+  std::string SourcePassword = DefaultSourcePassword;
+  // Called right after the final save, before its check; a seam for tests.
+  std::function<void()> AfterSave;
+  // Called right after the checks made before the work; a seam for tests.
+  std::function<void()> AfterChecks;
+
+  // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
+  // the source was not read whole or engine calls failed. An error that ends the run is thrown
+  // (RunError, IoError).
+  int Run();
+
+  // After an error ended the run: cancels the batch, so that the base in the folder stays as
+  // it was, and says in one sentence what became of the base (empty before the work began).
+  std::string EndAfterError() noexcept;
+
+ private:
+  // Under the busy marker: a KXBase.sdb that is there and not empty is replaced only with
+  // Force; else the run ends (RunError) naming it, its size and rows, and what to do.
+  void RefuseUnforcedReplace();
+
+  TableTally CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
+                       TableMapping mapping);
+
+  // The one base handle of the run; every engine call is made on it.
+  TBaseRec TargetBase;
+  EngineCallTally EngineCalls;
+  TargetWriter Target{TargetBase, EngineCalls};
+  // The program's own standard error, also while the driver's output is captured.
+  ErrorConsole ErrorOutput;
+  RunWarnings Warnings{ErrorOutput};
+  std::unique_ptr<SourceDb> ODBCConnection1;
+  // How far the run got, for what an error leaves behind.
+  bool hadBase_ = false;    // a KXBase.sdb was there before the run
+  bool workBegun_ = false;  // the marker was taken and the old base passed
+  bool writing_ = false;    // the base is being created (one save per change writes at once)
+  bool saved_ = false;      // the batch was saved
+};
