@@ -82,7 +82,7 @@ std::uint64_t LineReader::BytesLeft() const {
   return std::max(fileSize_, static_cast<std::uint64_t>(end_ - data_)) - consumed;
 }
 
-std::string_view LineReader::Next() {
+bool LineReader::Next(std::string_view& line) {
   for (;;) {
     // The guard at end_ stops this at the latest.
     while (bits_ == 0) {
@@ -98,7 +98,8 @@ std::string_view LineReader::Next() {
     char* start = pos_;
     if (stop >= end_) {
       pos_ = end_;
-      return {start, static_cast<std::size_t>(end_ - start)};
+      line = {start, static_cast<std::size_t>(end_ - start)};
+      return start != end_;
     }
     pos_ = const_cast<char*>(stop) + 1;
     if (*stop == '\r' && pos_ != end_ && *pos_ == '\n') ++pos_;
@@ -106,6 +107,7 @@ std::string_view LineReader::Next() {
       bits_ &= ~std::uint64_t{0} << (pos_ - block_);
     else
       ScanFrom(pos_);
-    return {start, static_cast<std::size_t>(stop - start)};
+    line = {start, static_cast<std::size_t>(stop - start)};
+    return true;
   }
 }
