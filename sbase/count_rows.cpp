@@ -44,13 +44,20 @@ class StreamedLines {
 
   // The next line; false once the data is used up, line then empty.
   bool Next(std::string_view& line) {
-    for (;;) {
+    // Up to scanFrom the line holds no line end: a line across many reads is scanned once.
+    for (std::size_t scanFrom = pos_;;) {
       const char* begin = data_.data();
       const std::size_t end =
-          static_cast<std::size_t>(FindCrOrLf(begin + pos_, begin + data_.size()) - begin);
+          static_cast<std::size_t>(FindCrOrLf(begin + scanFrom, begin + data_.size()) - begin);
       // A CR as the last byte read may have its LF in the next read.
       const bool complete = end < data_.size() && !(data_[end] == '\r' && end + 1 == data_.size() && !eof_);
-      if (!complete && Refill()) continue;
+      if (!complete) {
+        const std::size_t dropped = pos_;
+        if (Refill()) {
+          scanFrom = end - dropped;
+          continue;
+        }
+      }
       if (pos_ == data_.size() && end == data_.size()) {
         line = {};
         return false;
@@ -64,7 +71,9 @@ class StreamedLines {
   }
 
  private:
-  // Keeps the unread bytes and appends the next read; false at the end of the data.
+  // Keeps the unread bytes and appends the next read, or learns that the data has ended: either
+  // way the caller looks at the unread bytes again (they have moved, and a CR that ends them is
+  // now a whole line end). False once the end was known before.
   bool Refill() {
     if (eof_) return false;
     data_.erase(0, pos_);
@@ -75,7 +84,7 @@ class StreamedLines {
       if (n < 0) throw IoError(OpName, path_, errno);
       if (n == 0) {
         eof_ = true;
-        return false;
+        return true;
       }
       const char* begin = buffer_.data();
       const char* mark = static_cast<const char*>(std::memchr(begin, 0x1A, static_cast<std::size_t>(n)));

@@ -7,17 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "SBase2.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
+#include "sbase/SBase2.h"
 #include "sbase/base_walker.h"
+#include "sbase/engine_timing.h"
 #include "sbase/line_reader.h"
 #include "sbase/log_channel.h"
-#include "sbase/engine_timing.h"
 
 namespace {
 

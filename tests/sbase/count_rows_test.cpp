@@ -64,6 +64,7 @@ TEST(CountBaseRowsTest, FilesThatAreNoBaseNameTheirFault) {
        "category 2 has no complete key lines"},
       {"negative columns", "CATEGORIES=1\r\nNAME=A\r\nLASTID=1\r\nCOLS=-1\r\nROWS=0\r\nID\r\n",
        "category 1 has no complete key lines"},
+      {"CR line ends, the last a row ID's", "CATEGORIES=1\rNAME=A\rLASTID=1\rCOLS=0\rROWS=1\rID\r1\r", ""},
       {"byte-order mark and keys in any case", "\xEF\xBB\xBF" "categories=1\r\nName=A\r\nLastId=1\r\ncols=1\r\nRows=1\r\nID\r\nc\r\n1\r\nv", ""},
   };
   for (const auto& c : cases) {
