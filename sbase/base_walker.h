@@ -4,9 +4,10 @@
 // checks what the format says of every file (the keys, the whole numbers, the byte-order mark,
 // a row's ID); a reader adds its own checks in its steps and says what a fault means to it.
 //
-// Lines needs one call:
-//   bool Next(std::string_view& line)  the next line without its end; false once the data is
-//                                      used up, line then empty.
+// Lines needs two calls:
+//   std::string_view Next()                   the next line without its end; once the data is
+//                                             used up, an empty line that Missing tells apart
+//   bool Missing(std::string_view line) const
 // Reader gets each step; a step that returns false stops the walk (the reader has said why):
 //   bool Fail(const BaseFault&)                                   always false
 //   bool Categories(std::int32_t count)
@@ -58,8 +59,7 @@ enum class KeyRead { Ok, NoKey, BadValue };
 template <class Lines>
 KeyRead ReadKeyNumber(Lines& lines, std::string_view key, std::int32_t& value,
                       std::string_view& text) {
-  std::string_view line;
-  lines.Next(line);
+  const std::string_view line = lines.Next();
   if (!HasBaseKey(line, key)) return KeyRead::NoKey;
   text = line.substr(key.size());
   const auto number = ParseWholeNumber(text);
@@ -82,8 +82,7 @@ bool ReadCount(Lines& lines, Reader& reader, std::string_view key, BaseFault::Ki
 
 template <class Lines, class Reader>
 bool WalkCategory(Lines& lines, Reader& reader, CategoryHead& head) {
-  std::string_view line;
-  lines.Next(line);
+  std::string_view line = lines.Next();
   if (!HasBaseKey(line, NameKey)) return reader.Fail({BaseFault::NoNameKey, {}});
   // Kept aside: a line source may reuse the bytes of its lines for the next ones.
   head.Name.assign(line.substr(NameKey.size()));
@@ -102,15 +101,15 @@ bool WalkCategory(Lines& lines, Reader& reader, CategoryHead& head) {
   const auto colCount = static_cast<std::size_t>(head.Cols) + 1;
   const auto rowCount = static_cast<std::size_t>(head.Rows) + 1;
   for (std::size_t c = 0; c < colCount; ++c) {
-    const bool present = lines.Next(line);
-    if (!reader.HeaderCell(c, line, present)) return false;
+    line = lines.Next();
+    if (!reader.HeaderCell(c, line, !lines.Missing(line))) return false;
   }
   for (std::size_t r = 1; r < rowCount; ++r) {
-    lines.Next(line);  // a missing line is empty, and so no whole number
+    line = lines.Next();  // a missing line is empty, and so no whole number
     reader.Cell(r, 0, line);
     if (!ParseWholeNumber(line)) return reader.Fail({BaseFault::BadRowId, line, r});
     for (std::size_t c = 1; c < colCount; ++c) {
-      lines.Next(line);
+      line = lines.Next();
       reader.Cell(r, c, line);
     }
   }
@@ -123,8 +122,8 @@ bool WalkCategory(Lines& lines, Reader& reader, CategoryHead& head) {
 // stay unread. False when a fault or a reader's step stopped it.
 template <class Lines, class Reader>
 bool WalkBase(Lines& lines, Reader& reader) {
-  std::string_view line;
-  if (!lines.Next(line)) return reader.Fail({BaseFault::Empty, {}});
+  std::string_view line = lines.Next();
+  if (lines.Missing(line)) return reader.Fail({BaseFault::Empty, {}});
   if (line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
   if (!HasBaseKey(line, CategoriesKey)) return reader.Fail({BaseFault::NoCategoriesKey, {}});
   const std::string_view text = line.substr(CategoriesKey.size());

@@ -42,8 +42,8 @@ class StreamedLines {
  public:
   StreamedLines(int fd, const std::string& path) : fd_(fd), path_(path), buffer_(1 << 20) {}
 
-  // The next line; false once the data is used up, line then empty.
-  bool Next(std::string_view& line) {
+  // The next line; once the data is used up, an empty line that Missing tells apart.
+  std::string_view Next() {
     // Up to scanFrom the line holds no line end: a line across many reads is scanned once.
     for (std::size_t scanFrom = pos_;;) {
       const char* begin = data_.data();
@@ -58,17 +58,17 @@ class StreamedLines {
           continue;
         }
       }
-      if (pos_ == data_.size() && end == data_.size()) {
-        line = {};
-        return false;
-      }
-      line = std::string_view(data_).substr(pos_, end - pos_);
+      if (pos_ == data_.size() && end == data_.size()) return {};
+      const std::string_view line = std::string_view(data_).substr(pos_, end - pos_);
       pos_ = std::min(end + 1, data_.size());
       if (end < data_.size() && data_[end] == '\r' && pos_ < data_.size() && data_[pos_] == '\n')
         ++pos_;
-      return true;
+      return line;
     }
   }
+
+  // A line of the file always points into the buffer.
+  bool Missing(std::string_view line) const { return line.data() == nullptr; }
 
  private:
   // Keeps the unread bytes and appends the next read, or learns that the data has ended: either

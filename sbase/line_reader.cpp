@@ -82,7 +82,7 @@ std::uint64_t LineReader::BytesLeft() const {
   return std::max(fileSize_, static_cast<std::uint64_t>(end_ - data_)) - consumed;
 }
 
-bool LineReader::Next(std::string_view& line) {
+std::string_view LineReader::Next() {
   for (;;) {
     // The guard at end_ stops this at the latest.
     while (bits_ == 0) {
@@ -98,8 +98,7 @@ bool LineReader::Next(std::string_view& line) {
     char* start = pos_;
     if (stop >= end_) {
       pos_ = end_;
-      line = {start, static_cast<std::size_t>(end_ - start)};
-      return start != end_;
+      return {start, static_cast<std::size_t>(end_ - start)};
     }
     pos_ = const_cast<char*>(stop) + 1;
     if (*stop == '\r' && pos_ != end_ && *pos_ == '\n') ++pos_;
@@ -107,7 +106,6 @@ bool LineReader::Next(std::string_view& line) {
       bits_ &= ~std::uint64_t{0} << (pos_ - block_);
     else
       ScanFrom(pos_);
-    line = {start, static_cast<std::size_t>(stop - start)};
-    return true;
+    return {start, static_cast<std::size_t>(stop - start)};
   }
 }

@@ -30,9 +30,11 @@ class LineReader {
   bool Empty();
   // Bytes of the file after the lines read so far (up to 0x1A, once that has been seen).
   std::uint64_t BytesLeft() const;
-  // The next line without its line end; false once the data is used up, line then empty (its
-  // first byte a line end all the same, so that a cell may refer to it).
-  bool Next(std::string_view& line);
+  // The next line without its line end; once the data is used up, an empty line (whose first
+  // byte is a line end, so that a cell may refer to it) that Missing tells apart.
+  std::string_view Next();
+  // True when line is what Next gave once the data was used up: no line of the file.
+  bool Missing(std::string_view line) const { return line.data() == end_; }
   // True once a 0x1A has been read that is not the file's last byte: bytes follow the end of
   // the data.
   bool BytesAfterEndMark() const { return bytesAfterMark_; }

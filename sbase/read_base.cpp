@@ -57,11 +57,12 @@ UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size, std::string& 
 class CountedLines {
  public:
   explicit CountedLines(LineReader& lines) : lines_(lines) {}
-  bool Next(std::string_view& line) {
-    const bool present = lines_.Next(line);
+  std::string_view Next() {
+    const std::string_view line = lines_.Next();
     ++LineNo;
-    return present;
+    return line;
   }
+  bool Missing(std::string_view line) const { return lines_.Missing(line); }
 
  private:
   LineReader& lines_;
@@ -106,8 +107,10 @@ bool DetailIsBaseName(BaseFault::Kind what) {
 }
 
 // A cell of the grid: over the old cell where the column reaches that far, else appended (rows
-// are read in order, so an appended cell is always the next one).
-void StoreCell(CellColumn& column, std::size_t row, std::string_view cell) {
+// are read in order, so an appended cell is always the next one). Once per cell of a load:
+// kept inline in the walk whatever the compiler would weigh.
+[[gnu::always_inline]] inline void StoreCell(CellColumn& column, std::size_t row,
+                                             std::string_view cell) {
   if (row < column.size()) column[row] = Cell(cell.data());
   else column.emplace_back(cell.data());
 }
@@ -200,7 +203,7 @@ class LoadSteps {
     return true;
   }
 
-  void Cell(std::size_t row, std::size_t col, std::string_view cell) {
+  [[gnu::always_inline]] void Cell(std::size_t row, std::size_t col, std::string_view cell) {
     StoreCell(cat_->Cells[col], row, cell);
   }
 
@@ -230,7 +233,7 @@ class LoadSteps {
 // last line read; 0 when the rest is line ends, up to a 0x1A that ends the file.
 std::int64_t FirstLineAfterCategories(LineReader& lines) {
   std::int64_t lineNo = LineNo;
-  for (std::string_view line; lines.Next(line);) {
+  for (std::string_view line = lines.Next(); !lines.Missing(line); line = lines.Next()) {
     ++lineNo;
     if (!line.empty()) return lineNo;
   }
