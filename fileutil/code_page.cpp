@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "fileutil/code_page.h"
 
 #include <array>
 #include <bit>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "utf8.h"
+#include "fileutil/utf8.h"
 
 std::string SourceCodePage = "WINDOWS-1251";
 

@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "io_error.h"
+#include "fileutil/io_error.h"
 
 // Status lines on or off; on at start.
 extern bool SFPSUMessages;
-
-// Status texts, indexed by status code 0 to 18.
-inline constexpr int StatusTextCount = 19;
-extern const char* const StatusTexts[StatusTextCount];
 
 void ReportStatus(const std::string& name, int code, const std::string& detail);
 bool IsEmptyParam(const std::string& value, const std::string& name);

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "fileutil/fd_io.h"
@@ -33,19 +35,22 @@ void CopyBytes(int in, int out, const std::string& source, const std::string& de
 }  // namespace
 
 void RemoveUnlessFolder(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+    std::filesystem::remove(path, error);
 }
 
 std::string CopyToNewFile(const std::string& source, const std::string& destination,
-                          std::optional<mode_t> Mode, const std::string& routine) {
+                          std::optional<mode_t> mode, const std::string& routine) {
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!in.Valid()) throw IoError(routine, source, errno);
   // Others may read the source while it is copied, but not write it.
   if (!TryLockFile(in.Get(), LockKind::Shared))
     throw IoError(routine, source, errno, "the file is locked by another writer");
 
-  if (struct stat st {}; ::lstat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(destination, error)))
     return Reason(destination, EISDIR);
   RemoveUnlessFolder(destination);
   // Exclusive creation never opens what someone planted in the meantime, link or file.
@@ -54,7 +59,7 @@ std::string CopyToNewFile(const std::string& source, const std::string& destinat
   if (!out.Valid()) return Reason(destination, errno);
   try {
     // The mode as asked, whatever the umask took away.
-    if (Mode && ::fchmod(out.Get(), *Mode & 07777) != 0) throw IoError(routine, destination, errno);
+    if (mode && ::fchmod(out.Get(), *mode & 07777) != 0) throw IoError(routine, destination, errno);
     CopyBytes(in.Get(), out.Get(), source, destination, routine);
     if (::fsync(out.Get()) != 0) throw IoError(routine, destination, errno);
     if (const int err = out.Close(); err != 0) throw IoError(routine, destination, err);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-// Copies source to a new file destination, flushed to disk, with mode bits Mode when given (else
+// Copies source to a new file destination, flushed to disk, with mode bits mode when given (else
 // as a new file gets them under the umask). Whatever stands
 // at destination first is removed (a link itself, never its target); a folder there is left
 // alone and the copy refused. Returns an empty text when the copy is whole, else the reason it
@@ -16,7 +16,7 @@
 // source that cannot be opened or that another writer holds. The source is read under a shared
 // lock.
 std::string CopyToNewFile(const std::string& source, const std::string& destination,
-                          std::optional<mode_t> Mode, const std::string& routine);
+                          std::optional<mode_t> mode, const std::string& routine);
 
 // Removes what stands at path unless it is a folder; a link is removed itself.
 void RemoveUnlessFolder(const std::string& path);

@@ -1,4 +1,4 @@
-#include "io_error.h"
+#include "fileutil/io_error.h"
 
 #include <cstring>
 

@@ -4,10 +4,10 @@
 #include <exception>
 #include <unistd.h>
 
-#include "code_page.h"
-#include "file_utils.h"
-#include "terminal.h"
-#include "utf8.h"
+#include "fileutil/code_page.h"
+#include "fileutil/file_utils.h"
+#include "fileutil/terminal.h"
+#include "fileutil/utf8.h"
 
 namespace {
 constexpr int EscKey = 27;

@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "file_utils.h"
+#include "fileutil/file_utils.h"
 
 void MakeDirWithSub(const std::string& dir) {
   if (IsEmptyParam(dir, "MakeDirWithSub")) return;

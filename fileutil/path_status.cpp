@@ -1,10 +1,10 @@
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
-#include "file_utils.h"
+#include "fileutil/file_utils.h"
 
 namespace {
 std::string WithSlash(std::string dir) {
@@ -84,9 +84,10 @@ std::uint8_t PathStatOf(const std::string& path) {
 
 void CurDirPath(std::string& path) {
   path.clear();
-  const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (!cwd) return;  // the current folder is gone: callers see an empty path
-  path = WithSlash(cwd.get());
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) return;  // the current folder is gone: callers see an empty path
+  path = WithSlash(cwd.string());
 }
 
 void GenTMPFile(const std::string& dir, const std::string& ext, std::string& name) {

@@ -1,4 +1,4 @@
-#include "regional.h"
+#include "fileutil/regional.h"
 
 #include <ctime>
 
@@ -10,8 +10,9 @@ void AppendNumber(std::string& out, int value, int width) {
   if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
   out += digits;
 }
-}  // namespace
 
+// Formats with the tokens d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss; other characters are
+// copied. A date format's "m" is the month, a time format's "n" the minute.
 std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& parts) {
   std::string out;
   for (size_t i = 0; i < format.size();) {
@@ -34,6 +35,7 @@ std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& 
   }
   return out;
 }
+}  // namespace
 
 std::string DateTimeToText(const DateTimeParts& parts) {
   std::string text = FormatDateTimeParts(Regional.ShortDateFormat, parts);

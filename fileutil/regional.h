@@ -17,10 +17,6 @@ struct DateTimeParts {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };
 
-// Formats with the tokens d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss; other characters are
-// copied. A date format's "m" is the month, a time format's "n" the minute.
-std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& parts);
-
 // Short date, then a blank and the long time when the time of day is not midnight.
 std::string DateTimeToText(const DateTimeParts& parts);
 

@@ -6,10 +6,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fd_io.h"
-#include "file_utils.h"
-#include "terminal.h"
-#include "unique_fd.h"
+#include "fileutil/fd_io.h"
+#include "fileutil/file_utils.h"
+#include "fileutil/terminal.h"
+#include "fileutil/unique_fd.h"
 
 namespace {
 constexpr const char* Routine = "SCopyFile";

@@ -1,15 +1,8 @@
-#include <dirent.h>
-#include <memory>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
-#include "file_utils.h"
-
-namespace {
-struct CloseListing {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-using Listing = std::unique_ptr<DIR, CloseListing>;
-}  // namespace
+#include "fileutil/file_utils.h"
 
 std::int64_t SizeOfFD(const std::string& path) {
   if (IsEmptyParam(path, "SizeOfFD") || NotExists(path, "SizeOfFD")) return 0;
@@ -23,23 +16,22 @@ std::int64_t SizeOfFD(const std::string& path) {
   }
 }
 
-// Entries are examined with lstat: a symbolic link is neither descended into nor counted, so
-// a link that leads back into the tree cannot make the walk endless. Hidden entries count
-// like any other.
+// Entries are examined without following links: a symbolic link is neither descended into nor
+// counted, so a link that leads back into the tree cannot make the walk endless. Hidden entries
+// count like any other; an entry or a folder that cannot be read counts nothing.
 std::int64_t DirSize(const std::string& dir) {
+  namespace fs = std::filesystem;
   std::int64_t total = 0;
-  const Listing listing(::opendir(dir.c_str()));
-  if (!listing) return 0;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string full = dir + "/" + name;
-    struct stat st {};
-    if (::lstat(full.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      total += DirSize(full);
-    } else if (S_ISREG(st.st_mode)) {
-      total += st.st_size;
+  std::error_code error;
+  for (fs::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code entryError;
+    const fs::file_status status = entry->symlink_status(entryError);
+    if (entryError) continue;
+    if (fs::is_directory(status)) {
+      total += DirSize(entry->path().string());
+    } else if (fs::is_regular_file(status)) {
+      const std::uintmax_t size = entry->file_size(entryError);
+      if (!entryError) total += static_cast<std::int64_t>(size);
     }
   }
   return total;

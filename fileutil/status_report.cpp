@@ -1,11 +1,15 @@
 #include <iostream>
+#include <iterator>
 
-#include "file_utils.h"
-#include "terminal.h"
+#include "fileutil/file_utils.h"
+#include "fileutil/terminal.h"
 
 bool SFPSUMessages = true;
 
-const char* const StatusTexts[StatusTextCount] = {
+namespace {
+
+// Indexed by status code.
+constexpr const char* StatusTexts[] = {
     "OK",
     "001 Empty parameter",
     "002 ",
@@ -26,6 +30,9 @@ const char* const StatusTexts[StatusTextCount] = {
     "017 Failed to create directory",
     "018 No available writable path found",
 };
+constexpr int StatusTextCount = static_cast<int>(std::size(StatusTexts));
+
+}  // namespace
 
 void ReportStatus(const std::string& name, int code, const std::string& detail) {
   if (!SFPSUMessages) return;

@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "fileutil/terminal.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "unique_fd.h"
+#include "fileutil/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,8 +15,7 @@ int UniqueFd::Close() {
   return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
 }
 
-namespace {
-bool SetOfdLock(int fd, LockKind kind, int cmd) {
+bool TryLockFile(int fd, LockKind kind) {
   struct flock fl {};
   fl.l_type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
@@ -24,15 +23,10 @@ bool SetOfdLock(int fd, LockKind kind, int cmd) {
   fl.l_len = 0;  // the whole file, also what is appended later
   fl.l_pid = 0;  // required for OFD locks
   for (;;) {
-    if (::fcntl(fd, cmd, &fl) == 0) return true;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
-}  // namespace
-
-bool TryLockFile(int fd, LockKind kind) { return SetOfdLock(fd, kind, F_OFD_SETLK); }
-
-bool LockFileWait(int fd, LockKind kind) { return SetOfdLock(fd, kind, F_OFD_SETLKW); }
 
 bool SameFileAsPath(int fd, const std::string& path) {
   struct stat byFd {}, byPath {};

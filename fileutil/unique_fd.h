@@ -37,7 +37,5 @@ enum class LockKind { Shared, Exclusive };
 
 // Non-blocking OFD lock on the whole file; false when another holder conflicts (or on error).
 bool TryLockFile(int fd, LockKind kind);
-// Blocking OFD lock on the whole file; false only on an error other than an interruption.
-bool LockFileWait(int fd, LockKind kind);
 // True when path still names the very file that fd refers to (same device and inode).
 bool SameFileAsPath(int fd, const std::string& path);

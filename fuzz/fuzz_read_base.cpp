@@ -1,38 +1,21 @@
 // Feeds arbitrary bytes to ReadBase as a base file, loads them twice into one handle (the second
 // load reuses the cells of the first) and queries the result. Traps when a loaded handle's grid
-// does not match its counts, the two loads disagree, or a lookup by ID differs from a scan. The
-// seeds (fuzz/corpus) include long lines across many reads and IDs that repeat.
-#include <fcntl.h>
-#include <unistd.h>
-
+// does not match its counts, the two loads disagree, a lookup by ID differs from a scan, or the
+// check's row count disagrees with what loaded. The seeds (fuzz/corpus) include long lines
+// across many reads and IDs that repeat.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fileutil/file_utils.h"
+#include "fuzz/fuzz_input_file.h"
 #include "sbase/SBase2.h"
 
 namespace {
 
-std::string BasePath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_read_base_" +
-           std::to_string(::getpid()) + ".sdb";
-  }();
-  return path;
-}
-
-void WriteBase(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(BasePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+const FuzzInputFile& InputFile() {
+  static const FuzzInputFile file("fuzz_read_base", ".sdb");
+  return file;
 }
 
 void CheckGrid(const TBaseRec& base) {
@@ -82,6 +65,21 @@ void Query(const TBaseRec& base) {
   (void)GetValue(base, "no such category", 0, 1);
 }
 
+// The check's row count walks the same lines: whatever loads, it counts as loaded (a saved
+// base never holds a negative last ID, which the count refuses).
+void CompareCount(const TBaseRec& base) {
+  for (std::int32_t i = 1; i <= base.Categories; ++i)
+    if (base.CatData[static_cast<std::size_t>(i)].LastID < 0) return;
+  std::vector<CatRowCount> counts;
+  std::string problem;
+  if (!CountBaseRows(InputFile().Path(), counts, problem)) __builtin_trap();
+  if (counts.size() != static_cast<std::size_t>(base.Categories)) __builtin_trap();
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const CatDataRec& cat = base.CatData[i + 1];
+    if (counts[i].CatName != cat.CatName || counts[i].Rows != cat.Rows) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -94,11 +92,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteBase(data, size);
+  InputFile().Write(data, size);
   TBaseRec base;
-  InitBase(base, BasePath());
+  InitBase(base, InputFile().Path());
   const bool first = ReadBase(base);
-  if (first) CheckGrid(base);
+  if (first) {
+    CheckGrid(base);
+    CompareCount(base);
+  }
   Query(base);
 
   // A reload into the same handle must give the same answer.

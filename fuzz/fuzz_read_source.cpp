@@ -4,37 +4,18 @@
 // Errors that end a run (RunError) are expected answers to a damaged file. The reader captures
 // standard error while it reads a table: run with ASAN_OPTIONS=log_path=... to keep the report
 // of a fault found there.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "converter/run_error.h"
 #include "converter/source_db.h"
+#include "fuzz/fuzz_input_file.h"
 
 namespace {
 
-std::string SourcePath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_read_source_" +
-           std::to_string(::getpid()) + ".dat";
-  }();
-  return path;
-}
-
-void WriteSource(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(SourcePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+const FuzzInputFile& InputFile() {
+  static const FuzzInputFile file("fuzz_read_source", ".dat");
+  return file;
 }
 
 class CountedWarnings : public SourceWarnings {
@@ -50,10 +31,10 @@ class CountedWarnings : public SourceWarnings {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteSource(data, size);
+  InputFile().Write(data, size);
   CountedWarnings warnings;
   try {
-    const auto source = OpenMdbSource(SourcePath(), warnings);
+    const auto source = OpenMdbSource(InputFile().Path(), warnings);
     for (const char* table :
          {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
       try {

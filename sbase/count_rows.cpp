@@ -10,9 +10,8 @@
 
 #include "fileutil/io_error.h"
 #include "fileutil/unique_fd.h"
-#include "fileutil/whole_number.h"
 #include "sbase/SBase2.h"
-#include "sbase/line_reader.h"
+#include "sbase/base_walker.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,26 +42,38 @@ class StreamedLines {
  public:
   StreamedLines(int fd, const std::string& path) : fd_(fd), path_(path), buffer_(1 << 20) {}
 
-  // The next line; false once the data is used up.
-  bool Next(std::string_view& line) {
-    for (;;) {
+  // The next line; once the data is used up, an empty line that Missing tells apart.
+  std::string_view Next() {
+    // Up to scanFrom the line holds no line end: a line across many reads is scanned once.
+    for (std::size_t scanFrom = pos_;;) {
       const char* begin = data_.data();
       const std::size_t end =
-          static_cast<std::size_t>(FindCrOrLf(begin + pos_, begin + data_.size()) - begin);
+          static_cast<std::size_t>(FindCrOrLf(begin + scanFrom, begin + data_.size()) - begin);
       // A CR as the last byte read may have its LF in the next read.
       const bool complete = end < data_.size() && !(data_[end] == '\r' && end + 1 == data_.size() && !eof_);
-      if (!complete && Refill()) continue;
-      if (pos_ == data_.size() && end == data_.size()) return false;
-      line = std::string_view(data_).substr(pos_, end - pos_);
+      if (!complete) {
+        const std::size_t dropped = pos_;
+        if (Refill()) {
+          scanFrom = end - dropped;
+          continue;
+        }
+      }
+      if (pos_ == data_.size() && end == data_.size()) return {};
+      const std::string_view line = std::string_view(data_).substr(pos_, end - pos_);
       pos_ = std::min(end + 1, data_.size());
       if (end < data_.size() && data_[end] == '\r' && pos_ < data_.size() && data_[pos_] == '\n')
         ++pos_;
-      return true;
+      return line;
     }
   }
 
+  // A line of the file always points into the buffer.
+  bool Missing(std::string_view line) const { return line.data() == nullptr; }
+
  private:
-  // Keeps the unread bytes and appends the next read; false at the end of the data.
+  // Keeps the unread bytes and appends the next read, or learns that the data has ended: either
+  // way the caller looks at the unread bytes again (they have moved, and a CR that ends them is
+  // now a whole line end). False once the end was known before.
   bool Refill() {
     if (eof_) return false;
     data_.erase(0, pos_);
@@ -73,7 +84,7 @@ class StreamedLines {
       if (n < 0) throw IoError(OpName, path_, errno);
       if (n == 0) {
         eof_ = true;
-        return false;
+        return true;
       }
       const char* begin = buffer_.data();
       const char* mark = static_cast<const char*>(std::memchr(begin, 0x1A, static_cast<std::size_t>(n)));
@@ -91,14 +102,55 @@ class StreamedLines {
   bool eof_ = false;
 };
 
-bool KeyValue(StreamedLines& lines, std::string_view key, std::int32_t& value) {
-  std::string_view line;
-  if (!lines.Next(line) || !HasBaseKey(line, key)) return false;
-  const auto number = ParseWholeNumber(line.substr(key.size()));
-  if (!number || *number < 0) return false;
-  value = *number;
-  return true;
-}
+// The walk's steps for a count: a row counts once its ID line is there and whole; everything
+// else the walk reads is passed over.
+class CountSteps {
+ public:
+  CountSteps(std::vector<CatRowCount>& counts, std::string& problem)
+      : counts_(counts), problem_(problem) {}
+
+  bool Fail(const BaseFault& fault) {
+    switch (fault.What) {
+      case BaseFault::Empty:
+        problem_ = "the file is empty";
+        break;
+      case BaseFault::NoCategoriesKey:
+      case BaseFault::BadCategories:
+        problem_ = "no category count on its first line";
+        break;
+      case BaseFault::BadRowId: {
+        CatRowCount& count = counts_.back();
+        const std::int64_t rows = count.Rows;
+        count.Rows = static_cast<std::int64_t>(fault.Row) - 1;
+        problem_ = "category " + count.CatName + " ends at row " + std::to_string(count.Rows) +
+                   " of " + std::to_string(rows);
+        break;
+      }
+      default:
+        problem_ = "category " + std::to_string(category_) + " has no complete key lines";
+    }
+    return false;
+  }
+
+  bool Categories(std::int32_t) { return true; }
+  void StartCategory(std::int32_t index) { category_ = index; }
+  bool Cols(const CategoryHead&, std::string_view) { return true; }
+
+  bool Head(const CategoryHead& head, std::string_view) {
+    // A saved base never holds a negative last ID.
+    if (head.LastId < 0) return Fail({BaseFault::BadLastId, {}});
+    counts_.push_back({head.Name, head.Rows});
+    return true;
+  }
+
+  bool HeaderCell(std::size_t, std::string_view, bool) { return true; }
+  void Cell(std::size_t, std::size_t, std::string_view) {}
+
+ private:
+  std::vector<CatRowCount>& counts_;
+  std::string& problem_;
+  std::int32_t category_ = 0;
+};
 
 }  // namespace
 
@@ -111,44 +163,6 @@ bool CountBaseRows(const std::string& FileName, std::vector<CatRowCount>& Counts
     return false;
   }
   StreamedLines lines(file.Get(), FileName);
-  std::string_view line;
-  if (!lines.Next(line)) {
-    Problem = "the file is empty";
-    return false;
-  }
-  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a UTF-8 byte-order mark
-  constexpr std::string_view CategoriesKey = "CATEGORIES=";
-  const auto categories =
-      HasBaseKey(line, CategoriesKey) ? ParseWholeNumber(line.substr(CategoriesKey.size())) : std::nullopt;
-  if (!categories || *categories < 0) {
-    Problem = "no category count on its first line";
-    return false;
-  }
-  for (std::int32_t i = 1; i <= *categories; ++i) {
-    CatRowCount count;
-    std::int32_t lastID = 0, cols = 0, rows = 0;
-    if (!lines.Next(line) || !HasBaseKey(line, "NAME=") || !KeyValue(lines, "LASTID=", lastID) ||
-        !KeyValue(lines, "COLS=", cols) || !KeyValue(lines, "ROWS=", rows)) {
-      Problem = "category " + std::to_string(i) + " has no complete key lines";
-      return false;
-    }
-    count.CatName = std::string(line.substr(5));
-    // Line by line, header first: a row counts once its ID line is there and whole.
-    for (std::int64_t r = 0; r <= rows; ++r) {
-      for (std::int64_t c = 0; c <= cols; ++c) {
-        const bool present = lines.Next(line);
-        if (c == 0 && r > 0) {
-          if (!present || !ParseWholeNumber(line)) {
-            Counts.push_back(count);
-            Problem = "category " + count.CatName + " ends at row " + std::to_string(count.Rows) +
-                      " of " + std::to_string(rows);
-            return false;
-          }
-          ++count.Rows;
-        }
-      }
-    }
-    Counts.push_back(count);
-  }
-  return true;
+  CountSteps steps(Counts, Problem);
+  return WalkBase(lines, steps);
 }

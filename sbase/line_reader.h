@@ -31,8 +31,10 @@ class LineReader {
   // Bytes of the file after the lines read so far (up to 0x1A, once that has been seen).
   std::uint64_t BytesLeft() const;
   // The next line without its line end; once the data is used up, an empty line (whose first
-  // byte is a line end, so that a cell may refer to it).
+  // byte is a line end, so that a cell may refer to it) that Missing tells apart.
   std::string_view Next();
+  // True when line is what Next gave once the data was used up: no line of the file.
+  bool Missing(std::string_view line) const { return line.data() == end_; }
   // True once a 0x1A has been read that is not the file's last byte: bytes follow the end of
   // the data.
   bool BytesAfterEndMark() const { return bytesAfterMark_; }
@@ -61,15 +63,3 @@ class LineReader {
   const char* block_ = nullptr;
   std::uint64_t bits_ = 0;
 };
-
-// The key test of a base file's key lines: the line's first characters, upper-cased, equal the
-// key ("NAME=").
-inline bool HasBaseKey(std::string_view line, std::string_view key) {
-  if (line.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != key[i]) return false;
-  }
-  return true;
-}

@@ -1,22 +1,21 @@
-// Loading a base: the file is read into a block of the handle's store and parsed in place as it
-// comes, key line by key line and cell by cell; each cell refers to its bytes in the block.
+// Loading a base: the file is read into a block of the handle's store and walked in place as it
+// comes (base_walker.h), key line by key line and cell by cell; each cell refers to its bytes in
+// the block.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "SBase2.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
-#include "fileutil/whole_number.h"
-#include "line_reader.h"
-#include "sbase/log_channel.h"
+#include "sbase/SBase2.h"
+#include "sbase/base_walker.h"
 #include "sbase/engine_timing.h"
+#include "sbase/line_reader.h"
+#include "sbase/log_channel.h"
 
 namespace {
 
@@ -54,11 +53,20 @@ UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size, std::string& 
   return UniqueFd();
 }
 
-std::string_view NextLine(LineReader& lines) {
-  std::string_view line = lines.Next();
-  ++LineNo;
-  return line;
-}
+// The load's lines, each counted in LineNo as it is read: a failure names the last line read.
+class CountedLines {
+ public:
+  explicit CountedLines(LineReader& lines) : lines_(lines) {}
+  std::string_view Next() {
+    const std::string_view line = lines_.Next();
+    ++LineNo;
+    return line;
+  }
+  bool Missing(std::string_view line) const { return lines_.Missing(line); }
+
+ private:
+  LineReader& lines_;
+};
 
 struct LoadFailure {
   int Code = 0;
@@ -72,175 +80,164 @@ struct LoadFailure {
   }
 };
 
-// One key line with a whole-number value. Fails with keyCode (detail: the base's name) when
-// the key is missing, with valueCode (detail: the value's text) when the value is not a whole
-// number.
-bool ReadKeyValue(LineReader& lines, std::string_view key, int keyCode, int valueCode,
-                  const std::string& baseFN, std::int32_t& value, std::string_view& text,
-                  LoadFailure& failure) {
-  const std::string_view line = NextLine(lines);
-  if (!HasBaseKey(line, key)) {
-    failure.Set(keyCode, baseFN);
-    return false;
+// The code of each fault the walk finds; a missing key is detailed with the base's name, a bad
+// value with its text.
+int FaultCode(BaseFault::Kind what) {
+  switch (what) {
+    case BaseFault::Empty: return ecEmptyFile;
+    case BaseFault::NoCategoriesKey: return ecNoCategoriesTag;
+    case BaseFault::BadCategories: return ecBadCategories;
+    case BaseFault::NoNameKey: return ecNoCatNameTag;
+    case BaseFault::NoLastIdKey: return ecNoLastIDTag;
+    case BaseFault::BadLastId: return ecBadLastID;
+    case BaseFault::NoColsKey: return ecNoColsTag;
+    case BaseFault::BadCols: return ecBadCols;
+    case BaseFault::NoRowsKey: return ecNoRowsTag;
+    case BaseFault::BadRows: return ecBadRows;
+    case BaseFault::BadRowId: return ecBadRowID;
   }
-  text = line.substr(key.size());
-  const auto number = ParseWholeNumber(text);
-  if (!number) {
-    failure.Set(valueCode, std::string(text));
-    return false;
-  }
-  value = *number;
-  return true;
+  return ecEmptyFile;
 }
 
-// Lines each category needs at the least: its four key lines and the ID cell of its header row.
-constexpr std::uint64_t MinCategoryLines = 5;
-
-// The lines still to come hold at least one byte each, so the bytes left bound their number.
-bool FileCanHold(const LineReader& lines, std::uint64_t neededLines) {
-  return neededLines <= lines.BytesLeft();
+bool DetailIsBaseName(BaseFault::Kind what) {
+  return what == BaseFault::Empty || what == BaseFault::NoCategoriesKey ||
+         what == BaseFault::BadCategories || what == BaseFault::NoNameKey ||
+         what == BaseFault::NoLastIdKey || what == BaseFault::NoColsKey ||
+         what == BaseFault::NoRowsKey;
 }
 
 // A cell of the grid: over the old cell where the column reaches that far, else appended (rows
-// are read in order, so an appended cell is always the next one).
-void StoreCell(CellColumn& column, std::size_t row, std::string_view cell) {
+// are read in order, so an appended cell is always the next one). Once per cell of a load:
+// kept inline in the walk whatever the compiler would weigh.
+[[gnu::always_inline]] inline void StoreCell(CellColumn& column, std::size_t row,
+                                             std::string_view cell) {
   if (row < column.size()) column[row] = Cell(cell.data());
   else column.emplace_back(cell.data());
 }
 
-// One category; later categories follow it in the file.
-bool ReadCategory(LineReader& lines, CatDataRec& cat, std::uint64_t later, const std::string& baseFN,
-                  LoadFailure& failure) {
-  constexpr std::string_view NameKey = "NAME=";
-  std::string_view line = NextLine(lines);
-  if (!HasBaseKey(line, NameKey)) {
-    failure.Set(ecNoCatNameTag, baseFN);
-    return false;
-  }
-  // Kept aside: the reader's next lines may reuse the bytes the view points at.
-  std::string name(line.substr(NameKey.size()));
-  std::int32_t lastID = 0, cols = 0, rows = 0;
-  std::string_view text;
-  if (!ReadKeyValue(lines, "LASTID=", ecNoLastIDTag, ecBadLastID, baseFN, lastID, text, failure)) return false;
-  // Negative counts, and counts the rest of the file cannot hold, are refused before anything
-  // is allocated for them: the header row needs its line per column, every row but the file's
-  // very last all its lines (the last one at least its ID), every later category its key lines.
-  if (!ReadKeyValue(lines, "COLS=", ecNoColsTag, ecBadCols, baseFN, cols, text, failure)) return false;
-  if (cols < 0 || !FileCanHold(lines, static_cast<std::uint64_t>(cols))) {
-    failure.Set(ecBadCols, std::string(text));
-    return false;
-  }
-  const std::string colsText(text);
-  const std::int64_t colsLine = LineNo;
-  if (!ReadKeyValue(lines, "ROWS=", ecNoRowsTag, ecBadRows, baseFN, rows, text, failure)) return false;
-  // The file's very last row may lack cells, as a file cut there always loaded. When that row
-  // is the header row it may lack only its last cell: every column costs memory of its own, so
-  // a count of columns stays bounded by the lines that are there.
-  const bool headerIsLastRow = later == 0 && rows == 0;
-  const std::uint64_t laterLines = later * MinCategoryLines;
-  const auto colCount64 = static_cast<std::uint64_t>(cols) + 1;
-  if (rows >= 0 && !headerIsLastRow && !FileCanHold(lines, colCount64 + laterLines)) {
-    LineNo = colsLine;
-    failure.Set(ecBadCols, colsText);
-    return false;
-  }
-  const auto rows64 = static_cast<std::uint64_t>(rows);
-  if (rows < 0 || (rows >= 1 && !FileCanHold(lines, later > 0 ? colCount64 * (rows64 + 1) + laterLines
-                                                               : colCount64 * rows64 + 1))) {
-    failure.Set(ecBadRows, std::string(text));
+// The walk's steps for a load: the cells go into the handle in place, each referring to its
+// bytes in the store's block; the handle keeps whatever was loaded before a failure. Counts the
+// rest of the file cannot hold are refused before anything is allocated for them.
+class LoadSteps {
+ public:
+  LoadSteps(const LineReader& lines, TBaseRec& base, LoadFailure& failure)
+      : lines_(lines), base_(base), failure_(failure) {}
+
+  bool Fail(const BaseFault& fault) {
+    failure_.Set(FaultCode(fault.What),
+                 DetailIsBaseName(fault.What) ? base_.BaseFN : std::string(fault.Text));
+    // An old grid keeps its size, the rest of its cells as they were; a fresh one keeps the
+    // cells read.
+    if (fault.What == BaseFault::BadRowId && !fresh_)
+      for (auto& column : cat_->Cells) column.resize(rowCount_);
     return false;
   }
 
-  cat.IdIndex.Clear();
-  cat.CatName = std::move(name);
-  cat.LastID = lastID;
-  cat.Cols = cols;
-  cat.Rows = rows;
-  const std::size_t colCount = static_cast<std::size_t>(cols) + 1;
-  const std::size_t rowCount = static_cast<std::size_t>(rows) + 1;
-  failure.CellsStored = true;
-  // A fresh grid is filled as the lines come; an old one keeps each cell until it is
-  // overwritten (what a load that fails half-way leaves). Columns and rows beyond the new
-  // counts go.
-  const bool fresh = std::all_of(cat.Cells.begin(), cat.Cells.end(),
-                                 [](const CellColumn& column) { return column.empty(); });
-  if (cat.Cells.size() > colCount) cat.Cells.resize(colCount);
-  for (auto& column : cat.Cells)
-    if (column.size() > rowCount) column.resize(rowCount);
+  bool Categories(std::int32_t count) {
+    if (!FileCanHold(static_cast<std::uint64_t>(count) * MinCategoryLines))
+      return Fail({BaseFault::BadCategories, {}});
+    base_.Categories = count;  // with none, CatData stays as it was; nothing looks at it
+    return true;
+  }
 
-  // The header row. A column is made only once its line is there, so a count of columns that
-  // the file does not hold costs nothing before it is refused.
-  for (std::size_t c = 0; c < colCount; ++c) {
-    if (lines.Empty() && !(headerIsLastRow && c + 1 == colCount)) {
-      LineNo = colsLine;
-      failure.Set(ecBadCols, colsText);
-      return false;
-    }
-    const std::string_view cell = NextLine(lines);
-    if (c == cat.Cells.size()) {
+  // Grown a category at a time, as their lines come: elements already there keep their
+  // content until they are overwritten.
+  void StartCategory(std::int32_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (base_.CatData.size() <= at) base_.CatData.resize(at + 1);
+    cat_ = &base_.CatData[at];
+  }
+
+  bool Cols(const CategoryHead& head, std::string_view text) {
+    // The header row needs its line per column.
+    if (!FileCanHold(static_cast<std::uint64_t>(head.Cols))) return Fail({BaseFault::BadCols, text});
+    colsText_.assign(text);
+    colsLine_ = LineNo;
+    return true;
+  }
+
+  // Every row but the file's very last needs all its lines (the last one at least its ID),
+  // every later category its key lines. The file's very last row may lack cells, as a file cut
+  // there always loaded. When that row is the header row it may lack only its last cell: every
+  // column costs memory of its own, so a count of columns stays bounded by the lines there.
+  bool Head(const CategoryHead& head, std::string_view rowsText) {
+    const auto later = static_cast<std::uint64_t>(base_.Categories - head.Index);
+    headerIsLastRow_ = later == 0 && head.Rows == 0;
+    const std::uint64_t laterLines = later * MinCategoryLines;
+    const auto colCount64 = static_cast<std::uint64_t>(head.Cols) + 1;
+    if (!headerIsLastRow_ && !FileCanHold(colCount64 + laterLines)) return FailCols();
+    const auto rows64 = static_cast<std::uint64_t>(head.Rows);
+    if (head.Rows >= 1 && !FileCanHold(later > 0 ? colCount64 * (rows64 + 1) + laterLines
+                                                 : colCount64 * rows64 + 1))
+      return Fail({BaseFault::BadRows, rowsText});
+
+    CatDataRec& cat = *cat_;
+    cat.IdIndex.Clear();
+    cat.CatName = head.Name;
+    cat.LastID = head.LastId;
+    cat.Cols = head.Cols;
+    cat.Rows = head.Rows;
+    colCount_ = static_cast<std::size_t>(head.Cols) + 1;
+    rowCount_ = static_cast<std::size_t>(head.Rows) + 1;
+    failure_.CellsStored = true;
+    // A fresh grid is filled as the lines come; an old one keeps each cell until it is
+    // overwritten (what a load that fails half-way leaves). Columns and rows beyond the new
+    // counts go.
+    fresh_ = std::all_of(cat.Cells.begin(), cat.Cells.end(),
+                         [](const CellColumn& column) { return column.empty(); });
+    if (cat.Cells.size() > colCount_) cat.Cells.resize(colCount_);
+    for (auto& column : cat.Cells)
+      if (column.size() > rowCount_) column.resize(rowCount_);
+    return true;
+  }
+
+  // A column is made only once its line is there, so a count of columns that the file does
+  // not hold costs nothing before it is refused.
+  bool HeaderCell(std::size_t col, std::string_view cell, bool present) {
+    if (!present && !(headerIsLastRow_ && col + 1 == colCount_)) return FailCols();
+    if (col == cat_->Cells.size()) {
       // Reserved, not touched: memory is taken only as the rows come.
-      cat.Cells.emplace_back().reserve(rowCount);
+      cat_->Cells.emplace_back().reserve(rowCount_);
     }
-    StoreCell(cat.Cells[c], 0, cell);
+    StoreCell(cat_->Cells[col], 0, cell);
+    return true;
   }
-  for (std::size_t r = 1; r < rowCount; ++r) {
-    for (std::size_t c = 0; c < colCount; ++c) {
-      const std::string_view cell = NextLine(lines);
-      StoreCell(cat.Cells[c], r, cell);
-      if (c == 0 && !ParseWholeNumber(cell)) {
-        failure.Set(ecBadRowID, std::string(cell));
-        // An old grid keeps its size, the rest of its cells as they were; a fresh one keeps
-        // the cells read.
-        if (!fresh)
-          for (auto& column : cat.Cells) column.resize(rowCount);
-        return false;
-      }
-    }
+
+  [[gnu::always_inline]] void Cell(std::size_t row, std::size_t col, std::string_view cell) {
+    StoreCell(cat_->Cells[col], row, cell);
   }
-  return true;
-}
+
+ private:
+  // The lines still to come hold at least one byte each, so the bytes left bound their number.
+  bool FileCanHold(std::uint64_t neededLines) const { return neededLines <= lines_.BytesLeft(); }
+
+  // A count of columns found too large only later is reported on its own line.
+  bool FailCols() {
+    LineNo = colsLine_;
+    failure_.Set(ecBadCols, colsText_);
+    return false;
+  }
+
+  const LineReader& lines_;
+  TBaseRec& base_;
+  LoadFailure& failure_;
+  CatDataRec* cat_ = nullptr;
+  std::string colsText_;
+  std::int64_t colsLine_ = 0;
+  bool headerIsLastRow_ = false;
+  bool fresh_ = false;
+  std::size_t colCount_ = 0, rowCount_ = 0;
+};
 
 // The first line after the last category that holds more than line ends, counted from the
 // last line read; 0 when the rest is line ends, up to a 0x1A that ends the file.
 std::int64_t FirstLineAfterCategories(LineReader& lines) {
   std::int64_t lineNo = LineNo;
-  while (!lines.Empty()) {
+  for (std::string_view line = lines.Next(); !lines.Missing(line); line = lines.Next()) {
     ++lineNo;
-    if (!lines.Next().empty()) return lineNo;
+    if (!line.empty()) return lineNo;
   }
   return lines.BytesAfterEndMark() ? lineNo + 1 : 0;
-}
-
-// Parses the file's lines into the handle; the handle keeps whatever was loaded before a failure.
-bool ParseBase(LineReader& lines, TBaseRec& Base, LoadFailure& failure) {
-  LineNo = 0;
-  std::string_view first = NextLine(lines);
-  // A UTF-8 byte-order mark; any other leading bytes belong to the line.
-  if (first.starts_with("\xEF\xBB\xBF")) first.remove_prefix(3);
-  constexpr std::string_view CategoriesKey = "CATEGORIES=";
-  if (!HasBaseKey(first, CategoriesKey)) {
-    failure.Set(ecNoCategoriesTag, Base.BaseFN);
-    return false;
-  }
-  const auto count = ParseWholeNumber(first.substr(CategoriesKey.size()));
-  if (!count || *count < 0 ||
-      !FileCanHold(lines, static_cast<std::uint64_t>(*count) * MinCategoryLines)) {
-    failure.Set(ecBadCategories, Base.BaseFN);
-    return false;
-  }
-  Base.Categories = *count;
-  if (Base.Categories == 0) return true;  // CatData stays as it was; nothing looks at it
-
-  // Grown a category at a time, as their lines come: elements already there keep their
-  // content until they are overwritten.
-  for (std::int32_t i = 1; i <= Base.Categories; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    if (Base.CatData.size() <= at) Base.CatData.resize(at + 1);
-    if (!ReadCategory(lines, Base.CatData[at], static_cast<std::uint64_t>(Base.Categories - i),
-                      Base.BaseFN, failure))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -286,10 +283,15 @@ bool ReadBase(TBaseRec& Base) {
   try {
     LineReader lines(file.Get(), size, Base.Store, OpName, Base.BaseFN);
     Base.LinesAfterLastCategory = 0;
-    if (lines.Empty())
+    // An empty file leaves LineNo as it was: no line was read.
+    if (lines.Empty()) {
       failure.Set(ecEmptyFile, Base.BaseFN);
-    else if (ParseBase(lines, Base, failure))
-      Base.LinesAfterLastCategory = FirstLineAfterCategories(lines);
+    } else {
+      LineNo = 0;
+      CountedLines counted(lines);
+      LoadSteps steps(lines, Base, failure);
+      if (WalkBase(counted, steps)) Base.LinesAfterLastCategory = FirstLineAfterCategories(lines);
+    }
     if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
   } catch (...) {
     if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());

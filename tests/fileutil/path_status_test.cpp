@@ -95,6 +95,17 @@ TEST(CurDirPath, CurrentFolderWithOneTrailingSlash) {
   EXPECT_EQ(path, "/");
 }
 
+TEST(CurDirPath, AWorkingFolderThatIsGoneGivesAnEmptyPath) {
+  TempDir dir;
+  const std::string gone = dir.Path() + "/gone";
+  ASSERT_TRUE(std::filesystem::create_directory(gone));
+  const ScopedWorkingFolder inside(gone);
+  ASSERT_TRUE(std::filesystem::remove(gone));
+  std::string path = "stale";
+  CurDirPath(path);
+  EXPECT_EQ(path, "");
+}
+
 TEST(PathStat, WritableFolderIsZeroAndLeftUnchanged) {
   TempDir dir;
   WriteFileBytes(dir / "0", "");
