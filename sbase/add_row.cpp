@@ -4,6 +4,7 @@
 
 #include "fileutil/whole_number.h"
 #include "sbase/log_channel.h"
+#include "sbase/change_checks.h"
 #include "sbase/save_sequence.h"
 
 namespace {

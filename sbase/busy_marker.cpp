@@ -13,8 +13,10 @@
 
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/path_names.h"
+#include "sbase/base_files.h"
+#include "sbase/engine_timing.h"
 #include "sbase/log_channel.h"
-#include "sbase/save_sequence.h"
 
 namespace {
 
@@ -89,13 +91,39 @@ std::string MarkerComputer(int fd, const std::string& marker) {
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
+// Deletes (when it still names the held file) and closes the marker the handle holds, reporting
+// and raising nothing: the caller is already leaving with an exception.
+void ReleaseQuietly(TBaseRec& Base) noexcept {
+  if (!Base.BusyFile.Valid()) return;
+  try {
+    UnlinkHeldMarker(Base, BusyMarkerName(Base.BaseFN));
+  } catch (...) {
+  }
+  Base.BusyFile.Reset();
+}
+
 }  // namespace
 
-std::string BusyMarkerName(const TBaseRec& Base) { return Base.BaseFN + "_BUSY"; }
+BusyMarkerGuard::BusyMarkerGuard(TBaseRec& Base, std::string FuncName)
+    : base_(Base), funcName_(std::move(FuncName)) {}
+
+BusyMarkerGuard::~BusyMarkerGuard() {
+  if (held_) ReleaseQuietly(base_);
+}
+
+bool BusyMarkerGuard::Take() {
+  held_ = SetBaseBusy(base_, funcName_);
+  return held_;
+}
+
+void BusyMarkerGuard::Release() {
+  held_ = false;
+  UnSetBaseBusy(base_, funcName_);
+}
 
 bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   if (Base.NoBusyMarker) return true;
-  const std::string marker = BusyMarkerName(Base);
+  const std::string marker = BusyMarkerName(Base.BaseFN);
   std::string reason;
   for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
     struct stat st {};
@@ -130,7 +158,7 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
 
 bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   if (Base.NoBusyMarker) return true;
-  const std::string marker = BusyMarkerName(Base);
+  const std::string marker = BusyMarkerName(Base.BaseFN);
   if (!Base.BusyFile.Valid()) {
     // Nothing of ours to release: clear a stale marker, never a live one.
     DeleteIfStale(marker);
@@ -147,17 +175,8 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   return true;
 }
 
-void ReleaseBusyMarkerQuietly(TBaseRec& Base) noexcept {
-  if (!Base.BusyFile.Valid()) return;
-  try {
-    UnlinkHeldMarker(Base, BusyMarkerName(Base));
-  } catch (...) {
-  }
-  Base.BusyFile.Reset();
-}
-
 MarkerInfo BusyMarkerState(const TBaseRec& Base) {
-  const std::string marker = BusyMarkerName(Base);
+  const std::string marker = BusyMarkerName(Base.BaseFN);
   UniqueFd fd(::open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) {
     if (errno == ENOENT) return {};

@@ -1,4 +1,4 @@
-// The engine's unit-wide switches and variables, and the set-up of a handle.
+// The engine's unit-wide switches and variables, and the set-up and state of a handle.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "SBase2.h"
+#include "sbase/base_files.h"
 #include "sbase/engine_timing.h"
 
 bool ConsoleEcho = true;
@@ -22,6 +23,7 @@ void RetryPauseOf500ms() { std::this_thread::sleep_for(std::chrono::milliseconds
 RetryTiming EngineTiming{RetryPauseOf500ms, std::chrono::seconds(30)};
 
 std::string LastErrorText;
+FailureRecord LastFailure;
 std::int64_t LineNo = 0;
 std::string TempFN;
 
@@ -69,7 +71,7 @@ std::string ResolveBaseName(const std::string& FileName) {
 
 void InitBase(TBaseRec& Base, const std::string& FileName) {
   Base.BaseFN = ResolveBaseName(FileName);
-  Base.LogFN = Base.BaseFN + "_base.log";
+  Base.LogFN = LogName(Base.BaseFN);
   Base.Loaded = false;
   Base.NeverLoaded = true;
   Base.Opening = false;
@@ -77,3 +79,5 @@ void InitBase(TBaseRec& Base, const std::string& FileName) {
   Base.NoBusyMarker = false;
   // Categories and CatData stay as they are: a reload overwrites them in place.
 }
+
+bool InBatch(const TBaseRec& Base) { return Base.Batch != nullptr; }

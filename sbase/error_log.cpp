@@ -16,9 +16,9 @@
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/regional.h"
-#include "sbase/batch.h"
+#include "fileutil/path_names.h"
+#include "sbase/base_files.h"
 #include "sbase/log_channel.h"
-#include "sbase/save_sequence.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
 std::string ComposeLinePrefix() { return StampText(LocalNow()) + " " + ComputerName() + " - "; }
 
 void AppendLinePrefix(std::string& out, const TBaseRec& Base) {
-  if (BatchLog* log = BatchLogOf(Base)) out.append(log->LinePrefix());
+  if (BatchLog* log = Base.LogSink) out.append(log->LinePrefix());
   else out.append(ComposeLinePrefix());
 }
 
@@ -109,13 +109,8 @@ UniqueFd OpenLog(const std::string& LogFN) {
     if (!fd.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
     return fd;
   }
-  const std::string fileName = FileNamePart(LogFN);
-  const std::string folder = LogFN.substr(0, LogFN.size() - fileName.size());
-  ConsoleLine(folder);
-  std::string fallback = folder;
-  if (!fallback.empty() && fallback.back() != '/') fallback += '/';
-  fallback += ComputerName() + "_" + fileName;
-  return OpenOrReport(fallback);
+  ConsoleLine(FolderPart(LogFN));
+  return OpenOrReport(FallbackLogName(LogFN, ComputerName()));
 }
 
 // Whole lines to an open log; false when they could not all be written.
@@ -150,10 +145,32 @@ std::string& ScratchLine() {
   return line;
 }
 
+// A line composed by Compose(std::string& line), which appends it: straight into the batch log's
+// block when it goes there alone, else to the console and the log as the switches say.
+template <class Compose>
+void EmitComposed(const TBaseRec& Base, Compose&& compose) {
+  if (BatchLog* log = LogOnlySink(Base)) {
+    compose(log->Block());
+    log->EndLine();
+    return;
+  }
+  std::string& line = ScratchLine();
+  compose(line);
+  EchoLine(Base, line);
+}
+
 }  // namespace
 
-BatchLog* LogOnlyBatch(const TBaseRec& Base) {
-  return !ConsoleEcho && LogToFile ? BatchLogOf(Base) : nullptr;
+BatchLog* LogOnlySink(const TBaseRec& Base) {
+  return !ConsoleEcho && LogToFile ? Base.LogSink : nullptr;
+}
+
+std::string FailureLine(const FailureRecord& Failure) {
+  if (Failure.Operation.empty() && Failure.Code == 0) return "";
+  std::string text = Failure.Operation + ": " + Failure.Message;
+  if (!Failure.Detail.empty()) text += " (" + Failure.Detail + ")";
+  if (!Failure.Reason.empty()) text += ": " + Failure.Reason;
+  return text;
 }
 
 void ConsoleLine(std::string_view Line) {
@@ -240,12 +257,10 @@ void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Co
 
 void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
                         const std::string& Detail, const std::string& Reason) {
-  std::string text = FuncName + ": " + ErrorMessage(Code);
-  if (!Detail.empty()) text += " (" + Detail + ")";
-  if (!Reason.empty()) text += ": " + Reason;
+  LastFailure = {FuncName, Code, ErrorMessage(Code), Detail, Reason};
   std::string line;
   AppendLinePrefix(line, Base);
-  line += text;
+  line += FailureLine(LastFailure);
   LastErrorText = line;
   if (ConsoleEcho) ConsoleLine(line);
   // Busy and marker errors never reach the log; a load's own errors only when asked for.
@@ -262,22 +277,14 @@ void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& Fu
     std::exit(0);
   }
   if (!ConsoleEcho && !LogToFile) return;
-  const auto compose = [&](std::string& line, const std::string& prefix) {
-    line.append(prefix).append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ").append(Text);
-  };
-  if (BatchLog* log = LogOnlyBatch(Base)) {
-    compose(log->Block(), log->LinePrefix());
-    log->EndLine();
-    return;
-  }
-  std::string& line = ScratchLine();
-  AppendLinePrefix(line, Base);
-  compose(line, "");
-  EchoLine(Base, line);
+  EmitComposed(Base, [&](std::string& line) {
+    AppendLinePrefix(line, Base);
+    line.append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ").append(Text);
+  });
 }
 
 void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
-  if (BatchLog* log = BatchLogOf(Base)) {
+  if (BatchLog* log = Base.LogSink) {
     log->Append(Line);
     return;
   }
@@ -300,14 +307,7 @@ void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value
     line.append(head, static_cast<std::size_t>(end - head));
     AppendSourceText(line, Value);
   };
-  if (BatchLog* log = LogOnlyBatch(Base)) {
-    compose(log->Block());
-    log->EndLine();
-    return;
-  }
-  std::string& line = ScratchLine();
-  compose(line);
-  EchoLine(Base, line);
+  EmitComposed(Base, compose);
 }
 
 void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old,
@@ -321,12 +321,5 @@ void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old
     line.append(" / NEW=");
     AppendSourceText(line, New);
   };
-  if (BatchLog* log = LogOnlyBatch(Base)) {
-    compose(log->Block());
-    log->EndLine();
-    return;
-  }
-  std::string& line = ScratchLine();
-  compose(line);
-  EchoLine(Base, line);
+  EmitComposed(Base, compose);
 }

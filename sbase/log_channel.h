@@ -46,16 +46,16 @@ class BatchLog {
 void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
                         const std::string& Detail, const std::string& Reason);
 
-// The batch's log when a line goes there alone (a batch, the log on, no console echo): the line
-// is then composed straight into the log's block. nullptr otherwise.
-BatchLog* LogOnlyBatch(const TBaseRec& Base);
+// The handle's log sink when a line goes there alone (a batch, the log on, no console echo): the
+// line is then composed straight into the log's block. nullptr otherwise.
+BatchLog* LogOnlySink(const TBaseRec& Base);
 
 // FunctionLog (State 1 or 2) with its text composed by Compose(std::string& out), which appends
 // it: straight into the batch log's block when the line goes there alone.
 template <class Compose>
 void FunctionLogComposed(const TBaseRec& Base, std::uint8_t State, const std::string& FuncName,
                          Compose&& Text) {
-  if (BatchLog* log = LogOnlyBatch(Base); log && (State == 1 || State == 2)) {
+  if (BatchLog* log = LogOnlySink(Base); log && (State == 1 || State == 2)) {
     std::string& out = log->Block();
     out.append(log->LinePrefix()).append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ");
     Text(out);

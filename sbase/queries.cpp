@@ -20,6 +20,14 @@ const CatDataRec* FindCategory(const TBaseRec& Base, const std::string& CatName)
   return CategoryAt(Base, GetCatIndex(Base, CatName));
 }
 
+// The category, or nullptr after reporting it missing under FuncName.
+const CatDataRec* FindCategoryOrReport(const TBaseRec& Base, const char* FuncName,
+                                       const std::string& CatName) {
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  if (!cat) ErrorLog(Base, FuncName, ecCatNotFound, CatName);
+  return cat;
+}
+
 // The cell, or nullptr when the column or row lies outside the grid.
 const Cell* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
   if (col < 0 || row < 0 || col > cat.Cols || row > cat.Rows) return nullptr;
@@ -66,21 +74,13 @@ std::int32_t GetRowIndex(const TBaseRec& Base, const std::string& CatName, std::
 }
 
 std::int32_t GetColCount(const TBaseRec& Base, const std::string& CatName) {
-  const CatDataRec* cat = FindCategory(Base, CatName);
-  if (!cat) {
-    ErrorLog(Base, "GetColCount", ecCatNotFound, CatName);
-    return -1;
-  }
-  return cat->Cols;
+  const CatDataRec* cat = FindCategoryOrReport(Base, "GetColCount", CatName);
+  return cat ? cat->Cols : -1;
 }
 
 std::int32_t GetRowCount(const TBaseRec& Base, const std::string& CatName) {
-  const CatDataRec* cat = FindCategory(Base, CatName);
-  if (!cat) {
-    ErrorLog(Base, "GetRowCount", ecCatNotFound, CatName);
-    return -1;
-  }
-  return cat->Rows;
+  const CatDataRec* cat = FindCategoryOrReport(Base, "GetRowCount", CatName);
+  return cat ? cat->Rows : -1;
 }
 
 std::string GetValueByPos(const TBaseRec& Base, const std::string& CatName, std::int32_t ColNum,
@@ -115,11 +115,8 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
     ErrorLog(Base, "GetRow", ecNoCategories, "");
     return false;
   }
-  const CatDataRec* cat = FindCategory(Base, CatName);
-  if (!cat) {
-    ErrorLog(Base, "GetRow", ecCatNotFound, CatName);
-    return false;
-  }
+  const CatDataRec* cat = FindCategoryOrReport(Base, "GetRow", CatName);
+  if (!cat) return false;
   const std::int32_t row = FindRow(*cat, RowID);
   if (row == -1) {
     ErrorLog(Base, "GetRow", ecRowNotFound, std::to_string(RowID));

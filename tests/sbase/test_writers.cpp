@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "sbase/save_sequence.h"
+#include "sbase/change_checks.h"
 #include "tests/common/scoped_working_folder.h"
 #include "writer_support.h"
 

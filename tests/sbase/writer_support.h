@@ -61,11 +61,7 @@ inline std::vector<std::string> LogLines(const std::string& path) {
 }
 
 // The last error without its stamp and computer name.
-inline std::string LastError() {
-  const std::string origin = std::string(" ") + TestComputer + " - ";
-  const auto at = LastErrorText.find(origin);
-  return at == std::string::npos ? LastErrorText : LastErrorText.substr(at + origin.size());
-}
+inline std::string LastError() { return FailureLine(LastFailure); }
 
 // A test with a base B in its folder and the temporary folder under it (APPDATA); the
 // variables and the utilities' switch are put back afterwards for tests that share the process.
