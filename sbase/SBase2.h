@@ -28,7 +28,7 @@ struct CatDataRec {
 
 // The state of a batch on a handle (save_sequence.cpp); only the engine looks inside.
 struct BatchState;
-// The log of a batch, which takes its lines in large blocks (log_channel.h).
+// The log of a batch, which takes its lines in large blocks (error_log.h).
 class BatchLog;
 struct BatchStateDeleter {
   void operator()(BatchState* State) const;

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "fileutil/whole_number.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
 #include "sbase/change_checks.h"
 #include "sbase/save_sequence.h"
 

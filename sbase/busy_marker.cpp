@@ -16,7 +16,7 @@
 #include "fileutil/path_names.h"
 #include "sbase/base_files.h"
 #include "sbase/engine_timing.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
 
 namespace {
 

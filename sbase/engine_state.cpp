@@ -2,13 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "SBase2.h"
 #include "sbase/base_files.h"
-#include "sbase/engine_timing.h"
 
 bool ConsoleEcho = true;
 bool LogToFile = true;
@@ -16,11 +13,6 @@ bool TraceGetValue = false;
 bool LogReadBase = false;
 bool UseRowDataID = false;
 ConsoleStream ConsoleTarget = ConsoleStream::StdOut;
-
-void RetryPauseOf500ms() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
-
-// A stopped or stuck save must not block every other save of a base of that file name for ever.
-RetryTiming EngineTiming{RetryPauseOf500ms, std::chrono::seconds(30)};
 
 std::string LastErrorText;
 FailureRecord LastFailure;

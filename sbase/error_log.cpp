@@ -18,7 +18,7 @@
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
 #include "sbase/base_files.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
 
 namespace {
 

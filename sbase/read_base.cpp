@@ -15,7 +15,7 @@
 #include "fileutil/io_error.h"
 #include "fileutil/whole_number.h"
 #include "line_reader.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
 #include "sbase/engine_timing.h"
 
 namespace {

@@ -79,7 +79,7 @@
 #include "sbase/base_writer.h"
 #include "sbase/busy_marker.h"
 #include "sbase/engine_timing.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
 
 // The state of a batch on a handle, from BeginBatch to EndBatch or CancelBatch.
 struct BatchState {
@@ -274,6 +274,13 @@ std::string ChangesText(const TBaseRec& Base) {
   return BatchText(Base) + " CHANGES=[" + std::to_string(Base.Batch->Changes) + "]";
 }
 
+// Reports "No batch begun!" under OpName when the handle holds no batch.
+bool RefusedOutsideBatch(const TBaseRec& Base, const char* OpName) {
+  if (InBatch(Base)) return false;
+  ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
+  return true;
+}
+
 // The batch's state on the handle, its log the handle's log sink.
 void AttachBatch(TBaseRec& Base, std::unique_ptr<BatchState, BatchStateDeleter> State) {
   Base.Batch = std::move(State);
@@ -385,10 +392,7 @@ bool StartBatch(TBaseRec& Base, BatchStart Start) {
 
 bool EndBatch(TBaseRec& Base) {
   constexpr const char* OpName = "EndBatch";
-  if (!InBatch(Base)) {
-    ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
-    return false;
-  }
+  if (RefusedOutsideBatch(Base, OpName)) return false;
   BusyMarkerGuard marker(Base, OpName);
   marker.Adopt();
   bool saved = true;
@@ -407,10 +411,7 @@ bool EndBatch(TBaseRec& Base) {
 
 void CancelBatch(TBaseRec& Base) {
   constexpr const char* OpName = "CancelBatch";
-  if (!InBatch(Base)) {
-    ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
-    return;
-  }
+  if (RefusedOutsideBatch(Base, OpName)) return;
   BusyMarkerGuard marker(Base, OpName);
   marker.Adopt();
   const bool started = Base.Batch->Started;

@@ -1,8 +1,9 @@
 #pragma once
 // Inside the engine: where its log lines go. Outside a batch every line is appended to the log
 // with an open-append-close of its own, so that the lines of several processes and computers
-// sharing the base stay whole. Inside a batch the log stays open and takes whole lines in
-// large blocks; the stamp and the computer's name are composed once a second.
+// sharing the base stay whole. Inside a batch (the handle's LogSink) the log stays open and
+// takes whole lines in large blocks; the stamp and the computer's name are composed once a
+// second.
 #include <cstdint>
 #include <ctime>
 #include <string>
