@@ -25,13 +25,13 @@ namespace {
 constexpr int MaxLinkHops = 40;
 
 // The target of a symbolic link, as stored in it; nothing when path is not a link.
-std::optional<std::string> LinkTarget(const std::string& path) {
+std::optional<std::string> LinkTarget(const std::string& Path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
   // st_size is the target's length, but it may change or read 0: grow until it fits.
   std::string target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t n = ::readlink(Path.c_str(), target.data(), target.size());
     if (n < 0) return std::nullopt;
     if (static_cast<std::size_t>(n) < target.size()) {
       target.resize(static_cast<std::size_t>(n));

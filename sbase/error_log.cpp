@@ -70,33 +70,33 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
 // "stamp computer - "
 std::string ComposeLinePrefix() { return StampText(LocalNow()) + " " + ComputerName() + " - "; }
 
-void AppendLinePrefix(std::string& out, const TBaseRec& Base) {
-  if (BatchLog* log = Base.LogSink) out.append(log->LinePrefix());
-  else out.append(ComposeLinePrefix());
+void AppendLinePrefix(std::string& Out, const TBaseRec& Base) {
+  if (BatchLog* log = Base.LogSink) Out.append(log->LinePrefix());
+  else Out.append(ComposeLinePrefix());
 }
 
-// Something stands at path, a link (even a dangling one) included.
-bool NameTaken(const std::string& path) {
+// Something stands at Path, a link (even a dangling one) included.
+bool NameTaken(const std::string& Path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::lstat(Path.c_str(), &st) == 0;
 }
 
 // Appends to an existing file, or creates a missing one; -1 when neither works.
-int OpenForAppend(const std::string& path, bool create) {
+int OpenForAppend(const std::string& Path, bool Create) {
   // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
   // waiting for a reader. A link is never followed: a planted one would take the lines (and
   // create its target) wherever it leads.
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   // Created without truncating: a file that another process made in the meantime keeps its lines.
-  if (create) flags |= O_CREAT;
-  return ::open(path.c_str(), flags, 0666);
+  if (Create) flags |= O_CREAT;
+  return ::open(Path.c_str(), flags, 0666);
 }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
-UniqueFd OpenOrReport(const std::string& path) {
-  const bool create = !NameTaken(path);
-  UniqueFd fd(OpenForAppend(path, create));
+UniqueFd OpenOrReport(const std::string& Path) {
+  const bool create = !NameTaken(Path);
+  UniqueFd fd(OpenForAppend(Path, create));
   if (!fd.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
   return fd;
 }
@@ -114,9 +114,9 @@ UniqueFd OpenLog(const std::string& LogFN) {
 }
 
 // Whole lines to an open log; false when they could not all be written.
-bool WriteLogBytes(const std::string& LogFN, UniqueFd& file, std::string_view bytes) {
+bool WriteLogBytes(const std::string& LogFN, UniqueFd& File, std::string_view Bytes) {
   try {
-    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", LogFN);
+    WriteAll(File.Get(), Bytes.data(), Bytes.size(), "LogFileWrite", LogFN);
     return true;
   } catch (const IoError&) {
     return false;
@@ -130,11 +130,11 @@ void EchoLine(const TBaseRec& Base, const std::string& Line) {
 }
 
 // Appends a value turned from UTF-8 into the source code page; plain ASCII is copied as it is.
-void AppendSourceText(std::string& out, std::string_view utf8) { AppendUtf8ToSource(out, utf8); }
+void AppendSourceText(std::string& Out, std::string_view Utf8) { AppendUtf8ToSource(Out, Utf8); }
 
-void AppendNumber(std::string& out, std::int32_t value) {
+void AppendNumber(std::string& Out, std::int32_t Value) {
   char digits[12];
-  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+  Out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, Value).ptr - digits));
 }
 
 
@@ -147,15 +147,15 @@ std::string& ScratchLine() {
 
 // A line composed by Compose(std::string& line), which appends it: straight into the batch log's
 // block when it goes there alone, else to the console and the log as the switches say.
-template <class Compose>
-void EmitComposed(const TBaseRec& Base, Compose&& compose) {
+template <class Composer>
+void EmitComposed(const TBaseRec& Base, Composer&& Compose) {
   if (BatchLog* log = LogOnlySink(Base)) {
-    compose(log->Block());
+    Compose(log->Block());
     log->EndLine();
     return;
   }
   std::string& line = ScratchLine();
-  compose(line);
+  Compose(line);
   EchoLine(Base, line);
 }
 

@@ -96,10 +96,10 @@ constexpr auto TempLockPoll = std::chrono::milliseconds(20);
 
 // The reason of a lock that could not be had (its errno in Err): the system's, unless another
 // holder kept it.
-std::string LockTempFile(int fd, int& Err) {
+std::string LockTempFile(int Fd, int& Err) {
   const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
   for (;;) {
-    if (TryLockFile(fd, LockKind::Exclusive)) return {};
+    if (TryLockFile(Fd, LockKind::Exclusive)) return {};
     Err = errno;
     if (Err != EAGAIN && Err != EACCES) return std::strerror(Err);
     if (std::chrono::steady_clock::now() >= deadline) return "held by another save";

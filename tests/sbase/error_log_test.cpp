@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
 #include "test_support.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/scoped_working_folder.h"
