@@ -410,6 +410,7 @@ int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
   TBaseRec base;
   InitBase(base, args[0]);
   LastErrorText.clear();
+  LastFailure = {};
   return Run(base, out, args[0], args[1], Args(args).subspan(2));
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "converter/dates_prices.h"
-#include "converter/engine_error_text.h"
 #include "converter/run_error.h"
 #include "converter/run_folder.h"
 #include "converter/run_prechecks.h"
@@ -26,6 +25,7 @@
 #include "fileutil/io_error.h"
 #include "fileutil/terminal.h"
 #include "fileutil/unique_fd.h"
+#include "sbase/SBase2.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ std::string AbsolutePath(const std::string& name) {
 // The engine's error, with what the checks before the work find now: a folder that cannot be
 // written (any more) named with the reason, which the engine's message does not give.
 std::string EngineFailure() {
-  std::string text = EngineErrorText();
+  std::string text = FailureLine(LastFailure);
   const auto add = [&text](void (*check)()) {
     try {
       check();

@@ -1,11 +1,11 @@
 #include "converter/tracked_calls.h"
 
-#include "converter/engine_error_text.h"
+#include "sbase/SBase2.h"
 
 namespace {
 template <typename T>
 T Count(EngineCallTally& calls, T result, bool failed) {
-  if (failed && calls.Failed++ == 0) calls.FirstFailure = EngineErrorText();
+  if (failed && calls.Failed++ == 0) calls.FirstFailure = FailureLine(LastFailure);
   return result;
 }
 }  // namespace

@@ -26,8 +26,10 @@ struct CatDataRec {
   mutable RowIdIndex IdIndex;
 };
 
-// The state of a batch on a handle (batch.cpp); only the engine looks inside.
+// The state of a batch on a handle (save_sequence.cpp); only the engine looks inside.
 struct BatchState;
+// The log of a batch, which takes its lines in large blocks (error_log.h).
+class BatchLog;
 struct BatchStateDeleter {
   void operator()(BatchState* State) const;
 };
@@ -52,6 +54,9 @@ struct TBaseRec {
   std::int64_t LinesAfterLastCategory = 0;
   // Set from BeginBatch to EndBatch or CancelBatch.
   std::unique_ptr<BatchState, BatchStateDeleter> Batch;
+  // Where the log's lines go: the batch's log while a batch holds the handle; null, each line
+  // appended to LogFN alone.
+  BatchLog* LogSink = nullptr;
 };
 
 // The numbered errors; the names stand for the texts of ErrorMessage.
@@ -105,6 +110,19 @@ enum class ConsoleStream { StdOut, StdErr };
 extern ConsoleStream ConsoleTarget;  // StdOut
 
 extern std::string LastErrorText;
+// The last failure reported, in its parts: LastErrorText is its line with the stamp and the
+// computer's name in front. Set together with LastErrorText; empty (Code 0) before any failure.
+struct FailureRecord {
+  std::string Operation;
+  std::int32_t Code = 0;
+  std::string Message;  // ErrorMessage(Code) as it was then ("Line N" included)
+  std::string Detail;
+  std::string Reason;
+};
+extern FailureRecord LastFailure;
+// "Operation: Message (Detail): Reason", the detail and reason only when they are not empty:
+// LastErrorText without its stamp and computer name. Empty for an empty record.
+std::string FailureLine(const FailureRecord& Failure);
 extern std::int64_t LineNo;
 extern std::string TempFN;
 

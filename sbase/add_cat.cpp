@@ -1,5 +1,6 @@
 // AddCat: a new category, last in the base, with numbered columns and empty rows made at once.
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
+#include "sbase/change_checks.h"
 #include "sbase/save_sequence.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <charconv>
 
 #include "fileutil/whole_number.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
+#include "sbase/change_checks.h"
 #include "sbase/save_sequence.h"
 
 namespace {
@@ -23,22 +24,22 @@ std::int32_t CheckCategory(TBaseRec& Base, const std::string& FuncName, const st
 // The tests both operations share on the row: its length for the category's columns, storable
 // values.
 bool CheckRowData(TBaseRec& Base, const std::string& FuncName, const std::string& CatName,
-                  std::int32_t cols, const TStringArray& RowData, std::size_t FirstWritten) {
-  if (RowData.size() != static_cast<std::size_t>(cols) + 1) {
-    ErrorLog(Base, FuncName, ecArrayLength, ArrayLengthDetail(CatName, RowData.size(), cols));
+                  std::int32_t Cols, const TStringArray& RowData, std::size_t FirstWritten) {
+  if (RowData.size() != static_cast<std::size_t>(Cols) + 1) {
+    ErrorLog(Base, FuncName, ecArrayLength, ArrayLengthDetail(CatName, RowData.size(), Cols));
     return false;
   }
   return !RefuseInvalidValues(Base, FuncName, CatName, RowData, FirstWritten, RowData.size() - 1);
 }
 
-void AppendNumber(std::string& out, std::int32_t value) {
+void AppendNumber(std::string& Out, std::int32_t Value) {
   char digits[12];
-  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+  Out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, Value).ptr - digits));
 }
 
 // "CAT=[" + CatName + "]"
-void AppendCatText(std::string& out, const std::string& CatName) {
-  out.append("CAT=[").append(CatName).append("]");
+void AppendCatText(std::string& Out, const std::string& CatName) {
+  Out.append("CAT=[").append(CatName).append("]");
 }
 
 // The first value above LastID that no data row uses as its ID (IDs read as integers, so "007"

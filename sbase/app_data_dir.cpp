@@ -8,8 +8,8 @@
 
 namespace {
 // An environment value, empty when the variable is unset.
-std::string EnvValue(const char* name) {
-  const char* value = std::getenv(name);
+std::string EnvValue(const char* Name) {
+  const char* value = std::getenv(Name);
   return value ? value : "";
 }
 

@@ -37,6 +37,9 @@ void BaseWriter::Flush() {
   buffer_.clear();
 }
 
+namespace {
+
+// A whole category block.
 void WriteCategory(BaseWriter& Out, const CatDataRec& Cat) {
   Out.Line("NAME=" + Cat.CatName);
   Out.Key("LASTID=", Cat.LastID);
@@ -45,6 +48,8 @@ void WriteCategory(BaseWriter& Out, const CatDataRec& Cat) {
   for (std::int32_t r = 0; r <= Cat.Rows; ++r)
     for (std::int32_t c = 0; c <= Cat.Cols; ++c) Out.Line(Cat.Cells[c][r]);
 }
+
+}  // namespace
 
 void WriteWholeBase(BaseWriter& Out, const TBaseRec& Base) {
   Out.Key("CATEGORIES=", Base.Categories);

@@ -28,7 +28,5 @@ class BaseWriter {
   std::string buffer_;
 };
 
-// A whole category block.
-void WriteCategory(BaseWriter& Out, const CatDataRec& Cat);
 // The whole base as the handle holds it.
 void WriteWholeBase(BaseWriter& Out, const TBaseRec& Base);

@@ -13,8 +13,10 @@
 
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
-#include "sbase/log_channel.h"
-#include "sbase/save_sequence.h"
+#include "fileutil/path_names.h"
+#include "sbase/base_files.h"
+#include "sbase/engine_timing.h"
+#include "sbase/error_log.h"
 
 namespace {
 
@@ -25,26 +27,26 @@ enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 // Opens without truncating (someone else may hold the file), locks, then checks that the path
 // still names the locked file: a stale-marker deleter may have unlinked it in between. A marker
 // is only ever the file itself: its lock means nothing through a link. Failed leaves its reason.
-TakeResult TakeMarker(TBaseRec& Base, const std::string& marker, std::string& reason) {
-  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Reason) {
+  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.Valid()) {
-    reason = marker + ": " + OpenFailureReason(marker, errno);
+    Reason = Marker + ": " + OpenFailureReason(Marker, errno);
     return TakeResult::Failed;
   }
   if (!TryLockFile(fd.Get(), LockKind::Exclusive)) {
     if (errno == EAGAIN || errno == EACCES) return TakeResult::HeldByOther;
-    reason = marker + ": " + std::strerror(errno);
+    Reason = Marker + ": " + std::strerror(errno);
     return TakeResult::Failed;
   }
-  if (!SameFileAsPath(fd.Get(), marker)) return TakeResult::Vanished;
+  if (!SameFileAsPath(fd.Get(), Marker)) return TakeResult::Vanished;
 
   const std::string content = ComputerName() + "\r\n";
   try {
-    if (::ftruncate(fd.Get(), 0) != 0) throw IoError("SetBaseBusy", marker, errno);
-    WriteAll(fd.Get(), content.data(), content.size(), "SetBaseBusy", marker);
+    if (::ftruncate(fd.Get(), 0) != 0) throw IoError("SetBaseBusy", Marker, errno);
+    WriteAll(fd.Get(), content.data(), content.size(), "SetBaseBusy", Marker);
   } catch (...) {
     // Still holding the lock, so this is our own file to remove.
-    ::unlink(marker.c_str());
+    ::unlink(Marker.c_str());
     throw;
   }
   Base.BusyFile = std::move(fd);
@@ -53,49 +55,75 @@ TakeResult TakeMarker(TBaseRec& Base, const std::string& marker, std::string& re
 
 // Deletes the marker only when its lock can be had, and only while the path still names the
 // file locked: the owner deletes its marker under its lock, so it cannot change under ours.
-void DeleteIfStale(const std::string& marker) {
-  UniqueFd fd(::open(marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+void DeleteIfStale(const std::string& Marker) {
+  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return;
-  if (SameFileAsPath(fd.Get(), marker)) ::unlink(marker.c_str());
+  if (SameFileAsPath(fd.Get(), Marker)) ::unlink(Marker.c_str());
 }
 
 // Deletes the held marker while its lock is still held; true when the path still names it.
-bool UnlinkHeldMarker(TBaseRec& Base, const std::string& marker) {
-  if (SameFileAsPath(Base.BusyFile.Get(), marker)) ::unlink(marker.c_str());
-  return SameFileAsPath(Base.BusyFile.Get(), marker);
+bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
+  if (SameFileAsPath(Base.BusyFile.Get(), Marker)) ::unlink(Marker.c_str());
+  return SameFileAsPath(Base.BusyFile.Get(), Marker);
 }
 
 // Whether another open file has a lock that would refuse ours: asked with F_OFD_GETLK, which
 // takes nothing, so a save starting meanwhile is not turned away by the question.
-bool LockedByOther(int fd, const std::string& marker) {
+bool LockedByOther(int Fd, const std::string& Marker) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
   lock.l_pid = 0;  // required for OFD locks
-  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) throw IoError("BusyMarkerState", marker, errno);
+  if (::fcntl(Fd, F_OFD_GETLK, &lock) != 0) throw IoError("BusyMarkerState", Marker, errno);
   return lock.l_type != F_UNLCK;
 }
 
 // The marker's one line: the computer's name, without its line end.
-std::string MarkerComputer(int fd, const std::string& marker) {
+std::string MarkerComputer(int Fd, const std::string& Marker) {
   std::string text(256, '\0');
   ssize_t n;
-  do n = ::pread(fd, text.data(), text.size(), 0);
+  do n = ::pread(Fd, text.data(), text.size(), 0);
   while (n < 0 && errno == EINTR);
-  if (n < 0) throw IoError("BusyMarkerState", marker, errno);
+  if (n < 0) throw IoError("BusyMarkerState", Marker, errno);
   text.resize(static_cast<std::size_t>(n));
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
+// Deletes (when it still names the held file) and closes the marker the handle holds, reporting
+// and raising nothing: the caller is already leaving with an exception.
+void ReleaseQuietly(TBaseRec& Base) noexcept {
+  if (!Base.BusyFile.Valid()) return;
+  try {
+    UnlinkHeldMarker(Base, BusyMarkerName(Base.BaseFN));
+  } catch (...) {
+  }
+  Base.BusyFile.Reset();
+}
+
 }  // namespace
 
-std::string BusyMarkerName(const TBaseRec& Base) { return Base.BaseFN + "_BUSY"; }
+BusyMarkerGuard::BusyMarkerGuard(TBaseRec& Base, std::string FuncName)
+    : base_(Base), funcName_(std::move(FuncName)) {}
+
+BusyMarkerGuard::~BusyMarkerGuard() {
+  if (held_) ReleaseQuietly(base_);
+}
+
+bool BusyMarkerGuard::Take() {
+  held_ = SetBaseBusy(base_, funcName_);
+  return held_;
+}
+
+void BusyMarkerGuard::Release() {
+  held_ = false;
+  UnSetBaseBusy(base_, funcName_);
+}
 
 bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   if (Base.NoBusyMarker) return true;
-  const std::string marker = BusyMarkerName(Base);
+  const std::string marker = BusyMarkerName(Base.BaseFN);
   std::string reason;
   for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
     struct stat st {};
@@ -130,7 +158,7 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
 
 bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   if (Base.NoBusyMarker) return true;
-  const std::string marker = BusyMarkerName(Base);
+  const std::string marker = BusyMarkerName(Base.BaseFN);
   if (!Base.BusyFile.Valid()) {
     // Nothing of ours to release: clear a stale marker, never a live one.
     DeleteIfStale(marker);
@@ -147,17 +175,8 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   return true;
 }
 
-void ReleaseBusyMarkerQuietly(TBaseRec& Base) noexcept {
-  if (!Base.BusyFile.Valid()) return;
-  try {
-    UnlinkHeldMarker(Base, BusyMarkerName(Base));
-  } catch (...) {
-  }
-  Base.BusyFile.Reset();
-}
-
 MarkerInfo BusyMarkerState(const TBaseRec& Base) {
-  const std::string marker = BusyMarkerName(Base);
+  const std::string marker = BusyMarkerName(Base.BaseFN);
   UniqueFd fd(::open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) {
     if (errno == ENOENT) return {};

@@ -8,7 +8,7 @@
 
 #include "fileutil/io_error.h"
 #include "sbase/base_writer.h"
-#include "sbase/batch.h"
+#include "sbase/busy_marker.h"
 #include "sbase/save_sequence.h"
 
 namespace {
@@ -65,10 +65,11 @@ bool CreateBase(TBaseRec& Base) {
     return false;
   }
   // A base that another process is saving is not emptied under it.
-  return UnderMarker(Base, OpName, [&] {
-    FunctionLog(Base, 1, OpName, B);
-    const bool created = WriteEmptyBase(Base);
-    if (created) FunctionLog(Base, 2, OpName, B);
-    return created;
-  });
+  BusyMarkerGuard marker(Base, OpName);
+  if (!marker.Take()) return false;
+  FunctionLog(Base, 1, OpName, B);
+  const bool created = WriteEmptyBase(Base);
+  if (created) FunctionLog(Base, 2, OpName, B);
+  marker.Release();
+  return created;
 }

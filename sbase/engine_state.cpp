@@ -1,13 +1,11 @@
-// The engine's unit-wide switches and variables, and the set-up of a handle.
+// The engine's unit-wide switches and variables, and the set-up and state of a handle.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "SBase2.h"
-#include "sbase/engine_timing.h"
+#include "sbase/base_files.h"
 
 bool ConsoleEcho = true;
 bool LogToFile = true;
@@ -16,12 +14,8 @@ bool LogReadBase = false;
 bool UseRowDataID = false;
 ConsoleStream ConsoleTarget = ConsoleStream::StdOut;
 
-void RetryPauseOf500ms() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
-
-// A stopped or stuck save must not block every other save of a base of that file name for ever.
-RetryTiming EngineTiming{RetryPauseOf500ms, std::chrono::seconds(30)};
-
 std::string LastErrorText;
+FailureRecord LastFailure;
 std::int64_t LineNo = 0;
 std::string TempFN;
 
@@ -31,13 +25,13 @@ namespace {
 constexpr int MaxLinkHops = 40;
 
 // The target of a symbolic link, as stored in it; nothing when path is not a link.
-std::optional<std::string> LinkTarget(const std::string& path) {
+std::optional<std::string> LinkTarget(const std::string& Path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
   // st_size is the target's length, but it may change or read 0: grow until it fits.
   std::string target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t n = ::readlink(Path.c_str(), target.data(), target.size());
     if (n < 0) return std::nullopt;
     if (static_cast<std::size_t>(n) < target.size()) {
       target.resize(static_cast<std::size_t>(n));
@@ -69,7 +63,7 @@ std::string ResolveBaseName(const std::string& FileName) {
 
 void InitBase(TBaseRec& Base, const std::string& FileName) {
   Base.BaseFN = ResolveBaseName(FileName);
-  Base.LogFN = Base.BaseFN + "_base.log";
+  Base.LogFN = LogName(Base.BaseFN);
   Base.Loaded = false;
   Base.NeverLoaded = true;
   Base.Opening = false;
@@ -77,3 +71,5 @@ void InitBase(TBaseRec& Base, const std::string& FileName) {
   Base.NoBusyMarker = false;
   // Categories and CatData stay as they are: a reload overwrites them in place.
 }
+
+bool InBatch(const TBaseRec& Base) { return Base.Batch != nullptr; }

@@ -10,9 +10,6 @@ struct RetryTiming {
   std::chrono::milliseconds TempFileWait;
 };
 
-// The 500 ms pause.
-void RetryPauseOf500ms();
-
 extern RetryTiming EngineTiming;
 
 inline void RetryPause() { EngineTiming.Pause(); }

@@ -16,9 +16,9 @@
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/regional.h"
-#include "sbase/batch.h"
-#include "sbase/log_channel.h"
-#include "sbase/save_sequence.h"
+#include "fileutil/path_names.h"
+#include "sbase/base_files.h"
+#include "sbase/error_log.h"
 
 namespace {
 
@@ -70,33 +70,33 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
 // "stamp computer - "
 std::string ComposeLinePrefix() { return StampText(LocalNow()) + " " + ComputerName() + " - "; }
 
-void AppendLinePrefix(std::string& out, const TBaseRec& Base) {
-  if (BatchLog* log = BatchLogOf(Base)) out.append(log->LinePrefix());
-  else out.append(ComposeLinePrefix());
+void AppendLinePrefix(std::string& Out, const TBaseRec& Base) {
+  if (BatchLog* log = Base.LogSink) Out.append(log->LinePrefix());
+  else Out.append(ComposeLinePrefix());
 }
 
-// Something stands at path, a link (even a dangling one) included.
-bool NameTaken(const std::string& path) {
+// Something stands at Path, a link (even a dangling one) included.
+bool NameTaken(const std::string& Path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::lstat(Path.c_str(), &st) == 0;
 }
 
 // Appends to an existing file, or creates a missing one; -1 when neither works.
-int OpenForAppend(const std::string& path, bool create) {
+int OpenForAppend(const std::string& Path, bool Create) {
   // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
   // waiting for a reader. A link is never followed: a planted one would take the lines (and
   // create its target) wherever it leads.
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   // Created without truncating: a file that another process made in the meantime keeps its lines.
-  if (create) flags |= O_CREAT;
-  return ::open(path.c_str(), flags, 0666);
+  if (Create) flags |= O_CREAT;
+  return ::open(Path.c_str(), flags, 0666);
 }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
-UniqueFd OpenOrReport(const std::string& path) {
-  const bool create = !NameTaken(path);
-  UniqueFd fd(OpenForAppend(path, create));
+UniqueFd OpenOrReport(const std::string& Path) {
+  const bool create = !NameTaken(Path);
+  UniqueFd fd(OpenForAppend(Path, create));
   if (!fd.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
   return fd;
 }
@@ -109,19 +109,14 @@ UniqueFd OpenLog(const std::string& LogFN) {
     if (!fd.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
     return fd;
   }
-  const std::string fileName = FileNamePart(LogFN);
-  const std::string folder = LogFN.substr(0, LogFN.size() - fileName.size());
-  ConsoleLine(folder);
-  std::string fallback = folder;
-  if (!fallback.empty() && fallback.back() != '/') fallback += '/';
-  fallback += ComputerName() + "_" + fileName;
-  return OpenOrReport(fallback);
+  ConsoleLine(FolderPart(LogFN));
+  return OpenOrReport(FallbackLogName(LogFN, ComputerName()));
 }
 
 // Whole lines to an open log; false when they could not all be written.
-bool WriteLogBytes(const std::string& LogFN, UniqueFd& file, std::string_view bytes) {
+bool WriteLogBytes(const std::string& LogFN, UniqueFd& File, std::string_view Bytes) {
   try {
-    WriteAll(file.Get(), bytes.data(), bytes.size(), "LogFileWrite", LogFN);
+    WriteAll(File.Get(), Bytes.data(), Bytes.size(), "LogFileWrite", LogFN);
     return true;
   } catch (const IoError&) {
     return false;
@@ -135,11 +130,11 @@ void EchoLine(const TBaseRec& Base, const std::string& Line) {
 }
 
 // Appends a value turned from UTF-8 into the source code page; plain ASCII is copied as it is.
-void AppendSourceText(std::string& out, std::string_view utf8) { AppendUtf8ToSource(out, utf8); }
+void AppendSourceText(std::string& Out, std::string_view Utf8) { AppendUtf8ToSource(Out, Utf8); }
 
-void AppendNumber(std::string& out, std::int32_t value) {
+void AppendNumber(std::string& Out, std::int32_t Value) {
   char digits[12];
-  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+  Out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, Value).ptr - digits));
 }
 
 
@@ -150,10 +145,32 @@ std::string& ScratchLine() {
   return line;
 }
 
+// A line composed by Compose(std::string& line), which appends it: straight into the batch log's
+// block when it goes there alone, else to the console and the log as the switches say.
+template <class Composer>
+void EmitComposed(const TBaseRec& Base, Composer&& Compose) {
+  if (BatchLog* log = LogOnlySink(Base)) {
+    Compose(log->Block());
+    log->EndLine();
+    return;
+  }
+  std::string& line = ScratchLine();
+  Compose(line);
+  EchoLine(Base, line);
+}
+
 }  // namespace
 
-BatchLog* LogOnlyBatch(const TBaseRec& Base) {
-  return !ConsoleEcho && LogToFile ? BatchLogOf(Base) : nullptr;
+BatchLog* LogOnlySink(const TBaseRec& Base) {
+  return !ConsoleEcho && LogToFile ? Base.LogSink : nullptr;
+}
+
+std::string FailureLine(const FailureRecord& Failure) {
+  if (Failure.Operation.empty() && Failure.Code == 0) return "";
+  std::string text = Failure.Operation + ": " + Failure.Message;
+  if (!Failure.Detail.empty()) text += " (" + Failure.Detail + ")";
+  if (!Failure.Reason.empty()) text += ": " + Failure.Reason;
+  return text;
 }
 
 void ConsoleLine(std::string_view Line) {
@@ -240,12 +257,10 @@ void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Co
 
 void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
                         const std::string& Detail, const std::string& Reason) {
-  std::string text = FuncName + ": " + ErrorMessage(Code);
-  if (!Detail.empty()) text += " (" + Detail + ")";
-  if (!Reason.empty()) text += ": " + Reason;
+  LastFailure = {FuncName, Code, ErrorMessage(Code), Detail, Reason};
   std::string line;
   AppendLinePrefix(line, Base);
-  line += text;
+  line += FailureLine(LastFailure);
   LastErrorText = line;
   if (ConsoleEcho) ConsoleLine(line);
   // Busy and marker errors never reach the log; a load's own errors only when asked for.
@@ -262,22 +277,14 @@ void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& Fu
     std::exit(0);
   }
   if (!ConsoleEcho && !LogToFile) return;
-  const auto compose = [&](std::string& line, const std::string& prefix) {
-    line.append(prefix).append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ").append(Text);
-  };
-  if (BatchLog* log = LogOnlyBatch(Base)) {
-    compose(log->Block(), log->LinePrefix());
-    log->EndLine();
-    return;
-  }
-  std::string& line = ScratchLine();
-  AppendLinePrefix(line, Base);
-  compose(line, "");
-  EchoLine(Base, line);
+  EmitComposed(Base, [&](std::string& line) {
+    AppendLinePrefix(line, Base);
+    line.append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ").append(Text);
+  });
 }
 
 void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
-  if (BatchLog* log = BatchLogOf(Base)) {
+  if (BatchLog* log = Base.LogSink) {
     log->Append(Line);
     return;
   }
@@ -300,14 +307,7 @@ void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value
     line.append(head, static_cast<std::size_t>(end - head));
     AppendSourceText(line, Value);
   };
-  if (BatchLog* log = LogOnlyBatch(Base)) {
-    compose(log->Block());
-    log->EndLine();
-    return;
-  }
-  std::string& line = ScratchLine();
-  compose(line);
-  EchoLine(Base, line);
+  EmitComposed(Base, compose);
 }
 
 void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old,
@@ -321,12 +321,5 @@ void EchoCellChange(const TBaseRec& Base, std::int32_t Col, std::string_view Old
     line.append(" / NEW=");
     AppendSourceText(line, New);
   };
-  if (BatchLog* log = LogOnlyBatch(Base)) {
-    compose(log->Block());
-    log->EndLine();
-    return;
-  }
-  std::string& line = ScratchLine();
-  compose(line);
-  EchoLine(Base, line);
+  EmitComposed(Base, compose);
 }

@@ -11,28 +11,36 @@
 namespace {
 
 // The category at a position, or nullptr.
-const CatDataRec* CategoryAt(const TBaseRec& Base, std::int32_t index) {
-  if (index < 1 || static_cast<std::size_t>(index) >= Base.CatData.size()) return nullptr;
-  return &Base.CatData[static_cast<std::size_t>(index)];
+const CatDataRec* CategoryAt(const TBaseRec& Base, std::int32_t Index) {
+  if (Index < 1 || static_cast<std::size_t>(Index) >= Base.CatData.size()) return nullptr;
+  return &Base.CatData[static_cast<std::size_t>(Index)];
 }
 
 const CatDataRec* FindCategory(const TBaseRec& Base, const std::string& CatName) {
   return CategoryAt(Base, GetCatIndex(Base, CatName));
 }
 
+// The category, or nullptr after reporting it missing under FuncName.
+const CatDataRec* FindCategoryOrReport(const TBaseRec& Base, const char* FuncName,
+                                       const std::string& CatName) {
+  const CatDataRec* cat = FindCategory(Base, CatName);
+  if (!cat) ErrorLog(Base, FuncName, ecCatNotFound, CatName);
+  return cat;
+}
+
 // The cell, or nullptr when the column or row lies outside the grid.
-const Cell* CellAt(const CatDataRec& cat, std::int32_t col, std::int32_t row) {
-  if (col < 0 || row < 0 || col > cat.Cols || row > cat.Rows) return nullptr;
-  const auto c = static_cast<std::size_t>(col);
-  const auto r = static_cast<std::size_t>(row);
-  if (c >= cat.Cells.size() || r >= cat.Cells[c].size()) return nullptr;
-  return &cat.Cells[c][r];
+const Cell* CellAt(const CatDataRec& Cat, std::int32_t Col, std::int32_t Row) {
+  if (Col < 0 || Row < 0 || Col > Cat.Cols || Row > Cat.Rows) return nullptr;
+  const auto c = static_cast<std::size_t>(Col);
+  const auto r = static_cast<std::size_t>(Row);
+  if (c >= Cat.Cells.size() || r >= Cat.Cells[c].size()) return nullptr;
+  return &Cat.Cells[c][r];
 }
 
 // Row IDs are found by their decimal text: "07" is not row 7. The first row with the ID.
-std::int32_t FindRow(const CatDataRec& cat, std::int32_t RowID) {
-  if (cat.Cells.empty()) return -1;
-  return cat.IdIndex.First(cat.Cells[0], cat.Rows, std::to_string(RowID));
+std::int32_t FindRow(const CatDataRec& Cat, std::int32_t RowID) {
+  if (Cat.Cells.empty()) return -1;
+  return Cat.IdIndex.First(Cat.Cells[0], Cat.Rows, std::to_string(RowID));
 }
 
 }  // namespace
@@ -66,21 +74,13 @@ std::int32_t GetRowIndex(const TBaseRec& Base, const std::string& CatName, std::
 }
 
 std::int32_t GetColCount(const TBaseRec& Base, const std::string& CatName) {
-  const CatDataRec* cat = FindCategory(Base, CatName);
-  if (!cat) {
-    ErrorLog(Base, "GetColCount", ecCatNotFound, CatName);
-    return -1;
-  }
-  return cat->Cols;
+  const CatDataRec* cat = FindCategoryOrReport(Base, "GetColCount", CatName);
+  return cat ? cat->Cols : -1;
 }
 
 std::int32_t GetRowCount(const TBaseRec& Base, const std::string& CatName) {
-  const CatDataRec* cat = FindCategory(Base, CatName);
-  if (!cat) {
-    ErrorLog(Base, "GetRowCount", ecCatNotFound, CatName);
-    return -1;
-  }
-  return cat->Rows;
+  const CatDataRec* cat = FindCategoryOrReport(Base, "GetRowCount", CatName);
+  return cat ? cat->Rows : -1;
 }
 
 std::string GetValueByPos(const TBaseRec& Base, const std::string& CatName, std::int32_t ColNum,
@@ -115,11 +115,8 @@ bool GetRow(const TBaseRec& Base, const std::string& CatName, std::int32_t RowID
     ErrorLog(Base, "GetRow", ecNoCategories, "");
     return false;
   }
-  const CatDataRec* cat = FindCategory(Base, CatName);
-  if (!cat) {
-    ErrorLog(Base, "GetRow", ecCatNotFound, CatName);
-    return false;
-  }
+  const CatDataRec* cat = FindCategoryOrReport(Base, "GetRow", CatName);
+  if (!cat) return false;
   const std::int32_t row = FindRow(*cat, RowID);
   if (row == -1) {
     ErrorLog(Base, "GetRow", ecRowNotFound, std::to_string(RowID));

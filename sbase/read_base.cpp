@@ -14,8 +14,8 @@
 #include "sbase/SBase2.h"
 #include "sbase/base_walker.h"
 #include "sbase/engine_timing.h"
+#include "sbase/error_log.h"
 #include "sbase/line_reader.h"
-#include "sbase/log_channel.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The save sequence, the one way a base file changes.
 //
-// Files of a base B: the busy marker B_BUSY, the backup B_BACKUP, the new backup B_BACKUP_NEW
-// and the new base B_NEW (each only until it is renamed over B_BACKUP or B), the log
-// B_base.log, and the temporary file AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by
-// every base of that file name.
+// Files of a base B (their names are made in base_files.cpp alone): the busy marker B_BUSY, the
+// backup B_BACKUP, the new backup B_BACKUP_NEW and the new base B_NEW (each only until it is
+// renamed over B_BACKUP or B), the log B_base.log, and the temporary file
+// AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by every base of that file name.
 //
 // None of them is written through a symbolic link that someone planted: B_BACKUP_NEW and B_NEW
 // are made new (whatever stands there is removed, a link itself), so a link at B_BACKUP or B_NEW
@@ -36,9 +36,13 @@
 //
 // A batch runs the same steps spread out: BeginBatch is steps 1 to 3 (a batch that creates a
 // base skips 3), each change inside it is steps 2, 4, the handle half of 7, and 10, and
-// EndBatch (SaveBatch below) is steps 5 to 9 for the whole handle, then its own OK line and
-// step 11. Between BeginBatch and
-// EndBatch no other writer can change B, so the backup is B as it stood at BeginBatch.
+// EndBatch is steps 5 to 9 for the whole handle (the same commit as a single change's, below),
+// then its own OK line and step 11. Between BeginBatch and EndBatch no other writer can change
+// B, so the backup is B as it stood at BeginBatch; the handle holds the marker all that time,
+// and its log sink is the batch's log, which takes the lines in large blocks.
+//
+// The marker is held through a BusyMarkerGuard (busy_marker.h): every way out of a step that
+// does not hand it to a batch releases it, an input/output error included.
 //
 // Locks. All are open-file-description locks (fcntl F_OFD_SETLK), which belong to one open
 // file, not to the process: two descriptors of one process conflict like two processes (a
@@ -70,11 +74,21 @@
 
 #include "fileutil/file_utils.h"
 #include "fileutil/fresh_copy.h"
+#include "fileutil/path_names.h"
+#include "sbase/base_files.h"
 #include "sbase/base_writer.h"
-#include "sbase/batch.h"
 #include "sbase/busy_marker.h"
 #include "sbase/engine_timing.h"
-#include "sbase/log_channel.h"
+#include "sbase/error_log.h"
+
+// The state of a batch on a handle, from BeginBatch to EndBatch or CancelBatch.
+struct BatchState {
+  explicit BatchState(const std::string& LogFN) : Log(LogFN) {}
+
+  std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
+  bool Started = false;      // false between BeginBatch(Undecided) and StartBatch
+  BatchLog Log;              // the handle's log sink while the batch runs
+};
 
 namespace {
 
@@ -82,10 +96,10 @@ constexpr auto TempLockPoll = std::chrono::milliseconds(20);
 
 // The reason of a lock that could not be had (its errno in Err): the system's, unless another
 // holder kept it.
-std::string LockTempFile(int fd, int& Err) {
+std::string LockTempFile(int Fd, int& Err) {
   const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
   for (;;) {
-    if (TryLockFile(fd, LockKind::Exclusive)) return {};
+    if (TryLockFile(Fd, LockKind::Exclusive)) return {};
     Err = errno;
     if (Err != EAGAIN && Err != EACCES) return std::strerror(Err);
     if (std::chrono::steady_clock::now() >= deadline) return "held by another save";
@@ -98,7 +112,7 @@ std::string LockTempFile(int fd, int& Err) {
 UniqueFd OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
   const std::string folder = TempFolder();
   if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
-  TempFN = folder + FileNamePart(Base.BaseFN) + "_TEMP";
+  TempFN = TempFileName(Base.BaseFN);
   // Its lock keeps saves apart only when it is the file itself, never a link.
   UniqueFd fd(::open(TempFN.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
   int err = fd.Valid() ? 0 : errno;
@@ -139,13 +153,12 @@ void SyncPath(const std::string& Path, int Flags, const std::string& FuncName) {
 }
 
 std::string FolderOf(const std::string& Path) {
-  const std::string name = FileNamePart(Path);
-  const std::string folder = Path.substr(0, Path.size() - name.size());
+  const std::string folder = FolderPart(Path);
   return folder.empty() ? "." : folder;
 }
 
-// One attempt of step 8 or 9: Source copied whole to Target + "_NEW" (made new, with B's mode
-// bits when B exists), flushed, and renamed over Target; then the folder's entry reaches the
+// One attempt of step 8 or 9: Source copied whole to StagedName(Target) (made new, with B's
+// mode bits when B exists), flushed, and renamed over Target; then the folder's entry reaches the
 // disk too, so a power cut afterwards cannot lose it. Empty when done, else the reason; nothing
 // of a failed attempt stays behind (a full disk, say), while a folder of that name is not ours
 // to remove.
@@ -154,7 +167,7 @@ std::string ReplaceByCopy(const std::string& Source, const std::string& Target,
   struct stat base {};
   std::optional<mode_t> mode;
   if (::stat(BaseFN.c_str(), &base) == 0) mode = base.st_mode & 07777;
-  const std::string fresh = Target + "_NEW";
+  const std::string fresh = StagedName(Target);
   std::string reason = CopyToNewFile(Source, fresh, mode, FuncName);
   if (!reason.empty()) return reason;
   if (::rename(fresh.c_str(), Target.c_str()) != 0) {
@@ -181,7 +194,7 @@ bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlw
   std::string reason;
   if (BackupAlways || Exists(B)) {
     if (!WithAttempts(Options.CopyAttempts, [&] {
-          reason = ReplaceByCopy(B, B + "_BACKUP", B, Options.FuncName);
+          reason = ReplaceByCopy(B, BackupName(B), B, Options.FuncName);
           return reason.empty();
         })) {
       ErrorLogWithReason(Base, Options.FuncName, ecBackupRewrite, B, reason);
@@ -203,13 +216,32 @@ bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlw
 // kept as the last error and no line of the load logged.
 void ReloadAfterFailedSave(TBaseRec& Base) {
   const std::string report = LastErrorText;
+  const FailureRecord failure = LastFailure;
   const std::int64_t lineNo = LineNo;
   const bool logReadBase = LogReadBase;
   LogReadBase = false;
   ReadBase(Base);
   LogReadBase = logReadBase;
   LastErrorText = report;
+  LastFailure = failure;
   LineNo = lineNo;
+}
+
+// Steps 5 to 9, the commit of a single change and of a batch's end alike: the handle, with
+// Change made in it first when there is one, written whole to the temporary file and put in
+// place of B. A single change has just loaded B, so its backup is always made, and a failure
+// loads the handle again; a batch backs up B only when it exists (a batch may create it), and
+// its handle keeps the changes. False after a reported failure.
+bool CommitHandle(TBaseRec& Base, const SaveOptions& Options, SaveChange* Change) {
+  UniqueFd temp = OpenTempFile(Base, Options);
+  if (!temp.Valid()) return false;
+  if (Change) Change->Apply(Base);
+  WriteTempFile(Base, Options, temp);
+  if (!BackupAndReplace(Base, Options, Change != nullptr)) {
+    if (Change) ReloadAfterFailedSave(Base);
+    return false;
+  }
+  return true;
 }
 
 void LogBegin(const TBaseRec& Base, const SaveOptions& Options, const SaveChange& Change) {
@@ -231,21 +263,53 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   }
   if (!RefuseLinesAfterCategories(Base, Options.FuncName)) return false;
   if (!Change.Check(Base)) return false;
-  UniqueFd temp = OpenTempFile(Base, Options);
-  if (!temp.Valid()) return false;
-  Change.Apply(Base);
-  WriteTempFile(Base, Options, temp);
-  if (!BackupAndReplace(Base, Options, true)) {
-    ReloadAfterFailedSave(Base);
-    return false;
-  }
-  // The copy has read the whole file back, so a late close error could change nothing.
-  temp.Reset();
+  if (!CommitHandle(Base, Options, &Change)) return false;
   LogOk(Base, Options, Change);
   return true;
 }
 
+std::string BatchText(const TBaseRec& Base) { return "BASE=[" + Base.BaseFN + "]"; }
+
+std::string ChangesText(const TBaseRec& Base) {
+  return BatchText(Base) + " CHANGES=[" + std::to_string(Base.Batch->Changes) + "]";
+}
+
+// Reports "No batch begun!" under OpName when the handle holds no batch.
+bool RefusedOutsideBatch(const TBaseRec& Base, const char* OpName) {
+  if (InBatch(Base)) return false;
+  ErrorLog(Base, OpName, ecNoBatch, Base.BaseFN);
+  return true;
+}
+
+// The batch's state on the handle, its log the handle's log sink.
+void AttachBatch(TBaseRec& Base, std::unique_ptr<BatchState, BatchStateDeleter> State) {
+  Base.Batch = std::move(State);
+  Base.LogSink = &Base.Batch->Log;
+}
+
+std::unique_ptr<BatchState, BatchStateDeleter> DetachBatch(TBaseRec& Base) noexcept {
+  Base.LogSink = nullptr;
+  return std::move(Base.Batch);
+}
+
+// The batch's end on every way out of EndBatch or CancelBatch: its state dropped, its log's
+// lines written out (its destructor flushes, raising nothing) and closed.
+class BatchEnding {
+ public:
+  explicit BatchEnding(TBaseRec& Base) : base_(Base) {}
+  BatchEnding(const BatchEnding&) = delete;
+  BatchEnding& operator=(const BatchEnding&) = delete;
+  ~BatchEnding() { DetachBatch(base_); }
+
+ private:
+  TBaseRec& base_;
+};
+
 }  // namespace
+
+void BatchStateDeleter::operator()(BatchState* State) const {
+  std::default_delete<BatchState>()(State);
+}
 
 void SaveChange::AppendBeginText(std::string& Out, const SaveOptions& Options) const {
   Out += Options.BeginText;
@@ -264,68 +328,98 @@ bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
     LogOk(Base, Options, Change);
     return true;
   }
-  return UnderMarker(Base, Options.FuncName,
-                     [&] { return SaveUnderMarker(Base, Options, Change); });
+  BusyMarkerGuard marker(Base, Options.FuncName);
+  if (!marker.Take()) return false;
+  const bool saved = SaveUnderMarker(Base, Options, Change);
+  marker.Release();
+  return saved;
 }
 
-bool SaveBatch(TBaseRec& Base, const std::string& FuncName) {
-  const SaveOptions options{FuncName, "", 5, false};
-  UniqueFd temp = OpenTempFile(Base, options);
-  if (!temp.Valid()) return false;
-  WriteTempFile(Base, options, temp);
-  return BackupAndReplace(Base, options, false);
-}
+void CountBatchChange(TBaseRec& Base) { ++Base.Batch->Changes; }
 
-std::string OpenFailureReason(const std::string& Path, int Err) {
-  struct stat st {};
-  if (Err == ELOOP && ::lstat(Path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    return "a symbolic link, not followed";
-  return std::strerror(Err);
-}
+bool BatchAwaitsStart(const TBaseRec& Base) { return Base.Batch && !Base.Batch->Started; }
 
-std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }
-
-std::string FileNamePart(const std::string& Path) {
-  const auto slash = Path.rfind('/');
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-bool HasInvalidChar(std::string_view Text) {
-  // Every value of a conversion passes here, eight bytes at a time: the three bytes are all
-  // below 0x1B, and a word holds a byte below it exactly when the test below says so (a word
-  // without one passes in a few steps). From a word that does, the bytes are looked at one by
-  // one.
-  constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
-  const char* p = Text.data();
-  const std::size_t n = Text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (((word - Ones * 0x1B) & ~word & Highs) != 0) break;
+bool BeginBatch(TBaseRec& Base, BatchStart Start) {
+  constexpr const char* OpName = "BeginBatch";
+  if (InBatch(Base)) {
+    ErrorLog(Base, OpName, ecBatchBegun, Base.BaseFN);
+    return false;
   }
-  for (; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') return true;
-  return false;
+  if (Base.BaseFN.empty()) {
+    ErrorLog(Base, OpName, ecNoBaseName, "");
+    return false;
+  }
+  BusyMarkerGuard marker(Base, OpName);
+  // A marker the handle already holds (taken with SetBaseBusy to look at the base first) is
+  // the batch's own from here on.
+  if (Base.BusyFile.Valid()) marker.Adopt();
+  else if (!marker.Take()) return false;
+  AttachBatch(Base, std::unique_ptr<BatchState, BatchStateDeleter>(
+                        std::make_unique<BatchState>(Base.LogFN).release()));
+  marker.Keep();
+  if (Start == BatchStart::Undecided) return true;
+  return StartBatch(Base, Start);
 }
 
-bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
-                         const std::string& CatName, const TStringArray& Values,
-                         std::size_t First, std::size_t Last) {
-  for (std::size_t i = First; i <= Last && i < Values.size(); ++i) {
-    if (HasInvalidChar(Values[i])) {
-      ErrorLog(Base, FuncName, ecInvalidChar, CatName);
-      return true;
+bool StartBatch(TBaseRec& Base, BatchStart Start) {
+  constexpr const char* OpName = "BeginBatch";
+  if (!BatchAwaitsStart(Base) || Start == BatchStart::Undecided) {
+    ErrorLog(Base, OpName, InBatch(Base) ? ecBatchBegun : ecNoBatch, Base.BaseFN);
+    return false;
+  }
+  // Set aside while the base is loaded: BEGIN goes straight to the log, and the load is no
+  // change inside the batch.
+  std::unique_ptr<BatchState, BatchStateDeleter> state = DetachBatch(Base);
+  BusyMarkerGuard marker(Base, OpName);
+  marker.Adopt();
+  FunctionLog(Base, 1, OpName, BatchText(Base) + (Start == BatchStart::CreateBase ? " CREATE" : ""));
+  if (Start == BatchStart::LoadBase) {
+    if (!ReadBase(Base)) {
+      ErrorLog(Base, OpName, ecOpenFailed, Base.BaseFN);
+      marker.Release();
+      return false;
+    }
+    if (!RefuseLinesAfterCategories(Base, OpName)) {
+      marker.Release();
+      return false;
     }
   }
-  return false;
+  AttachBatch(Base, std::move(state));
+  Base.Batch->Started = true;
+  marker.Keep();
+  return true;
 }
 
-std::string ArrayLengthDetail(const std::string& CatName, std::size_t Length, std::int32_t Cols) {
-  return CatName + ">Length(RowData)=" + std::to_string(Length) +
-         "<>GetColCount+1=" + std::to_string(static_cast<std::int64_t>(Cols) + 1);
+bool EndBatch(TBaseRec& Base) {
+  constexpr const char* OpName = "EndBatch";
+  if (RefusedOutsideBatch(Base, OpName)) return false;
+  BusyMarkerGuard marker(Base, OpName);
+  marker.Adopt();
+  bool saved = true;
+  {
+    const BatchEnding ending(Base);
+    if (Base.Batch->Started) {
+      // A batch without a change has nothing to save.
+      const SaveOptions options{OpName, "", 5, false};
+      if (Base.Batch->Changes > 0) saved = CommitHandle(Base, options, nullptr);
+      if (saved) FunctionLog(Base, 2, OpName, ChangesText(Base));
+    }
+  }
+  marker.Release();
+  return saved;
 }
 
-CatDataRec& CategoryNamed(TBaseRec& Base, const std::string& CatName) {
-  return Base.CatData[static_cast<std::size_t>(GetCatIndex(Base, CatName))];
+void CancelBatch(TBaseRec& Base) {
+  constexpr const char* OpName = "CancelBatch";
+  if (RefusedOutsideBatch(Base, OpName)) return;
+  BusyMarkerGuard marker(Base, OpName);
+  marker.Adopt();
+  const bool started = Base.Batch->Started;
+  {
+    const BatchEnding ending(Base);
+    if (started)
+      FunctionLog(Base, 2, OpName, ChangesText(Base) + " NOT SAVED: the changes logged since BeginBatch");
+  }
+  marker.Release();
+  if (started) ReadBase(Base);
 }

@@ -1,4 +1,5 @@
 // SetColNames: the real names of a category's columns, in its header row.
+#include "sbase/change_checks.h"
 #include "sbase/save_sequence.h"
 
 namespace {

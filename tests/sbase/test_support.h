@@ -26,6 +26,7 @@ inline void ResetEngineState() {
   UseRowDataID = false;
   ConsoleTarget = ConsoleStream::StdOut;
   LastErrorText.clear();
+  LastFailure = {};
   LineNo = 0;
   TempFN.clear();
 }

@@ -3,8 +3,10 @@
 // its time stamps, generated bases; and the child processes of tests/common, which hold or drop
 // a busy marker.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -61,11 +63,7 @@ inline std::vector<std::string> LogLines(const std::string& path) {
 }
 
 // The last error without its stamp and computer name.
-inline std::string LastError() {
-  const std::string origin = std::string(" ") + TestComputer + " - ";
-  const auto at = LastErrorText.find(origin);
-  return at == std::string::npos ? LastErrorText : LastErrorText.substr(at + origin.size());
-}
+inline std::string LastError() { return FailureLine(LastFailure); }
 
 // A test with a base B in its folder and the temporary folder under it (APPDATA); the
 // variables and the utilities' switch are put back afterwards for tests that share the process.
@@ -118,3 +116,40 @@ inline std::string GeneratedBase(const std::string& name, int Cols, int Rows) {
   }
   return text;
 }
+
+// The writers' tests, in several files: one fixture, as their suite needs.
+class WritersTest : public WriterTest {};
+
+// A writer test that plants symbolic links.
+class LinkTest : public WriterTest {
+ protected:
+  void Link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0) << name;
+  }
+  static bool IsLink(const std::string& path) { return std::filesystem::is_symlink(std::filesystem::symlink_status(path)); }
+};
+
+// Another process that holds a base's busy marker until it is told to let go.
+class MarkerHolder {
+ public:
+  explicit MarkerHolder(const std::string& base)
+      : child_([this, base] {
+          TBaseRec other;
+          InitBase(other, base);
+          if (!SetBaseBusy(other, "Holder")) return 1;
+          ready_.Send();
+          done_.Receive();
+          return UnSetBaseBusy(other, "Holder") ? 0 : 2;
+        }) {}
+  // Waits until the marker is held; false when the child could not take it.
+  bool Holds() { return ready_.Receive() == 'x'; }
+  // Tells the child to let go; its exit code, 0 when it released the marker.
+  int Release() {
+    done_.Send();
+    return child_.ExitCode();
+  }
+
+ private:
+  SignalPipe ready_, done_;  // before child_: the child uses them from its first moment
+  ChildProcess child_;
+};

@@ -27,11 +27,8 @@ class QueryTest : public EngineTest {
     WriteFileBytes(base_.BaseFN, QueryBase);
     ASSERT_TRUE(ReadBase(base_)) << LastErrorText;
   }
-  // The text after "stamp computer - " of the last error.
-  static std::string LastReport() {
-    const auto at = LastErrorText.find(" - ");
-    return at == std::string::npos ? "" : LastErrorText.substr(at + 3);
-  }
+  // The last error without its stamp and computer name.
+  static std::string LastReport() { return FailureLine(LastFailure); }
   TBaseRec base_;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // Inside the engine: where its log lines go. Outside a batch every line is appended to the log
 // with an open-append-close of its own, so that the lines of several processes and computers
-// sharing the base stay whole. Inside a batch the log stays open and takes whole lines in
-// large blocks; the stamp and the computer's name are composed once a second.
+// sharing the base stay whole. Inside a batch (the handle's LogSink) the log stays open and
+// takes whole lines in large blocks; the stamp and the computer's name are composed once a
+// second.
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -46,16 +47,16 @@ class BatchLog {
 void ErrorLogWithReason(const TBaseRec& Base, const std::string& FuncName, std::int32_t Code,
                         const std::string& Detail, const std::string& Reason);
 
-// The batch's log when a line goes there alone (a batch, the log on, no console echo): the line
-// is then composed straight into the log's block. nullptr otherwise.
-BatchLog* LogOnlyBatch(const TBaseRec& Base);
+// The handle's log sink when a line goes there alone (a batch, the log on, no console echo): the
+// line is then composed straight into the log's block. nullptr otherwise.
+BatchLog* LogOnlySink(const TBaseRec& Base);
 
 // FunctionLog (State 1 or 2) with its text composed by Compose(std::string& out), which appends
 // it: straight into the batch log's block when the line goes there alone.
 template <class Compose>
 void FunctionLogComposed(const TBaseRec& Base, std::uint8_t State, const std::string& FuncName,
                          Compose&& Text) {
-  if (BatchLog* log = LogOnlyBatch(Base); log && (State == 1 || State == 2)) {
+  if (BatchLog* log = LogOnlySink(Base); log && (State == 1 || State == 2)) {
     std::string& out = log->Block();
     out.append(log->LinePrefix()).append(FuncName).append(State == 1 ? ": BEGIN: " : ": OK: ");
     Text(out);

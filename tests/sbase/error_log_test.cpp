@@ -1,10 +1,11 @@
-// The engine's reporting channel: line composition, console and log switches, which errors
-// reach the log, the fallback file, and the byte-wise 1251-to-866 mapping.
-#include <sys/stat.h>
+// The engine's reporting channel: line composition, the record of the last failure, console and
+// log switches, which errors reach the log, the fallback file, and the byte-wise 1251-to-866
+// mapping.
 #include <sys/utsname.h>
 
 #include <regex>
 
+#include "sbase/error_log.h"
 #include "test_support.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/scoped_working_folder.h"
@@ -28,28 +29,6 @@ const std::regex StampedLine(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d PC7 - ([\s\S
 std::string Body(const std::string& line) {
   std::smatch m;
   return std::regex_match(line, m, StampedLine) ? m[1].str() : "<unstamped: " + line + ">";
-}
-
-TEST(InitBaseTest, SetsNamesAndFlagsAndKeepsCategories) {
-  TBaseRec base;
-  base.Categories = 2;
-  base.CatData.resize(3);
-  base.Loaded = true;
-  base.Reading = true;
-  base.Opening = true;
-  base.NoBusyMarker = true;
-  InitBase(base, "KXBase.sdb");
-  EXPECT_EQ(base.BaseFN, "KXBase.sdb");
-  EXPECT_EQ(base.LogFN, "KXBase.sdb_base.log");
-  EXPECT_FALSE(base.Loaded);
-  EXPECT_TRUE(base.NeverLoaded);
-  EXPECT_FALSE(base.Opening);
-  EXPECT_FALSE(base.Reading);
-  EXPECT_FALSE(base.NoBusyMarker);
-  EXPECT_EQ(base.Categories, 2);
-  EXPECT_EQ(base.CatData.size(), 3u);
-  InitBase(base, "");
-  EXPECT_EQ(base.LogFN, "_base.log");
 }
 
 TEST_F(LogTest, ErrorLinesAreComposedStoredEchoedAndLogged) {
@@ -77,10 +56,31 @@ TEST_F(LogTest, ErrorLinesAreComposedStoredEchoedAndLogged) {
     StdoutCapture out;
     ErrorLog(base_, "GetRowCount", c.code, c.detail);
     EXPECT_EQ(Body(LastErrorText), c.body);
+    EXPECT_EQ(FailureLine(LastFailure), c.body);
+    EXPECT_EQ(LastFailure.Code, c.code);
+    EXPECT_EQ(LastFailure.Detail, c.detail);
     EXPECT_EQ(out.Take(), LastErrorText + "\n");
     expectedLog += LastErrorText + "\r\n";
   }
   EXPECT_EQ(Log(), expectedLog);
+}
+
+// The last failure keeps its parts as they were reported: the reason after the detail, and the
+// line number of its moment, whatever LineNo says later.
+TEST_F(LogTest, LastFailureKeepsThePartsOfTheLastErrorLine) {
+  const std::string line =
+      "EndBatch: Line 7: Invalid Rows value! Base file closed. (B): No space left on device";
+  LineNo = 7;
+  {
+    StdoutCapture out;
+    ErrorLogWithReason(base_, "EndBatch", ecBadRows, "B", "No space left on device");
+  }
+  LineNo = 99;
+  EXPECT_EQ(LastFailure.Operation, "EndBatch");
+  EXPECT_EQ(LastFailure.Reason, "No space left on device");
+  EXPECT_EQ(FailureLine(LastFailure), line);
+  EXPECT_EQ(Body(LastErrorText), line);
+  EXPECT_EQ(FailureLine(FailureRecord{}), "");
 }
 
 TEST_F(LogTest, BusyAndMarkerErrorsNeverReachTheLog) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "writer_support.h"
+#include "tests/sbase/writer_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The busy marker's state as a bystander sees it: none, held by a live owner, or stale. Looking
-// takes nothing, so the marker, its lock and a save starting meanwhile are left as they were.
-#include <sys/stat.h>
+// The busy marker: its state as a bystander sees it (none, held by a live owner, or stale;
+// looking takes nothing), and one marker for every name of a base.
+#include <filesystem>
 
 #include "writer_support.h"
 
@@ -10,6 +10,8 @@ class MarkerStateTest : public WriterTest {
  protected:
   std::string Marker() const { return B + "_BUSY"; }
 };
+
+namespace fs = std::filesystem;
 
 TEST_F(MarkerStateTest, NoneHeldAndStale) {
   EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::None);
@@ -40,6 +42,20 @@ TEST_F(MarkerStateTest, LookingLeavesTheMarkerFreeForASave) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::Stale);
   WriteFileBytes(B, "CATEGORIES=0\r\n");
   ASSERT_TRUE(AddCatChecked(Base, "C", 1, 0)) << LastErrorText;
+  EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::None);
+}
+
+// One marker for every name of a base: held under the target's name, it keeps a save through
+// the link out, and the other way round.
+TEST_F(LinkTest, EveryNameOfABaseSharesOneMarker) {
+  WriteFileBytes(B, "CATEGORIES=0\r\n");
+  Link("b", dir_ / "alias");
+  TBaseRec viaLink;
+  InitBase(viaLink, dir_ / "alias");
+  ASSERT_TRUE(SetBaseBusy(viaLink, "Test"));
+  EXPECT_TRUE(fs::exists(B + "_BUSY"));
+  EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::Held);
+  ASSERT_TRUE(UnSetBaseBusy(viaLink, "Test"));
   EXPECT_EQ(BusyMarkerState(Base).State, MarkerState::None);
 }
 

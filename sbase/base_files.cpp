@@ -1,0 +1,23 @@
+#include "sbase/base_files.h"
+
+#include "fileutil/path_names.h"
+#include "sbase/SBase2.h"
+
+std::string BusyMarkerName(const std::string& BaseFN) { return BaseFN + "_BUSY"; }
+
+std::string BackupName(const std::string& BaseFN) { return BaseFN + "_BACKUP"; }
+
+std::string StagedName(const std::string& Target) { return Target + "_NEW"; }
+
+std::string LogName(const std::string& BaseFN) { return BaseFN + "_base.log"; }
+
+std::string FallbackLogName(const std::string& LogFN, const std::string& Computer) {
+  std::string name = FolderPart(LogFN);
+  return name.append(Computer).append("_").append(FileNamePart(LogFN));
+}
+
+std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }
+
+std::string TempFileName(const std::string& BaseFN) {
+  return TempFolder() + FileNamePart(BaseFN) + "_TEMP";
+}

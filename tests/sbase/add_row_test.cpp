@@ -1,0 +1,67 @@
+// AddRow and RewriteRow: the IDs AddRow gives, and RewriteRow's change of every row with an ID.
+#include "writer_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST_F(WritersTest, RewriteRowChangesEveryRowWithTheIdAndLogsOnlyChangedCells) {
+  WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=2", "ROWS=3", "ID",
+                              "a", "b", "1", "x", "y", "2", "p", "q", "1", "x", "z"}));
+  ConsoleEcho = true;
+  StdoutCapture out;
+  ASSERT_TRUE(RewriteRow(Base, "C", 1, {"5", "x", "Ж"}));
+  const std::string console = out.Take();
+  ConsoleEcho = false;
+  EXPECT_EQ(ReadFileBytes(B),
+            BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=2", "ROWS=3", "ID", "a", "b",
+                      "1", "x", "\xD0\x96", "2", "p", "q", "1", "x", "\xD0\x96"}));
+  const Lines changed = {"Col2: OLD=y / NEW=\xC6", "Col2: OLD=z / NEW=\xC6"};
+  Lines log = LogLines(Log());
+  EXPECT_EQ(Lines(log.begin() + 1, log.end() - 1), changed);
+  EXPECT_NE(console.find("Col2: OLD=y / NEW=\xC6\n"), std::string::npos);
+
+  // Equal values: the base is rewritten (a new backup) but no cell line is written.
+  const std::string now = ReadFileBytes(B);
+  ::unlink(Backup().c_str());
+  ASSERT_TRUE(RewriteRow(Base, "C", 2, {"", "p", "q"}));
+  EXPECT_EQ(ReadFileBytes(Backup()), now);
+  log = LogLines(Log());
+  EXPECT_EQ(Lines(log.end() - 2, log.end()),
+            (Lines{"RewriteRow: BEGIN: CAT=[C] RowID=[2]", "RewriteRow: OK: CAT=[C] RowID=[2]"}));
+}
+
+TEST_F(WritersTest, AddRowStepsPastIdsInUse) {
+  struct Case {
+    Lines Ids;
+    std::string LastID;
+    std::int32_t Expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, "0", 1},
+      {{"1"}, "0", 2},           // made by AddCat with one row
+      {{"1", "2", "3"}, "1", 4},
+      {{"5", "2"}, "1", 3},
+      {{"007"}, "6", 8},         // read as an integer, 007 is 7
+      {{"9"}, "20", 21},
+      {{"-3", "-2"}, "-4", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("LastID " + c.LastID);
+    Lines lines = {"CATEGORIES=1", "NAME=C", "LASTID=" + c.LastID, "COLS=1",
+                   "ROWS=" + std::to_string(c.Ids.size()), "ID", "v"};
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    for (const auto& id : c.Ids) text += id + "\r\nold\r\n";
+    WriteFileBytes(B, text);
+    ASSERT_EQ(AddRow(Base, "C", {"", "new"}), c.Expected) << LastErrorText;
+    const std::string id = std::to_string(c.Expected);
+    std::string expected = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=" + id, "COLS=1",
+                                     "ROWS=" + std::to_string(c.Ids.size() + 1), "ID", "v"});
+    for (const auto& old : c.Ids) expected += old + "\r\nold\r\n";
+    expected += id + "\r\nnew\r\n";
+    EXPECT_EQ(ReadFileBytes(B), expected);
+  }
+}
+
+}  // namespace
