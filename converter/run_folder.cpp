@@ -5,15 +5,12 @@
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
+#include "fileutil/path_names.h"
 
 namespace {
 
-std::string FileNamePart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderPart(const std::string& path) {
+// The folder that holds path, as a folder's own name ("." or "/" where the path has no other).
+std::string ParentFolder(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -34,7 +31,7 @@ std::string RunFolderOf(const std::string& argument, const std::string& sourceNa
   const std::filesystem::file_status status = std::filesystem::status(argument, error);
   const bool found = !error;
   if (FileNamePart(argument) == sourceName && !(found && is_directory(status)))
-    return RunFolderOf(FolderPart(argument), sourceName);
+    return RunFolderOf(ParentFolder(argument), sourceName);
   if (!found) throw RunError("the folder " + argument + " cannot be used: " + error.message());
   if (!is_directory(status))
     throw RunError(argument + " is " + PathKindName(status.type()) + ", not a folder");

@@ -10,7 +10,7 @@
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
-#include "sbase/SBase2.h"
+#include "sbase/base_files.h"
 
 namespace {
 
@@ -90,10 +90,10 @@ void CheckTargetFiles(const std::string& baseName, const std::string& dataSource
 }
 
 void CheckTempFolder(const std::string& baseName) {
-  const std::string folder = AppDataDir() + "Ubrel/SBASE/";
+  const std::string folder = TempFolder();
   std::string problem = TempFolderProblem(folder);
   // A temporary file left by another user's run cannot be reused.
-  const std::string temp = folder + baseName + "_TEMP";
+  const std::string temp = TempFileName(baseName);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(temp, error);
   if (problem.empty() && !error) {
