@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -108,15 +108,44 @@ std::string UuidText(const unsigned char* b) {
   return text;
 }
 
-// Whether the catalog table (its definition on page 2) has the list of its pages that the
-// library's walk over its rows follows.
-bool CatalogPagesListed(MdbHandle& mdb) {
+// The list of tables, read from the catalog table (its definition on page 2) into the handle's
+// catalog as the library's own read would, less the objects' properties: the library's parser
+// of those loops for ever on a property record of length 0, and the reader needs none of them.
+// The library's walk over the rows follows the table's page map without a check: a catalog
+// without one is refused first. False when the catalog cannot be read.
+bool ReadTableList(MdbHandle& mdb) {
   MdbCatalogEntry catalog{};
   catalog.mdb = &mdb;
   catalog.object_type = MDB_TABLE;
   catalog.table_pg = 2;
+  std::snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
   const MdbTablePtr table(mdb_read_table(&catalog));
-  return table && table->usage_map != nullptr && table->map_sz > 0;
+  if (!table || table->usage_map == nullptr || table->map_sz <= 0 || !mdb_read_columns(table.get()))
+    return false;
+  const auto bindSize = static_cast<std::size_t>(mdb.bind_size) + 1;
+  std::vector<char> id(bindSize), name(bindSize), type(bindSize), flags(bindSize);
+  if (mdb_bind_column_by_name(table.get(), const_cast<char*>("Id"), id.data(), nullptr) == -1 ||
+      mdb_bind_column_by_name(table.get(), const_cast<char*>("Name"), name.data(), nullptr) == -1 ||
+      mdb_bind_column_by_name(table.get(), const_cast<char*>("Type"), type.data(), nullptr) == -1 ||
+      mdb_bind_column_by_name(table.get(), const_cast<char*>("Flags"), flags.data(), nullptr) == -1)
+    return false;
+  mdb_free_catalog(&mdb);
+  mdb.catalog = g_ptr_array_new();
+  mdb.num_catalog = 0;
+  mdb_rewind_table(table.get());
+  while (mdb_fetch_row(table.get())) {
+    const int objectType = std::atoi(type.data());
+    if (objectType != MDB_TABLE) continue;
+    auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
+    entry->mdb = &mdb;
+    std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.data());
+    entry->object_type = objectType & 0x7F;
+    entry->table_pg = std::atol(id.data()) & 0x00FFFFFF;
+    entry->flags = std::atol(flags.data());
+    g_ptr_array_add(mdb.catalog, entry);
+    ++mdb.num_catalog;
+  }
+  return true;
 }
 
 // One table read row by row. From the read of its definition to the end of its rows, what the
@@ -362,10 +391,8 @@ class MdbSource : public SourceDb {
     if (::fstat(::fileno(handle_->f->stream), &status) == 0 && handle_->fmt->pg_size > 0)
       filePages_ = static_cast<std::size_t>(status.st_size) / static_cast<std::size_t>(handle_->fmt->pg_size);
     // Read once: the library's read of a table by name would read it again and free the entries
-    // that open tables point into. The library walks the catalog's own pages by its page map
-    // without a check: a file without one is refused first.
-    const bool catalogRead =
-        CatalogPagesListed(*handle_) && mdb_read_catalog(handle_.get(), MDB_TABLE) != nullptr;
+    // that open tables point into.
+    const bool catalogRead = ReadTableList(*handle_);
     library.reset();
     if (!catalogRead) {
       const std::string output = capture.Finish();

@@ -566,6 +566,21 @@ TEST_F(SourceLayerTest, TheDirectReadRefusesACatalogWithoutItsListOfPages) {
   }
 }
 
+// Found by fuzzing: a file whose catalog holds an object's property record of length 0. The
+// library's parser of properties loops on it for ever, its complaints filling memory; the table
+// list is read without the properties, so the file opens at once and says what it lacks.
+TEST_F(SourceLayerTest, TheDirectReadListsTablesWithoutTheirProperties) {
+  PlaceSource(Fixture("damaged/property_record_of_length_0.dat"));
+  const auto db = OpenDirect();
+  try {
+    db->Select("Clients");
+    ADD_FAILURE() << "the damaged catalog still lists Clients";
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("the source has no table \"Clients\""), std::string::npos)
+        << e.what();
+  }
+}
+
 // Everything a read gives, in the order it gives it: each table's fields and count, each row
 // (its fields and place), each warning where it comes, the counts at the end, the error that
 // ends the read.
