@@ -3,9 +3,9 @@
 #include <string>
 
 // Everything after the last "/": the whole path when it has none.
-std::string FileNamePart(const std::string& Path);
+std::string FileNamePart(const std::string& path);
 // Everything up to and including the last "/": empty when the path has none.
-std::string FolderPart(const std::string& Path);
-// Why an open of Path failed with Err: a symbolic link that an open without following links
+std::string FolderPart(const std::string& path);
+// Why an open of path failed with err: a symbolic link that an open without following links
 // met is named as such, anything else by the system's message.
-std::string OpenFailureReason(const std::string& Path, int Err);
+std::string OpenFailureReason(const std::string& path, int err);
