@@ -40,6 +40,7 @@
 #include "converter/conversion_run.h"
 #include "converter/dates_prices.h"
 #include "converter/mappings.h"
+#include "converter/mdb_source.h"
 #include "converter/saved_base_check.h"
 #include "converter/target_schema.h"
 #include "converter/tracked_calls.h"

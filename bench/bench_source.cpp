@@ -25,10 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/driver_scratch.h"
 #include "converter/conversion_run.h"
 #include "converter/mappings.h"
+#include "converter/mdb_source.h"
+#include "converter/odbc_source.h"
+#include "converter/read_ahead_source.h"
 #include "converter/source_db.h"
-#include "bench/driver_scratch.h"
 
 namespace fs = std::filesystem;
 

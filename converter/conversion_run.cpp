@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "converter/dates_prices.h"
+#include "converter/odbc_source.h"
+#include "converter/read_ahead_source.h"
 #include "converter/run_error.h"
 #include "converter/run_folder.h"
 #include "converter/run_prechecks.h"

@@ -19,6 +19,7 @@
 
 #include "converter/driver_environment.h"
 #include "converter/field_text.h"
+#include "converter/mdb_source.h"
 #include "converter/mdb_values.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"

@@ -10,6 +10,7 @@
 
 #include "converter/driver_environment.h"
 #include "converter/field_text.h"
+#include "converter/odbc_source.h"
 #include "converter/password_text.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"

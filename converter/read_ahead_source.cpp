@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "converter/mdb_source.h"
+#include "converter/read_ahead_source.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 

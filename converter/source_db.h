@@ -120,28 +120,3 @@ std::string OdbcValue(std::string_view value);
 // "UID=" user ";PWD=" password ";FILEDSN=" path, values braced where needed.
 std::string SourceConnectionString(std::string_view user, std::string_view password,
                                    std::string_view fileDsnPath);
-
-// Connects through unixODBC with the file data source at fileDsnPath (absolute). Sets the
-// driver's environment first (driver_environment.h). Warnings of every read go to warnings,
-// which must outlive the connection.
-std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
-                                         const std::string& fileDsnPath, SourceWarnings& warnings);
-
-// Opens the Access file at path directly through MDB Tools' library and reads its list of
-// tables once. Clears the library's settings of the environment first (driver_environment.h).
-// Warnings of every read go to warnings, which must outlive the source. A file that the library
-// cannot open ends the run (RunError).
-std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings& warnings);
-
-// The direct reader in a thread of its own: the file is opened here (its errors and warnings come
-// at once, as OpenMdbSource's), then one reader thread reads the tables in the order given, each
-// whole once Select has asked for it, and hands their decoded rows to the caller in blocks; a fixed number of blocks is in
-// flight, whatever the size of the source. Asked for the tables in another order, it ends the
-// thread and reads each table asked for directly, as OpenMdbSource does. Rows,
-// warnings (each given when the caller reaches the row or the end it belongs to), counts and
-// errors are exactly those of OpenMdbSource; what the library writes to standard error is
-// captured for the table being read. A cursor left before its end, and the source's end, stop
-// the reader thread.
-std::unique_ptr<SourceDb> OpenMdbSourceReadAhead(const std::string& path,
-                                                 std::vector<std::string> tables,
-                                                 SourceWarnings& warnings);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "converter/mdb_source.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 #include "fuzz/fuzz_input_file.h"

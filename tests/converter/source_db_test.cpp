@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "converter/conversion_run.h"
+#include "converter/mdb_source.h"
+#include "converter/odbc_source.h"
+#include "converter/read_ahead_source.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 #include "fileutil/code_page.h"
