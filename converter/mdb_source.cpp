@@ -125,11 +125,11 @@ bool ReadTableList(MdbHandle& mdb) {
     return false;
   const auto bindSize = static_cast<std::size_t>(mdb.bind_size) + 1;
   std::vector<char> id(bindSize), name(bindSize), type(bindSize), flags(bindSize);
-  if (mdb_bind_column_by_name(table.get(), const_cast<char*>("Id"), id.data(), nullptr) == -1 ||
-      mdb_bind_column_by_name(table.get(), const_cast<char*>("Name"), name.data(), nullptr) == -1 ||
-      mdb_bind_column_by_name(table.get(), const_cast<char*>("Type"), type.data(), nullptr) == -1 ||
-      mdb_bind_column_by_name(table.get(), const_cast<char*>("Flags"), flags.data(), nullptr) == -1)
-    return false;
+  const std::pair<const char*, std::vector<char>*> bound[] = {
+      {"Id", &id}, {"Name", &name}, {"Type", &type}, {"Flags", &flags}};
+  for (const auto& [column, buffer] : bound)
+    if (mdb_bind_column_by_name(table.get(), const_cast<char*>(column), buffer->data(), nullptr) == -1)
+      return false;
   mdb_free_catalog(&mdb);
   mdb.catalog = g_ptr_array_new();
   mdb.num_catalog = 0;

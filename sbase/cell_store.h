@@ -22,35 +22,42 @@ inline constexpr std::size_t CellScanPadding = 64;
 #include <emmintrin.h>
 #endif
 
+#if defined(__SSE2__)
+// One bit per byte of the 16 from p: set where the byte is a CR or an LF.
+inline unsigned LineEndMask16(const char* p) noexcept {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+}
+#endif
+
 // The first CR or LF from p on; the bytes up to it are readable in steps of 16 (padding).
 inline const char* FindLineEnd(const char* p) noexcept {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (;; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
+  for (;; p += 16)
+    if (const unsigned mask = LineEndMask16(p); mask != 0) return p + __builtin_ctz(mask);
 #else
   while (*p != '\n' && *p != '\r') ++p;
   return p;
 #endif
 }
 
+// The first CR or LF in [p, end), or end: for bytes without padding after them.
+inline const char* FindLineEndBefore(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16)
+    if (const unsigned mask = LineEndMask16(p); mask != 0) return p + __builtin_ctz(mask);
+#endif
+  while (p != end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
 // One bit per byte of the 64 from p: set where the byte is a CR or an LF.
 inline std::uint64_t LineEndBits(const char* p) noexcept {
   std::uint64_t bits = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (int i = 0; i < 4; ++i) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const auto mask = static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
-    bits |= static_cast<std::uint64_t>(mask) << (16 * i);
-  }
+  for (int i = 0; i < 4; ++i)
+    bits |= static_cast<std::uint64_t>(LineEndMask16(p + 16 * i)) << (16 * i);
 #else
   for (int i = 0; i < 64; ++i)
     if (p[i] == '\r' || p[i] == '\n') bits |= std::uint64_t{1} << i;

@@ -12,30 +12,12 @@
 #include "fileutil/unique_fd.h"
 #include "sbase/SBase2.h"
 #include "sbase/base_walker.h"
+#include "sbase/cell_store.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 constexpr const char* OpName = "CountBaseRows";
-
-// The first CR or LF in [p, end), or end: sixteen bytes at a time, a check reads every byte.
-const char* FindCrOrLf(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  while (p != end && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
 
 // The lines of a file through one reused buffer; the same line ends and 0x1A as a load.
 class StreamedLines {
@@ -48,7 +30,7 @@ class StreamedLines {
     for (std::size_t scanFrom = pos_;;) {
       const char* begin = data_.data();
       const std::size_t end =
-          static_cast<std::size_t>(FindCrOrLf(begin + scanFrom, begin + data_.size()) - begin);
+          static_cast<std::size_t>(FindLineEndBefore(begin + scanFrom, begin + data_.size()) - begin);
       // A CR as the last byte read may have its LF in the next read.
       const bool complete = end < data_.size() && !(data_[end] == '\r' && end + 1 == data_.size() && !eof_);
       if (!complete) {
