@@ -12,9 +12,7 @@ constexpr std::size_t MaxNameBytes = 80;
 // "...".
 std::string Shown(const std::string& name) {
   if (name.size() <= MaxNameBytes) return name;
-  std::size_t cut = MaxNameBytes;
-  while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(name[cut]))) --cut;
-  return name.substr(0, cut) + "...";
+  return std::string(Utf8Prefix(name, MaxNameBytes)) + "...";
 }
 
 // "A", "A or B", "A, B or C".

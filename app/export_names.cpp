@@ -17,15 +17,6 @@ bool UnsafeInFileName(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || Refused.find(static_cast<char>(byte)) != Refused.npos;
 }
 
-// The first maxBytes bytes of valid UTF-8 at most, cut where a character begins.
-std::string CutAtCharacter(std::string text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t cut = maxBytes;
-  while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(text[cut]))) --cut;
-  text.resize(cut);
-  return text;
-}
-
 // The ASCII upper case of a name, for the device names.
 std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
@@ -50,7 +41,7 @@ bool IsDeviceName(std::string_view stem) {
 }
 
 std::string SafeName(const std::string& categoryName) {
-  std::string name = CutAtCharacter(CellTextOf(categoryName, CellText::Utf8), MaxNameBytes);
+  std::string name(Utf8Prefix(CellTextOf(categoryName, CellText::Utf8), MaxNameBytes));
   for (char& c : name)
     if (UnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
   for (auto end = name.rbegin(); end != name.rend() && (*end == '.' || *end == ' '); ++end)

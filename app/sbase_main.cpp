@@ -24,6 +24,7 @@
 #include "app/tool_output.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
+#include "fileutil/utf8.h"
 #include "fileutil/whole_number.h"
 #include "sbase/SBase2.h"
 
@@ -116,9 +117,7 @@ using Args = std::span<const std::string>;
 std::string Quoted(const std::string& text) {
   constexpr std::size_t MaxQuoted = 80;
   if (text.size() <= MaxQuoted) return std::string("\"").append(text).append("\"");
-  std::size_t cut = MaxQuoted;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string("\"").append(text, 0, cut).append("\"...");
+  return std::string("\"").append(Utf8Prefix(text, MaxQuoted)).append("\"...");
 }
 
 const CommandForm* FormOf(const std::string& command) {

@@ -89,6 +89,14 @@ TEST(Utf8Test, WholeTextIsUtf8) {
   for (const auto& [text, utf8] : cases) EXPECT_EQ(IsUtf8(text), utf8) << testing::PrintToString(text);
 }
 
+TEST(Utf8Test, PrefixEndsWhereACharacterBegins) {
+  EXPECT_EQ(Utf8Prefix("abc", 3), "abc");
+  EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
+  EXPECT_EQ(Utf8Prefix("a\xD0\x96", 2), "a");               // not inside Ж
+  EXPECT_EQ(Utf8Prefix("a\xF0\x9F\x98\x80z", 4), "a");
+  EXPECT_EQ(Utf8Prefix("a\xF0\x9F\x98\x80z", 5), "a\xF0\x9F\x98\x80");
+}
+
 TEST(Utf8Test, Utf16BothWays) {
   EXPECT_EQ(Utf8ToUtf16("select * from Ремонт 😀"), u"select * from Ремонт 😀");
   EXPECT_EQ(Utf16ToUtf8(u"Ремонт 😀"), "Ремонт 😀");
