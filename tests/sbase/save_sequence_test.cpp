@@ -542,9 +542,11 @@ TEST_F(WritersTest, OwnTestsRefuseAndWriteNothing) {
       {"AddCat negative cols", base, addCat("N", -1, 0), "AddCat: Array length error! (N)"},
       {"AddCat negative rows", base, addCat("N", 1, -1), "AddCat: Array length error! (N)"},
       {"AddCat too many cells", base, addCat("N", 2147483647, 1),
-       "AddCat: Array length error! (N): too many cells: 1 rows x (2147483647 columns + 1) exceed 100000000"},
-      {"AddCat too many cells, rows", base, addCat("N", 0, 100000001),
-       "AddCat: Array length error! (N): too many cells: 100000001 rows x (0 columns + 1) exceed 100000000"},
+       "AddCat: Array length error! (N): too many cells: (1 rows + 1) x (2147483647 columns + 1) exceed 100000000"},
+      {"AddCat too many cells, rows", base, addCat("N", 0, 100000000),
+       "AddCat: Array length error! (N): too many cells: (100000000 rows + 1) x (0 columns + 1) exceed 100000000"},
+      {"AddCat too many cells, the header row", base, addCat("N", 100000000, 0),
+       "AddCat: Array length error! (N): too many cells: (0 rows + 1) x (100000000 columns + 1) exceed 100000000"},
       {"AddCat Ctrl-Z", base, addCat("N\x1a", 1, 1), "AddCat: Invalid character in value! (N\x1a)"},
   };
   for (const Case& c : cases) {
