@@ -331,13 +331,22 @@ std::unique_ptr<BatchState, BatchStateDeleter> DetachBatch(TBaseRec& Base) noexc
 }
 
 // The batch's end on every way out of EndBatch or CancelBatch: its state dropped, its log's
-// lines written out (its destructor flushes, raising nothing) and closed.
+// lines written out and closed, raising nothing, and those that did not reach the log counted
+// on the handle.
 class BatchEnding {
  public:
   explicit BatchEnding(TBaseRec& Base) : base_(Base) {}
   BatchEnding(const BatchEnding&) = delete;
   BatchEnding& operator=(const BatchEnding&) = delete;
-  ~BatchEnding() { DetachBatch(base_); }
+  ~BatchEnding() {
+    const std::unique_ptr<BatchState, BatchStateDeleter> state = DetachBatch(base_);
+    if (!state) return;
+    try {
+      state->Log.Close();
+    } catch (...) {
+    }
+    base_.LogLinesLost += state->Log.LinesLost();
+  }
 
  private:
   TBaseRec& base_;
