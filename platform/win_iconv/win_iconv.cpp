@@ -64,8 +64,12 @@ unsigned CodePageOf(const std::string& name) {
     if (part >= 1 && part <= 9) return 28590 + part;
     if (part == 13 || part == 15) return 28590 + part;
   }
-  for (const char* prefix : {"WINDOWS-", "CP", "IBM"})
-    if (const unsigned number = NumberAfter(name, prefix)) return number;
+  // The names glibc knows: WINDOWS-874 and -125x, IBM and CP for the DOS code pages, CP for
+  // the Windows ones too.
+  const unsigned windows = NumberAfter(name, "WINDOWS-");
+  if (windows == 874 || (windows >= 1250 && windows <= 1258)) return windows;
+  if (const unsigned ibm = NumberAfter(name, "IBM"); ibm != 0 && ibm < 1000) return ibm;
+  if (const unsigned cp = NumberAfter(name, "CP"); cp < 2000) return cp;
   return 0;
 }
 
@@ -86,10 +90,19 @@ struct Correction {
   std::int32_t Character;
 };
 constexpr Correction Corrections[] = {
-    {21866, 0xAE, 0x255D},       {21866, 0xBE, 0x256C},       // KOI8-U: box drawing, not Ў ў
-    {28597, 0xA1, 0x2018},       {28597, 0xA2, 0x2019},       // ISO-8859-7 of 2003
-    {28597, 0xA4, 0x20AC},       {28597, 0xA5, 0x20AF},       {28597, 0xAA, 0x037A},
-    {28598, 0xAF, 0x00AF},       {28598, 0xFD, 0x200E},       {28598, 0xFE, 0x200F},  // ISO-8859-8
+    // KOI8-U: box drawing, where Windows has Ў and ў
+    {21866, 0xAE, 0x255D},
+    {21866, 0xBE, 0x256C},
+    // ISO-8859-7 as of 2003
+    {28597, 0xA1, 0x2018},
+    {28597, 0xA2, 0x2019},
+    {28597, 0xA4, 0x20AC},
+    {28597, 0xA5, 0x20AF},
+    {28597, 0xAA, 0x037A},
+    // ISO-8859-8
+    {28598, 0xAF, 0x00AF},
+    {28598, 0xFD, 0x200E},
+    {28598, 0xFE, 0x200F},
 };
 
 bool IsIsoLatin(unsigned codePage) { return codePage >= 28591 && codePage <= 28605; }
@@ -208,7 +221,7 @@ Character Decode(const Encoding& from, const unsigned char* p, std::size_t left)
   return {0, 0, EILSEQ};
 }
 
-// The bytes of a code point in the target into bytes: their count, 0 when the target lacks it.
+// A code point as the target's bytes: their count, 0 when the target lacks the character.
 std::size_t Encode(const Encoding& to, char32_t cp, unsigned char (&bytes)[4]) {
   switch (to.Form) {
     case Kind::Utf8:
