@@ -2,20 +2,32 @@
 # The test command: installs what is missing, then builds (Release) and runs every test with
 # CTest, first the Linux build (build/), then the Windows build (build-windows/, its tests under
 # Wine). Safe to run twice; works with no standard input.
+#   scripts/test.sh [--linux | --windows]    (one of the two builds only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-scripts/setup.sh
+part="${1:-}"
+case "$part" in
+  ""|--linux|--windows) ;;
+  *) echo "usage: $0 [--linux | --windows]" >&2; exit 64 ;;
+esac
+scripts/setup.sh $part
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 failed=()
 
-echo "== Linux build (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j 2 </dev/null || failed+=("Linux tests")
+if [ "$part" != --windows ]; then
+  echo "== Linux build (build/)"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$(nproc)"
+  ctest --test-dir build --output-on-failure -j 2 </dev/null || failed+=("Linux tests")
+fi
+if [ "$part" = --linux ]; then
+  [ ${#failed[@]} -eq 0 ] || exit 1
+  exit 0
+fi
 
 # The Windows build: its tests are listed at build time and run by CTest, both under Wine, with
 # one server and Wine's services started before the build and stopped at the end (also when
