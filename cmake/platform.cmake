@@ -1,4 +1,4 @@
-# What differs between the Linux and the Windows build, decided here and nowhere else.
+# How the Linux and the Windows build differ in what they build and how they run their tests.
 #
 # A target's sources are listed by kind:
 #   kx_sources(<target>
@@ -30,7 +30,9 @@ endfunction()
 # Registers a test program's tests with CTest, listing them by running the program (under Wine
 # in a Windows build). A Windows build configured with -DKX_RUN_WINDOWS_TESTS=OFF (for a machine
 # where Wine cannot run it) builds the test programs but registers none: nothing could run them.
-option(KX_RUN_WINDOWS_TESTS "Run the Windows build's test programs under Wine" ON)
+if(WIN32)
+  option(KX_RUN_WINDOWS_TESTS "Run the Windows build's test programs under Wine" ON)
+endif()
 function(kx_discover_tests target)
   if(WIN32 AND NOT KX_RUN_WINDOWS_TESTS)
     return()

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build-windows --toolchain cmake/toolchain-mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-  ${launcher[@]+"${launcher[@]}"} >/dev/null
+cmake -S . -B build-windows --toolchain cmake/toolchain-mingw-i686.cmake \
+  -DCMAKE_BUILD_TYPE=Release ${launcher[@]+"${launcher[@]}"} >/dev/null
 cmake --build build-windows -j "$(nproc)" --target windows_programs
 
 mapfile -t programs < <(grep -v '^$' build-windows/programs.txt || true)
