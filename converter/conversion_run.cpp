@@ -33,6 +33,8 @@ namespace {
 
 const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
+// The user name of the source connection.
+const char* const SourceUser = "admin";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -174,6 +176,12 @@ int ConversionRun::Run() {
   CheckRunFolderWritable();
   CheckTargetFiles(TargetBaseName, DataSourceFileName);
   CheckTempFolder(TargetBaseName);
+  if (UseOdbc) {
+    if (const std::string problem =
+            ConnectionStringProblem(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName));
+        !problem.empty())
+      throw RunError(problem);
+  }
   if (AfterChecks) AfterChecks();
   InitBase(TargetBase, TargetBaseName);
   // Taken first, so that two runs started together cannot both find no base to keep.
@@ -197,7 +205,7 @@ int ConversionRun::Run() {
   std::vector<std::string> tables;
   for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
   ODBCConnection1 =
-      UseOdbc ? OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
+      UseOdbc ? OpenOdbcSource(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
               : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
 
   WriteLine("Creating KXBase...");

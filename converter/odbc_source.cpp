@@ -307,6 +307,10 @@ class OdbcSource : public SourceDb {
   OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath,
              SourceWarnings& warnings)
       : password_(password), warnings_(warnings) {
+    // Refused before the driver manager or the driver sees it.
+    if (const std::string problem = ConnectionStringProblem(user, password, fileDsnPath);
+        !problem.empty())
+      throw RunError(problem);
     PrepareDriverEnvironment(SourceCodePage);
     SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());

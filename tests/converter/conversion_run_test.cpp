@@ -32,7 +32,7 @@ const char* const DataSourceFile =
     "FIL=MS Access\r\nDriverId=25\r\nDefaultDir=\r\nDBQ=Tarnvik2.dat\r\n";
 // The driver ignores the password; this one shows that it reaches no file and no message,
 // and that a value with connection-string syntax in it is passed safely.
-const char* const Password = "kx;Pw{7}=q";
+const char* const Password = "kx}Pw{7}=q (!)";
 
 std::string FixtureFile(const std::string& fixture, const std::string& file) {
   if (fixture == "large") return std::string(LARGE_FIXTURE_DIR) + "/" + file;
@@ -485,21 +485,52 @@ TEST_F(RunTest, DriverSettingsOfTheEnvironmentThatBreakItAreIgnored) {
   }
 }
 
-TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
-  // The driver ignores the password, but finds "DSN" in it and then fails, showing the
-  // connection string in its message.
-  CopySource("edge");
-  const std::string password = "kx" "DSN" "4417";
-  const RunResult result =
-      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
+// A password that the connection string cannot carry as one value is refused before anything
+// is written or connected, without showing it: here one that through the driver manager's
+// unbraced copy would make the driver read another file, one in which the driver would find
+// "DSN", and one that would overflow the driver manager's buffer.
+TEST_F(RunTest, APasswordTheConnectionStringCannotCarryIsRefusedUnshown) {
+  const std::string other = root_.Path() + "/other.dat";
+  fs::copy_file(FixtureFile("sample", "Tarnvik2.dat"), other);
+  for (const std::string& password :
+       {"kx}};DBQ=" + other, std::string("kx" "DSN" "4417"), std::string(3000, 'k')}) {
+    SCOPED_TRACE(password.substr(0, 12));
+    CopySource("edge");
+    const RunResult result =
+        RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr,
+              "KXCONVERT_PASSWORD holds a password that the ODBC connection string cannot carry as "
+              "one value (for --odbc it may not hold \";\", \"DSN\" or \"DBQ\", begin with \"{\" or be "
+              "longer than 500 bytes); it is not shown, and the direct reader (without --odbc) does "
+              "not need it\n");
+    // Nothing written: no data source file, no base, no log.
+    EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+    SetAside("aside" + std::to_string(password.size()));
+  }
+}
+
+// A folder whose path leaves no room in the driver manager's buffer: refused before connecting
+// (the driver manager would overflow it), nothing written.
+TEST_F(RunTest, AFolderPathTooLongForTheConnectionStringIsRefused) {
+  std::string deep = run_;
+  while (deep.size() <= 2100) deep += "/" + std::string(200, 'd');
+  fs::create_directories(deep);
+  fs::copy_file(FixtureFile("edge", "Tarnvik2.dat"), deep + "/Tarnvik2.dat");
+  RunSetup setup = Setup({"--odbc"});
+  setup.RunFolder = deep;
+  const RunResult result = RunKxconvert(setup);
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("PWD=***"), std::string::npos) << result.Stderr;
-  EXPECT_EQ(result.Stderr.find(password), std::string::npos) << result.Stderr;
-  for (const std::string& file : FilesBelow(root_.Path()))
-    EXPECT_EQ(ReadFileBytes(file).find(password), std::string::npos) << file;
+  EXPECT_TRUE(result.Stderr.starts_with("the path of the data source file " +
+                                        fs::canonical(deep).string() + "/base.dsn ("))
+      << result.Stderr;
+  EXPECT_NE(result.Stderr.find(") does not fit the ODBC connection string (at most 2047 bytes in all)"),
+            std::string::npos)
+      << result.Stderr;
+  EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{deep + "/Tarnvik2.dat"});
 }
 
 TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
@@ -1056,9 +1087,9 @@ TEST_F(RunTest, TerminalEchoComesBackAtEveryWayOut) {
     EXPECT_TRUE(run.EchoAfterEnd);
     EXPECT_EQ(run.ExitCode, 128 + signal) << run.Screen;
   }
-  // An error: the ODBC connection fails on a password the driver refuses.
-  const TerminalRun failed =
-      RunKxconvertOnTerminal(Setup({"--force", "--odbc"}, {"KXCONVERT_PASSWORD=kxDSN1"}));
+  // An error: the ODBC connection fails, the driver registered under another name.
+  WriteFileBytes(odbc_ + "/odbcinst.ini", "[Some Other Driver]\nDriver=" + driver_ + "\n");
+  const TerminalRun failed = RunKxconvertOnTerminal(Setup({"--force", "--odbc"}));
   EXPECT_EQ(failed.ExitCode, 1) << failed.Screen;
   EXPECT_NE(failed.Screen.find("cannot connect"), std::string::npos) << failed.Screen;
   EXPECT_TRUE(failed.EchoAfterEnd);
