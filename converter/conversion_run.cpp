@@ -20,6 +20,7 @@
 #include "converter/run_folder.h"
 #include "converter/run_prechecks.h"
 #include "converter/saved_base_check.h"
+#include "converter/seen_ids.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "fileutil/fd_io.h"
@@ -27,6 +28,7 @@
 #include "fileutil/io_error.h"
 #include "fileutil/terminal.h"
 #include "fileutil/unique_fd.h"
+#include "fileutil/whole_number.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -214,7 +216,7 @@ int ConversionRun::Run() {
 
   RunSummary summary;
   for (const TableCopy& copy : TableCopies)
-    summary.Tables.push_back(CopyTable(copy.Table, copy.Category, copy.RowLength, copy.Mapping));
+    summary.Tables.push_back(CopyTable(copy));
 
   WriteLine("Setting dates and prices...");
   const auto passStart = std::chrono::steady_clock::now();
@@ -278,20 +280,29 @@ std::string ConversionRun::EndAfterError() noexcept {
                   : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
 }
 
-TableTally ConversionRun::CopyTable(std::string_view table, std::string_view category,
-                             std::int32_t rowLength, TableMapping mapping) {
-  WriteLine("Copying " + std::string(table) + " table...");
+TableTally ConversionRun::CopyTable(const TableCopy& copy) {
+  WriteLine("Copying " + std::string(copy.Table) + " table...");
   TableTally tally;
-  tally.Table = table;
-  tally.Category = category;
+  tally.Table = copy.Table;
+  tally.Category = copy.Category;
   const auto start = std::chrono::steady_clock::now();
   // Rows are fetched and mapped one at a time.
   const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
+  RequireFields(source->Fields(), copy.Fields);
   ProgressLine progress(ErrorOutput);
   // Made once per table and reused for every row.
-  TStringArray rowData(static_cast<size_t>(rowLength));
+  TStringArray rowData(static_cast<size_t>(copy.RowLength));
+  SeenIds ids;
   while (source->Next()) {
-    mapping(source->Row(), TargetBase, rowData);
+    const SourceRow row = source->Row();
+    // The row is converted as well: it is what the file holds, and nothing tells which of the
+    // two is the true one.
+    if (const auto id = ParseWholeNumber(row.Field("Id")); id && ids.Repeated(*id))
+      Warnings.Warn(tally.Table + ": the Id " + std::to_string(*id) +
+                    " is read again (a damaged file can repeat rows); this row is converted as "
+                    "well, so " + tally.Category + " holds more than one row of ID " +
+                    std::to_string(*id));
+    copy.Mapping(row, TargetBase, rowData);
     if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
     else ++tally.Written;
     progress.Show(tally.Table, tally.Written + tally.Refused, source->Counted());

@@ -66,8 +66,7 @@ class ConversionRun {
   // Force; else the run ends (RunError) naming it, its size and rows, and what to do.
   void RefuseUnforcedReplace();
 
-  TableTally CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
-                       TableMapping mapping);
+  TableTally CopyTable(const TableCopy& copy);
 
   // The one base handle of the run; every engine call is made on it.
   TBaseRec TargetBase;

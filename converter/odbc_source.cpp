@@ -227,6 +227,9 @@ class OdbcCursor : public SourceCursor {
     if (counted_ && fetched_ < *counted_)
       warnings_.Warn(fields_.Table() + ": only " + std::to_string(fetched_) + " of the " +
                      std::to_string(*counted_) + " rows that the driver counts were read");
+    else if (counted_ && fetched_ > *counted_)
+      warnings_.Warn(fields_.Table() + ": " + std::to_string(fetched_) +
+                     " rows were read, but the driver counts " + std::to_string(*counted_));
   }
 
   void ReportSkipped() {

@@ -36,6 +36,12 @@ int SourceFields::Find(std::string_view name) const {
   return position;
 }
 
+void RequireFields(const SourceFields& fields, std::span<const std::string_view> names) {
+  for (const std::string_view name : names)
+    if (fields.Find(name) < 0)
+      throw RunError(fields.Table() + ": no field \"" + std::string(name) + "\"");
+}
+
 const std::string& SourceRow::Field(std::string_view name) const {
   const int index = fields_.Find(name);
   if (index < 0) throw RunError(Describe() + ": no field \"" + std::string(name) + "\"");

@@ -43,6 +43,10 @@ class SourceFields {
   mutable std::size_t next_ = 0;
 };
 
+// Ends the run (RunError "<table>: no field "<name>"") unless the table has every field named:
+// a mapping's fields are looked up when its table starts, whether or not it has rows.
+void RequireFields(const SourceFields& fields, std::span<const std::string_view> names);
+
 // The current row of a table, read by field name.
 class SourceRow {
  public:

@@ -227,7 +227,8 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
 const FixtureCase FixtureCases[] = {
     FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
     FixtureCase{"missing_table", 1, {"select * from Details"}},
-    FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
+    // Looked up when the table starts, before its first row.
+    FixtureCase{"missing_field", 1, {"Users: no field \"CashValue\""}},
     FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
     FixtureCase{"fraction_price", 1, {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
     // Read directly, every date is in its cell. The driver cannot express these dates: empty
@@ -341,6 +342,86 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   ASSERT_TRUE(ReadBase(base)) << LastErrorText;
   EXPECT_EQ(GetRowCount(base, "ADDEDDETAILS"), numbers["Details"][2]);
   EXPECT_GT(GetRowCount(base, "ADDEDDETAILS"), 5000);
+  }
+}
+
+// Damaged sources that once passed as success, through either reader. The sample with a data
+// page of its orders copied over another (30 orders lost, 30 read twice): each Id read again is
+// a warning naming the table and the Id, and the row is converted too (exit 2). A table whose
+// definition page was replaced by another's (read as a table of no rows and other fields): its
+// missing fields end the run before any row, nothing saved.
+TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    const std::vector<std::string> args = odbc ? std::vector<std::string>{"--odbc"}
+                                               : std::vector<std::string>{};
+    SetAside(odbc ? "repeated_odbc" : "repeated_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult repeated = Run(args);
+    EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
+    EXPECT_EQ(repeated.Stdout, ReadFileBytes(FixtureFile("sample", "console.expected")));
+    std::vector<std::string> lines = Lines(repeated.Stderr);
+    ASSERT_EQ(lines.size(), 31u) << repeated.Stderr;
+    EXPECT_EQ(lines.back(), "30 warnings: the source was not read whole");
+    lines.pop_back();
+    // The Ids warned about are those that ORDERS holds twice in the saved base.
+    TBaseRec base;
+    InitBase(base, run_ + "/KXBase.sdb");
+    ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+    EXPECT_EQ(GetRowCount(base, "ORDERS"), 500);
+    std::map<std::string, int> rowsOfId;
+    const CatDataRec& orders = base.CatData[static_cast<std::size_t>(GetCatIndex(base, "ORDERS"))];
+    for (std::int32_t r = 1; r <= orders.Rows; ++r)
+      ++rowsOfId[std::string(orders.Cells[0][static_cast<std::size_t>(r)])];
+    std::vector<std::string> twice;
+    for (const auto& [id, rows] : rowsOfId)
+      if (rows == 2) twice.push_back(id);
+    EXPECT_EQ(twice.size(), 30u);
+    std::vector<std::string> warned;
+    const std::regex warning(
+        "warning: MainTable: the Id ([0-9]+) is read again \\(a damaged file can repeat rows\\); "
+        "this row is converted as well, so ORDERS holds more than one row of ID ([0-9]+)");
+    for (const std::string& line : lines) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, warning)) << line;
+      EXPECT_EQ(m[1], m[2]);
+      warned.push_back(m[1]);
+    }
+    std::sort(warned.begin(), warned.end());
+    EXPECT_EQ(warned, twice);
+
+    SetAside(odbc ? "definition_odbc" : "definition_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/table_definition_replaced.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult noFields = Run(args);
+    EXPECT_EQ(noFields.ExitCode, 1) << noFields.Stderr;
+    const std::string console = ReadFileBytes(FixtureFile("old_dates", "console.expected"));
+    EXPECT_EQ(noFields.Stdout, console.substr(0, console.find("Copying Repaired")));
+    EXPECT_EQ(noFields.Stderr, std::string("MainTable: no field \"Id\". ") + NothingSaved + "\n");
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
+}
+
+// More rows read than the table counts (here its count lowered by hand): a warning through
+// either reader.
+TEST_F(RunTest, MoreRowsReadThanCountedIsAWarningThroughEitherReader) {
+  std::string source = ReadFileBytes(FixtureFile("sample", "Tarnvik2.dat"));
+  // The count of MainTable's rows in its definition (page 43, offset 16): 500 made 490.
+  const std::size_t count = 43 * 4096 + 16;
+  ASSERT_EQ(source.substr(count, 4), std::string("\xF4\x01\0\0", 4));
+  source.replace(count, 4, std::string("\xEA\x01\0\0", 4));
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "through_odbc" : "read_directly");
+    WriteFileBytes(run_ + "/Tarnvik2.dat", source);
+    const RunResult result = odbc ? Run({"--odbc"}) : Run();
+    EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+    EXPECT_EQ(result.Stderr, std::string("warning: MainTable: 500 rows were read, but the ") +
+                                 (odbc ? "driver" : "table") + " counts 490\n"
+                                 "1 warning: the source was not read whole\n");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile("sample", "KXBase.sdb.expected")));
   }
 }
 
