@@ -154,6 +154,9 @@ std::string DataSourceFileText() {
 }
 
 int ConversionRun::Run() {
+  // Before anything else, and before the marker is waited for: what follows may replace only
+  // this base.
+  baseAtStart_ = StampOf(TargetBaseName);
   EngineCalls = EngineCallTally();
   // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
   SFPSUMessages = false;
@@ -178,6 +181,7 @@ int ConversionRun::Run() {
   CheckRunFolderWritable();
   CheckTargetFiles(TargetBaseName, DataSourceFileName);
   CheckTempFolder(TargetBaseName);
+  CheckFilesToReplace(TargetBaseName, DataSourceFileName, SaveEachRow);
   if (UseOdbc) {
     if (const std::string problem =
             ConnectionStringProblem(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName));
@@ -189,7 +193,9 @@ int ConversionRun::Run() {
   // Taken first, so that two runs started together cannot both find no base to keep.
   MarkerHold marker(TargetBase);
   if (!marker.Take()) throw RunError(EngineFailure());
+  RefuseBaseWrittenMeanwhile();
   RefuseUnforcedReplace();
+  RefuseReplacingTheBackup();
   CheckSourceFile(SourceFileName);
   // Written under the marker: two runs in one folder never race on it.
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
@@ -210,6 +216,8 @@ int ConversionRun::Run() {
       UseOdbc ? OpenOdbcSource(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
               : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
 
+  // One save per change holds no marker until its first save: the base is looked at again.
+  if (SaveEachRow) RefuseBaseWrittenMeanwhile();
   WriteLine("Creating KXBase...");
   writing_ = true;
   CreateTargetBaseForCopies(Target);
@@ -224,7 +232,14 @@ int ConversionRun::Run() {
   summary.PassSeconds = SecondsSince(passStart);
   summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
   summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
-  if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineFailure());
+  if (InBatch(TargetBase)) {
+    // Held off by the marker all along; looked at again all the same, right before the save.
+    RefuseBaseWrittenMeanwhile();
+    // The save backs up the base it replaces: an empty one goes first, so that a former backup
+    // stays as it is (it is put back if the save fails).
+    emptyBaseRemoved_ = RemoveEmptyFile(TargetBaseName, baseAtStart_);
+    if (!EndBatch(TargetBase)) throw RunError(EngineFailure());
+  }
   saved_ = true;
   if (AfterSave) AfterSave();
 
@@ -252,6 +267,14 @@ int ConversionRun::Run() {
   return exitCode;
 }
 
+void ConversionRun::RefuseBaseWrittenMeanwhile() {
+  if (StampOf(TargetBaseName).SameAs(baseAtStart_)) return;
+  writtenMeanwhile_ = true;
+  throw RunError(std::string(TargetBaseName) +
+                 " was written by another run meanwhile; nothing was saved, and the base and its "
+                 "backup are as that run left them");
+}
+
 void ConversionRun::RefuseUnforcedReplace() {
   struct stat info {};
   hadBase_ = ::stat(TargetBaseName, &info) == 0;
@@ -266,12 +289,28 @@ void ConversionRun::RefuseUnforcedReplace() {
                               : " (the old base is then kept as KXBase.sdb_BACKUP)"));
 }
 
+void ConversionRun::RefuseReplacingTheBackup() {
+  const std::string backup = std::string(TargetBaseName) + "_BACKUP";
+  const FileStamp former = StampOf(backup);
+  if (!SaveEachRow || (hadBase_ && baseAtStart_.Size > 0) || !former.Exists() || former.Size == 0)
+    return;
+  std::string what = Plural(former.Size, "byte", "bytes");
+  if (const auto rows = BaseRows(backup)) what += ", " + Plural(*rows, "row", "rows");
+  throw RunError(backup + " in the folder " + CurrentFolder() + " holds a base (" + what + ") and " +
+                 (hadBase_ ? std::string(TargetBaseName) + " is empty"
+                           : "there is no " + std::string(TargetBaseName)) +
+                 "; with --save-each-row every save replaces the backup, so it would be lost: "
+                 "move it away, or run without --save-each-row (which leaves it as it is)");
+}
+
 std::string ConversionRun::EndAfterError() noexcept {
   try {
     if (InBatch(TargetBase)) CancelBatch(TargetBase);
   } catch (...) {
   }
-  if (!workBegun_) return "";
+  // The empty base goes back where it was; never over a base saved meanwhile.
+  if (emptyBaseRemoved_ && !saved_) RestoreEmptyFile(TargetBaseName, baseAtStart_);
+  if (!workBegun_ || writtenMeanwhile_) return "";
   if (saved_) return std::string(TargetBaseName) + " was saved before the error.";
   if (SaveEachRow && writing_)
     return std::string("The rows converted before the error stay in ") + TargetBaseName + ".";

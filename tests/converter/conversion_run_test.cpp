@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -774,12 +775,104 @@ TEST_F(RunTest, TwoRunsStartedTogetherConvertOnce) {
   EXPECT_EQ(a.ExitCode + b.ExitCode, 1) << a.Stderr << b.Stderr;
   const RunResult& loser = a.ExitCode == 1 ? a : b;
   EXPECT_TRUE(loser.Stderr == "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n" ||
-              loser.Stderr.find("already holds a base") != std::string::npos)
+              loser.Stderr.find("already holds a base") != std::string::npos ||
+              loser.Stderr.find("was written by another run meanwhile") != std::string::npos)
       << loser.Stderr;
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+}
+
+// A run replaces only the base it saw when it began. Here the test holds the marker while the
+// run starts, then writes a base (and backup) as another run's save would and lets the marker
+// go: the run, which waited for the marker, refuses (exit 1) and leaves both as they are, with
+// --force too, whether it had found a worked base, an empty one or none.
+struct WrittenMeanwhileCase {
+  const char* Name;
+  std::optional<std::string> BaseAtStart;  // nothing: no base
+  std::vector<std::string> Args;
+};
+
+void PrintTo(const WrittenMeanwhileCase& c, std::ostream* os) { *os << c.Name; }
+
+class WrittenMeanwhileTest : public RunTest,
+                             public ::testing::WithParamInterface<WrittenMeanwhileCase> {};
+
+TEST_P(WrittenMeanwhileTest, TheRunRefusesAndLeavesTheOtherRunsBase) {
+  const WrittenMeanwhileCase& c = GetParam();
+  CopySource("edge");
+  if (c.BaseAtStart) WriteFileBytes(run_ + "/KXBase.sdb", *c.BaseAtStart);
+  const std::string newBase = ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected"));
+  const std::string formerBase = c.BaseAtStart.value_or("");
+  TBaseRec other;
+  InitBase(other, run_ + "/KXBase.sdb");
+  ASSERT_TRUE(SetBaseBusy(other, "OtherRun")) << LastErrorText;
+  KxconvertProcess run(Setup(c.Args));
+  // The banner comes after the run has looked at the base.
+  ASSERT_TRUE(run.WaitForLine("Tarnvik2 to Korvex 1.4 base converter 1.0 beta."));
+  if (c.BaseAtStart) WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", formerBase);
+  WriteFileBytes(run_ + "/KXBase.sdb_NEW", newBase);
+  fs::rename(run_ + "/KXBase.sdb_NEW", run_ + "/KXBase.sdb");
+  ASSERT_TRUE(UnSetBaseBusy(other, "OtherRun")) << LastErrorText;
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  EXPECT_EQ(result.Stderr,
+            "KXBase.sdb was written by another run meanwhile; nothing was saved, and the base and "
+            "its backup are as that run left them\n");
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == newBase);
+  EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb_BACKUP"), c.BaseAtStart.has_value());
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == formerBase);
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenMeanwhileTest,
+    ::testing::Values(WrittenMeanwhileCase{"worked_base_forced", SampleBase, {"--force"}},
+                      WrittenMeanwhileCase{"worked_base_forced_each_row", SampleBase,
+                                           {"--force", "--save-each-row"}},
+                      WrittenMeanwhileCase{"empty_base", std::string(), {}},
+                      WrittenMeanwhileCase{"no_base_forced", std::nullopt, {"--force"}},
+                      WrittenMeanwhileCase{"no_base", std::nullopt, {}}),
+    [](const ::testing::TestParamInfo<WrittenMeanwhileCase>& info) {
+      return std::string(info.param.Name);
+    });
+
+// A worked backup beside an empty base, or none, is left as it is. One batch converts and
+// backs up nothing; one save per change, whose every save replaces the backup, refuses before
+// anything is written.
+TEST_F(RunTest, AFormerBackupBesideAnEmptyOrMissingBaseIsLeftAsItIs) {
+  for (const bool emptyBase : {true, false}) {
+    for (const bool eachRow : {false, true}) {
+      SCOPED_TRACE(std::string(emptyBase ? "empty base" : "no base") + (eachRow ? ", each row" : ""));
+      SetAside(std::string("aside") + (emptyBase ? "_empty" : "_none") + (eachRow ? "_each_row" : ""));
+      CopySource("edge");
+      WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
+      if (emptyBase) WriteFileBytes(run_ + "/KXBase.sdb", "");
+      const RunResult result = eachRow ? Run({"--save-each-row"}) : Run();
+      EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == SampleBase);
+      if (!eachRow) {
+        EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+        EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                    ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+        continue;
+      }
+      EXPECT_EQ(result.ExitCode, 1);
+      EXPECT_EQ(result.Stdout, Banner);
+      EXPECT_EQ(result.Stderr,
+                "KXBase.sdb_BACKUP in the folder " + fs::canonical(run_).string() +
+                    " holds a base (163,620 bytes, 1,710 rows) and " +
+                    (emptyBase ? "KXBase.sdb is empty" : "there is no KXBase.sdb") +
+                    "; with --save-each-row every save replaces the backup, so it would be "
+                    "lost: move it away, or run without --save-each-row (which leaves it as it "
+                    "is)\n");
+      EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb"), emptyBase);
+      EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
+      EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+    }
+  }
 }
 
 // A data source file that is a symbolic link is replaced itself: the file it points at keeps
@@ -904,6 +997,20 @@ TEST_F(RunTest, FailingSavesAreReported) {
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb").rfind("CATEGORIES=0", 0), 0u);
   EXPECT_NE(ReadFileBytes(run_ + "/KXBase.sdb_base.log").find("TempFN rewrite error!"),
             std::string::npos);
+
+  // An empty base beside a worked backup: both stay as they were.
+  WriteFileBytes(run_ + "/KXBase.sdb", "");
+  ::chmod((run_ + "/KXBase.sdb").c_str(), 0640);
+  WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
+  const RunResult overEmpty = run(false);
+  EXPECT_EQ(overEmpty.ExitCode, 1);
+  EXPECT_TRUE(overEmpty.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run.\n"))
+      << overEmpty.Stderr;
+  EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
+  EXPECT_EQ(fs::status(run_ + "/KXBase.sdb").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == SampleBase);
+  fs::remove(run_ + "/KXBase.sdb_BACKUP");
 
   fs::remove(run_ + "/KXBase.sdb");
   const RunResult batch = run(false);
@@ -1046,6 +1153,105 @@ TEST_F(RunTest, UnwritableFoldersAreNamedBeforeTheWork) {
     EXPECT_EQ(FilesBelow(root_.Path()), before);
   }
 }
+
+// Files the run could not replace or read as another user sees them, found before the work:
+// an old base it may not read, one it may not write when it would empty it in place, and files
+// of another user in a folder whose sticky bit keeps them from being replaced. One line naming
+// the path and the reason, exit 1, nothing written. The run is the unprivileged user 65534, in a
+// child of the test; the files are root's.
+struct ForeignFilesCase {
+  const char* Name;
+  fs::perms FolderMode;
+  // Made by root in the run folder; the base when none is named is the user's own.
+  std::vector<std::pair<std::string, fs::perms>> RootFiles;
+  std::vector<std::string> Args;
+  std::string Message;  // "RUN" for the run folder
+};
+
+void PrintTo(const ForeignFilesCase& c, std::ostream* os) { *os << c.Name; }
+
+class ForeignFilesTest : public RunTest, public ::testing::WithParamInterface<ForeignFilesCase> {};
+
+TEST_P(ForeignFilesTest, AreRefusedBeforeTheWork) {
+  const ForeignFilesCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+  constexpr uid_t User = 65534;
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(root_.Path(), open);
+  CopySource("edge");
+  fs::permissions(run_ + "/Tarnvik2.dat", fs::perms::owner_read | fs::perms::others_read);
+  fs::create_directories(appData_);
+  fs::permissions(appData_, fs::perms::all);
+  bool baseIsRoots = false;
+  for (const auto& [name, mode] : c.RootFiles) {
+    WriteFileBytes(run_ + "/" + name, name == "base.dsn" ? std::string(DataSourceFile) : SampleBase);
+    fs::permissions(run_ + "/" + name, mode);
+    baseIsRoots = baseIsRoots || name == "KXBase.sdb";
+  }
+  if (!baseIsRoots) {
+    WriteFileBytes(run_ + "/KXBase.sdb", SampleBase);
+    ASSERT_EQ(::chown((run_ + "/KXBase.sdb").c_str(), User, User), 0);
+  }
+  fs::permissions(run_, c.FolderMode);
+  const std::vector<std::string> before = FilesBelow(root_.Path());
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  ChildProcess child(
+      [&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(User, User, User) != 0 ||
+            ::setresuid(User, User, User) != 0)
+          return 77;
+        ::setenv("APPDATA", appData_.c_str(), 1);
+        Form1 = std::make_unique<TForm1>();
+        for (const std::string& arg : c.Args) {
+          if (arg == "--force") Form1->Force = true;
+          if (arg == "--save-each-row") Form1->SaveEachRow = true;
+        }
+        return ShowForm1();
+      },
+      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+       .Err = ChildStream::File(err), .Folder = run_});
+  const int code = child.ExitCode();
+  fs::permissions(run_, fs::perms::owner_all);
+  if (code == 77) GTEST_SKIP() << "cannot become the user 65534";
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadFileBytes(out), Banner);
+  EXPECT_EQ(ReadFileBytes(err),
+            Replaced(c.Message, "RUN", fs::canonical(run_).string()) + "\n");
+  std::vector<std::string> after = FilesBelow(root_.Path());
+  std::erase_if(after, [&](const std::string& f) { return f == out || f == err; });
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
+}
+
+const char* const Sticky = "cannot be replaced: it belongs to another user (uid 0) and the "
+                           "folder's sticky bit lets only its owner replace or remove it";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignFilesTest,
+    ::testing::Values(
+        ForeignFilesCase{"unreadable_base", fs::perms::all,
+                         {{"KXBase.sdb", fs::perms::owner_read | fs::perms::owner_write}},
+                         {"--force"},
+                         "KXBase.sdb in the folder RUN cannot be read: Permission denied"},
+        ForeignFilesCase{"base_emptied_in_place_unwritable", fs::perms::all,
+                         {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force", "--save-each-row"},
+                         "KXBase.sdb in the folder RUN cannot be written: Permission denied "
+                         "(with --save-each-row it is emptied in place)"},
+        ForeignFilesCase{"sticky_folder_base", fs::perms::all | fs::perms::sticky_bit,
+                         {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("KXBase.sdb in the folder RUN ") + Sticky},
+        ForeignFilesCase{"sticky_folder_backup", fs::perms::all | fs::perms::sticky_bit,
+                         {{"KXBase.sdb_BACKUP", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("KXBase.sdb_BACKUP in the folder RUN ") + Sticky},
+        ForeignFilesCase{"sticky_folder_data_source_file", fs::perms::all | fs::perms::sticky_bit,
+                         {{"base.dsn", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("base.dsn in the folder RUN ") + Sticky}),
+    [](const ::testing::TestParamInfo<ForeignFilesCase>& info) { return std::string(info.param.Name); });
 
 // Standard output that goes away is a failed write like any other: never SIGPIPE, one line
 // naming it, exit 1, nothing written, no marker left. Here before the first line (a pipe whose
