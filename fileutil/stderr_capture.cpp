@@ -105,7 +105,7 @@ void ReadPipe(UniqueFd pipe, UniqueFd stop, StderrCapture::Digest& digest) {
 
 }  // namespace
 
-StderrCapture::StderrCapture() {
+StderrCapture::StderrCapture(AlsoStdout stdoutToo) {
   int pipeFds[2], stopFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
   UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
@@ -130,13 +130,26 @@ StderrCapture::StderrCapture() {
   }
   std::fflush(stderr);
   saved_ = UniqueFd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
-  // From here descriptor 2 holds the pipe's only writing end.
-  if (!saved_.Valid() || ::dup2(writeEnd.Get(), STDERR_FILENO) < 0) saved_.Reset();
+  // From here descriptor 2 (and 1) hold the pipe's only writing ends.
+  if (!saved_.Valid() || ::dup2(writeEnd.Get(), STDERR_FILENO) < 0) {
+    saved_.Reset();
+    return;
+  }
+  if (stdoutToo == AlsoStdout::Yes) {
+    std::fflush(stdout);
+    savedOut_ = UniqueFd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (savedOut_.Valid() && ::dup2(writeEnd.Get(), STDOUT_FILENO) < 0) savedOut_.Reset();
+  }
 }
 
 StderrCapture::~StderrCapture() { Restore(); }
 
 void StderrCapture::Restore() {
+  if (savedOut_.Valid()) {
+    std::fflush(stdout);
+    ::dup2(savedOut_.Get(), STDOUT_FILENO);
+    savedOut_.Reset();
+  }
   if (saved_.Valid()) {
     std::fflush(stderr);
     ::dup2(saved_.Get(), STDERR_FILENO);

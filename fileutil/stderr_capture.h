@@ -14,15 +14,20 @@
 
 #include "fileutil/unique_fd.h"
 
+// Whether descriptor 1 is captured too: for a library that dumps what it cannot parse to
+// standard output, which is the program's console, while no console line of the program's own
+// can be written.
+enum class AlsoStdout { No, Yes };
+
 class StderrCapture {
  public:
   // Starts at once. When no pipe or thread can be had, nothing is captured.
-  StderrCapture();
+  explicit StderrCapture(AlsoStdout stdoutToo = AlsoStdout::No);
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
   ~StderrCapture();
 
-  // Ends the capture (descriptor 2 is standard error again) and gives what was written: its
+  // Ends the capture (descriptors 2 and 1 are what they were) and gives what was written: its
   // lines without trailing blanks, empty lines dropped, joined with "; ". Of more than
   // FirstLines + LastLines lines, the first FirstLines and the last LastLines are given, with
   // "(N lines left out)" between them; a line longer than LineBytes is cut there and ends with
@@ -41,6 +46,7 @@ class StderrCapture {
   void Restore();
 
   UniqueFd saved_;      // descriptor 2 as it was
+  UniqueFd savedOut_;   // descriptor 1 as it was, when it is captured too
   UniqueFd stopWrite_;  // closed to tell the reading thread that no writer is left
   std::unique_ptr<Digest> digest_;
   std::thread reader_;

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "converter/Unit1.h"
+#include "converter/mappings.h"
 #include "run_support.h"
 #include "sbase/SBase2.h"
 
@@ -402,6 +403,26 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     EXPECT_EQ(noFields.Stderr, std::string("MainTable: no field \"Id\". ") + NothingSaved + "\n");
     EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   }
+}
+
+// The Access driver dumps a property block it cannot parse to standard output (here the edge
+// source with the signatures of its property blocks broken): standard output keeps its lines,
+// and the dump is in the warning of each table read meanwhile.
+TEST_F(RunTest, TheDriversDumpStaysOffStandardOutput) {
+  fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/property_signatures_broken.dat",
+                run_ + "/Tarnvik2.dat");
+  const RunResult result = Run({"--odbc"});
+  EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  const std::vector<std::string> lines = Lines(result.Stderr);
+  ASSERT_EQ(lines.size(), 8u) << result.Stderr;
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("warning: " + std::string(TableCopies[i].Table) +
+                                     ": the Access driver reports: Unrecognized format.;"))
+        << lines[i];
+    EXPECT_NE(lines[i].find("; 0000x  58 52 32 00 "), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), "7 warnings: the source was not read whole");
 }
 
 // More rows read than the table counts (here its count lowered by hand): a warning through

@@ -104,6 +104,26 @@ TEST(StderrCaptureTest, MemoryStaysFlatWhateverIsWritten) {
   EXPECT_NE(text.find(" lines left out); Warning: mdb_col_to_string"), std::string::npos) << text;
 }
 
+// Standard output too, when asked: a library's dump of what it cannot parse stays off the
+// console.
+TEST(StderrCaptureTest, StandardOutputToo) {
+  ConsoleFile console;
+  TempDir dir;
+  const std::string outPath = dir / "stdout";
+  Redirect out(STDOUT_FILENO, outPath);
+  {
+    StderrCapture capture(AlsoStdout::Yes);
+    std::printf("0000x  58 52 32 00\n");
+    std::fflush(stdout);
+    WriteToDescriptor2("Unrecognized format.\n");
+    EXPECT_EQ(capture.Finish(), "0000x  58 52 32 00; Unrecognized format.");
+  }
+  std::printf("console line\n");
+  std::fflush(stdout);
+  EXPECT_EQ(ReadFileBytes(outPath), "console line\n");
+  EXPECT_EQ(console.Text(), "");
+}
+
 TEST(StderrCaptureTest, ACaptureEndedByItsOwnerGivesDescriptor2Back) {
   ConsoleFile console;
   const ino_t before = Descriptor2Inode();
