@@ -8,6 +8,10 @@ namespace {
 constexpr std::size_t BlockSize = 64 * 1024;
 }
 
+ToolOutput::ToolOutput() : ToolOutput(STDOUT_FILENO, StandardOutputName) {}
+
+ToolOutput::ToolOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
 ToolOutput& ToolOutput::operator<<(std::string_view bytes) {
   buffer_.append(bytes);
   FlushWhenFull();
@@ -27,5 +31,5 @@ void ToolOutput::FlushWhenFull() {
 void ToolOutput::Flush() {
   std::string block;
   block.swap(buffer_);
-  WriteAll(STDOUT_FILENO, block.data(), block.size(), "sbase", "standard output");
+  WriteAll(fd_, block.data(), block.size(), "sbase", name_);
 }

@@ -5,16 +5,26 @@
 
 #include "fileutil/io_error.h"
 
-void WriteAll(int fd, const char* data, std::size_t n, const std::string& routine,
-              const std::string& path) {
-  while (n > 0) {
-    const ssize_t m = ::write(fd, data, n);
+std::size_t WriteAsMuchAsPossible(int fd, const char* data, std::size_t n, int& err) {
+  err = 0;
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t m = ::write(fd, data + done, n - done);
     if (m < 0) {
       if (errno == EINTR) continue;
-      throw IoError(routine, path, errno);
+      err = errno;
+      break;
     }
-    if (m == 0) throw IoError(routine, path, 0, "short write");
-    data += m;
-    n -= static_cast<std::size_t>(m);
+    if (m == 0) break;
+    done += static_cast<std::size_t>(m);
   }
+  return done;
+}
+
+void WriteAll(int fd, const char* data, std::size_t n, const std::string& routine,
+              const std::string& path) {
+  int err = 0;
+  if (WriteAsMuchAsPossible(fd, data, n, err) == n) return;
+  if (err != 0) throw IoError(routine, path, err);
+  throw IoError(routine, path, 0, "short write");
 }

@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/open_file_facts.h"
 #include "fileutil/path_names.h"
 #include "sbase/base_files.h"
 #include "sbase/engine_timing.h"
@@ -30,7 +32,12 @@ enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Reason) {
   UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.Valid()) {
-    Reason = Marker + ": " + OpenFailureReason(Marker, errno);
+    const int err = errno;
+    // Made meanwhile by someone whose file this user may not write: looked at like any marker
+    // that stands there.
+    struct stat st {};
+    if (err == EACCES && ::lstat(Marker.c_str(), &st) == 0) return TakeResult::HeldByOther;
+    Reason = Marker + ": " + OpenFailureReason(Marker, err);
     return TakeResult::Failed;
   }
   if (!TryLockFile(fd.Get(), LockKind::Exclusive)) {
@@ -53,31 +60,66 @@ TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Re
   return TakeResult::Taken;
 }
 
-// Deletes the marker only when its lock can be had, and only while the path still names the
-// file locked: the owner deletes its marker under its lock, so it cannot change under ours.
-void DeleteIfStale(const std::string& Marker) {
-  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return;
-  if (SameFileAsPath(fd.Get(), Marker)) ::unlink(Marker.c_str());
-}
-
-// Deletes the held marker while its lock is still held; true when the path still names it.
-bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
-  if (SameFileAsPath(Base.BusyFile.Get(), Marker)) ::unlink(Marker.c_str());
-  return SameFileAsPath(Base.BusyFile.Get(), Marker);
-}
-
 // Whether another open file has a lock that would refuse ours: asked with F_OFD_GETLK, which
 // takes nothing, so a save starting meanwhile is not turned away by the question.
-bool LockedByOther(int Fd, const std::string& Marker) {
+bool LockedByOther(int Fd, const std::string& Marker, const char* Routine) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
   lock.l_pid = 0;  // required for OFD locks
-  if (::fcntl(Fd, F_OFD_GETLK, &lock) != 0) throw IoError("BusyMarkerState", Marker, errno);
+  if (::fcntl(Fd, F_OFD_GETLK, &lock) != 0) throw IoError(Routine, Marker, errno);
   return lock.l_type != F_UNLCK;
+}
+
+// What a marker that its owner left behind is, for a message: whose it is.
+std::string StaleMarkerText(int Fd) {
+  if (const std::optional<std::string> owner = OtherOwner(Fd))
+    return "a marker left by another user (" + *owner + ")";
+  return "a marker left by a process that ended";
+}
+
+// What became of a marker that stood there when it was looked at again.
+enum class StaleResult {
+  Gone,        // deleted as stale, or gone meanwhile
+  Waiting,     // held by a live owner, or not to be decided now: looked at again after a pause
+  Unremovable  // stale, but this user cannot remove it: waiting would not help
+};
+
+// Errors of an open or a delete that say this user may not change the marker or its folder.
+bool NotAllowed(int Err) { return Err == EACCES || Err == EPERM || Err == EROFS; }
+
+// Deletes the marker only when its lock can be had, and only while the path still names the
+// file locked: the owner deletes its marker under its lock, so it cannot change under ours. A
+// marker that this user may not write is never deleted (its exclusive lock cannot be had), but
+// when no one holds it, it is known to be stale. Unremovable leaves its reason.
+StaleResult RemoveIfStale(const std::string& Marker, std::string& Reason) {
+  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) {
+    const int err = errno;
+    if (err == ENOENT) return StaleResult::Gone;
+    if (!NotAllowed(err)) return StaleResult::Waiting;
+    const UniqueFd look(::open(Marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!look.Valid() || LockedByOther(look.Get(), Marker, "SetBaseBusy") ||
+        !SameFileAsPath(look.Get(), Marker))
+      return StaleResult::Waiting;
+    Reason = StaleMarkerText(look.Get()) + " cannot be removed: " + std::strerror(err);
+    return StaleResult::Unremovable;
+  }
+  if (!TryLockFile(fd.Get(), LockKind::Exclusive) || !SameFileAsPath(fd.Get(), Marker))
+    return StaleResult::Waiting;
+  if (::unlink(Marker.c_str()) == 0 || errno == ENOENT) return StaleResult::Gone;
+  const int err = errno;
+  if (!NotAllowed(err)) return StaleResult::Waiting;
+  Reason = StaleMarkerText(fd.Get()) + " cannot be removed: " + std::strerror(err);
+  return StaleResult::Unremovable;
+}
+
+// Deletes the held marker while its lock is still held; true when the path still names it.
+bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
+  if (SameFileAsPath(Base.BusyFile.Get(), Marker)) ::unlink(Marker.c_str());
+  return SameFileAsPath(Base.BusyFile.Get(), Marker);
 }
 
 // The marker's one line: the computer's name, without its line end.
@@ -150,7 +192,11 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
       return false;
     }
     RetryPause();
-    DeleteIfStale(marker);
+    if (RemoveIfStale(marker, reason) == StaleResult::Unremovable) {
+      // Its owner is gone: waiting for it would end in "BASE IS BUSY!", which means a live one.
+      ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + reason);
+      return false;
+    }
   }
   ErrorLog(Base, FuncName, ecBusy, Base.BaseFN);
   return false;
@@ -161,7 +207,8 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   const std::string marker = BusyMarkerName(Base.BaseFN);
   if (!Base.BusyFile.Valid()) {
     // Nothing of ours to release: clear a stale marker, never a live one.
-    DeleteIfStale(marker);
+    std::string reason;
+    RemoveIfStale(marker, reason);
     if (!Exists(marker)) return true;
     ErrorLog(Base, FuncName, ecUnSetBusy, Base.BaseFN);
     return false;
@@ -183,7 +230,8 @@ MarkerInfo BusyMarkerState(const TBaseRec& Base) {
     throw IoError("BusyMarkerState", marker, errno);
   }
   MarkerInfo info;
-  info.State = LockedByOther(fd.Get(), marker) ? MarkerState::Held : MarkerState::Stale;
+  info.State = LockedByOther(fd.Get(), marker, "BusyMarkerState") ? MarkerState::Held
+                                                                   : MarkerState::Stale;
   // Its owner deletes a marker before unlocking it: one that is unlocked and no longer there
   // was released while we looked.
   if (info.State == MarkerState::Stale && !SameFileAsPath(fd.Get(), marker)) return {};

@@ -5,16 +5,19 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "SBase2.h"
 #include "fileutil/code_page.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/open_file_facts.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
 #include "sbase/base_files.h"
@@ -75,52 +78,101 @@ void AppendLinePrefix(std::string& Out, const TBaseRec& Base) {
   else Out.append(ComposeLinePrefix());
 }
 
-// Something stands at Path, a link (even a dangling one) included.
-bool NameTaken(const std::string& Path) {
+// What stands at a log's name: nothing, a regular file, or anything else (a link, even a
+// dangling one, a folder, a pipe).
+enum class NameHolds { Nothing, RegularFile, Other };
+
+NameHolds WhatIsAt(const std::string& Path) {
   struct stat st {};
-  return ::lstat(Path.c_str(), &st) == 0;
+  if (::lstat(Path.c_str(), &st) != 0) return NameHolds::Nothing;
+  return S_ISREG(st.st_mode) ? NameHolds::RegularFile : NameHolds::Other;
 }
 
 // Appends to an existing file, or creates a missing one; -1 when neither works.
-int OpenForAppend(const std::string& Path, bool Create) {
+int OpenForAppend(const std::string& Path, NameHolds What) {
   // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
   // waiting for a reader. A link is never followed: a planted one would take the lines (and
   // create its target) wherever it leads.
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  int flags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   // Created without truncating: a file that another process made in the meantime keeps its lines.
-  if (Create) flags |= O_CREAT;
-  return ::open(Path.c_str(), flags, 0666);
+  if (What == NameHolds::Nothing) flags |= O_CREAT;
+  // A file is opened for reading too where that is allowed (never a pipe, which would open
+  // without a reader), so that a line cut by an earlier write shows in its last byte.
+  if (What != NameHolds::Other) {
+    const int fd = ::open(Path.c_str(), flags | O_RDWR, 0666);
+    if (fd >= 0 || errno != EACCES) return fd;
+  }
+  return ::open(Path.c_str(), flags | O_WRONLY, 0666);
 }
+
+// A log is appended to only while it is the one name of its file: through a hard link planted
+// at its name the lines would go into whatever file that is.
+bool SoleName(const UniqueFd& File) { return File.Valid() && NameCount(File.Get()) == 1; }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
 UniqueFd OpenOrReport(const std::string& Path) {
-  const bool create = !NameTaken(Path);
-  UniqueFd fd(OpenForAppend(Path, create));
-  if (!fd.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
-  return fd;
+  const NameHolds what = WhatIsAt(Path);
+  UniqueFd fd(OpenForAppend(Path, what));
+  if (SoleName(fd)) return fd;
+  ConsoleLine(what == NameHolds::Nothing && !fd.Valid() ? "LogFileWrite: REWRITE error!"
+                                                        : "LogFileWrite: APPEND error!");
+  return {};
 }
 
 // The base's log, or, when it is held or unusable, this computer's own file beside it.
 UniqueFd OpenLog(const std::string& LogFN) {
-  const bool create = !NameTaken(LogFN);
-  UniqueFd fd(OpenForAppend(LogFN, create));
-  if (fd.Valid() || create) {
-    if (!fd.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
+  const NameHolds what = WhatIsAt(LogFN);
+  UniqueFd fd(OpenForAppend(LogFN, what));
+  if (SoleName(fd)) return fd;
+  if (!fd.Valid() && what == NameHolds::Nothing) {
+    ConsoleLine("LogFileWrite: REWRITE error!");
     return fd;
   }
+  fd.Reset();
   ConsoleLine(FolderPart(LogFN));
   return OpenOrReport(FallbackLogName(LogFN, ComputerName()));
 }
 
-// Whole lines to an open log; false when they could not all be written.
-bool WriteLogBytes(const std::string& LogFN, UniqueFd& File, std::string_view Bytes) {
-  try {
-    WriteAll(File.Get(), Bytes.data(), Bytes.size(), "LogFileWrite", LogFN);
-    return true;
-  } catch (const IoError&) {
-    return false;
+std::int64_t LineCount(std::string_view Bytes) {
+  return static_cast<std::int64_t>(std::count(Bytes.begin(), Bytes.end(), '\n'));
+}
+
+// Whole lines (each ending in CR LF) appended to an open log, after a line end when the file
+// ends inside a line (one that a full disk cut), so that no line is glued onto another. The
+// number of lines that did not reach the file whole.
+std::int64_t AppendLines(int File, std::string_view Lines) {
+  std::string_view lead;
+  if (const std::optional<char> last = LastByte(File); last && *last != '\n')
+    lead = *last == '\r' ? "\n" : "\r\n";
+  std::string joined;
+  std::string_view bytes = Lines;
+  if (!lead.empty()) {
+    // One write, so that the lines of other processes appending meanwhile stay apart.
+    joined.reserve(lead.size() + Lines.size());
+    joined.append(lead).append(Lines);
+    bytes = joined;
   }
+  int err = 0;
+  const std::size_t written = WriteAsMuchAsPossible(File, bytes.data(), bytes.size(), err);
+  if (written == bytes.size()) return 0;
+  return LineCount(Lines.substr(written > lead.size() ? written - lead.size() : 0));
+}
+
+// Each CR LF, lone CR and lone LF becomes one blank and 0x1A is dropped, as for a cell.
+void FoldLikeACell(std::string& Text) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == '\x1A') continue;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+      Text[out++] = ' ';
+      continue;
+    }
+    Text[out++] = c;
+  }
+  Text.resize(out);
 }
 
 // A line to the console and the log as the switches say.
@@ -209,8 +261,13 @@ void BatchLog::EndLine() {
 void BatchLog::Flush() {
   if (buffer_.empty()) return;
   if (!file_.Valid()) file_ = OpenLog(logFN_);
-  // A block that cannot be written costs only itself.
-  if (file_.Valid() && !WriteLogBytes(logFN_, file_, buffer_)) ConsoleLine("LogFileWrite: APPEND error!");
+  // A block that cannot be written costs only itself: its lines are counted as lost.
+  if (!file_.Valid()) {
+    linesLost_ += LineCount(buffer_);
+  } else if (const std::int64_t lost = AppendLines(file_.Get(), buffer_); lost > 0) {
+    ConsoleLine("LogFileWrite: APPEND error!");
+    linesLost_ += lost;
+  }
   buffer_.clear();
 }
 
@@ -227,10 +284,17 @@ std::string ErrorMessage(std::int32_t Code) {
 }
 
 std::string ComputerName() {
-  if (const char* name = std::getenv("COMPUTERNAME")) return name;
-  // On Linux the variable is rarely set; the lines and markers must still name the computer.
-  utsname host{};
-  return ::uname(&host) == 0 ? host.nodename : "";
+  std::string name;
+  if (const char* variable = std::getenv("COMPUTERNAME")) {
+    name = variable;
+  } else {
+    // On Linux the variable is rarely set; the lines and markers must still name the computer.
+    utsname host{};
+    if (::uname(&host) == 0) name = host.nodename;
+  }
+  // A name that held a line break would forge lines of the log and the marker.
+  FoldLikeACell(name);
+  return name;
 }
 
 std::string ToCp866(const std::string& Text) {
@@ -288,12 +352,19 @@ void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
     log->Append(Line);
     return;
   }
+  // A line that cannot be written costs only itself (counted on the handle); the operation goes
+  // on.
   UniqueFd file = OpenLog(Base.LogFN);
-  if (!file.Valid()) return;
-  // A line that cannot be written costs only itself; the operation goes on.
+  if (!file.Valid()) {
+    ++Base.LogLinesLost;
+    return;
+  }
   const std::string bytes = Line + "\r\n";
-  const bool written = WriteLogBytes(Base.LogFN, file, bytes);
-  if (file.Close() != 0 || !written) ConsoleLine("LogFileWrite: APPEND error!");
+  const bool whole = AppendLines(file.Get(), bytes) == 0;
+  if (file.Close() != 0 || !whole) {
+    ConsoleLine("LogFileWrite: APPEND error!");
+    ++Base.LogLinesLost;
+  }
 }
 
 void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value) {

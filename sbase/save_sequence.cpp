@@ -5,11 +5,14 @@
 // renamed over B_BACKUP or B), the log B_base.log, and the temporary file
 // AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by every base of that file name.
 //
-// None of them is written through a symbolic link that someone planted: B_BACKUP_NEW and B_NEW
-// are made new (whatever stands there is removed, a link itself), so a link at B_BACKUP or B_NEW
-// is replaced, not followed; the marker and the temporary file must be the files themselves for
-// their locks to mean anything, so a link there makes the save fail with a line naming it; a
-// log that is a link is not appended to (its lines go to the fallback log, error_log.cpp).
+// None of them is written through a link that someone planted: B_BACKUP_NEW and B_NEW are made
+// new (whatever stands there is removed, a link itself), so a link at B_BACKUP or B_NEW is
+// replaced, not followed; the marker and the temporary file must be the files themselves for
+// their locks to mean anything, so a symbolic link there makes the save fail with a line naming
+// it; a temporary file that has another name too (a hard link) is replaced by a new file (made
+// as <temporary file>_NEW and renamed over it) under the old one's lock, never written; a log
+// that is a symbolic link or has another name is not appended to (its lines go to the fallback
+// log, error_log.cpp).
 //
 // The steps of one change outside a batch (a "save"):
 //   1. take the busy marker (busy_marker.cpp); a marker that its owner still holds makes the
@@ -57,7 +60,8 @@
 //     is ever cut; B_BACKUP and B are only ever replaced by a rename.
 //   - The temporary file: exclusive from its open in step 6 until step 7 is written, then
 //     shared (the copy of step 9 reads it under a shared lock) until the replace is done: saves
-//     of two bases of one file name take turns on it.
+//     of two bases of one file name take turns on it. Whoever locks it then checks that the path
+//     still names the file it locked (a save may have replaced one with a second name, above).
 // Order: the marker first, then the temporary file, then the copies; nothing waits while it
 // holds a lock that the one it waits for could need, except the bounded temporary-file wait.
 #include "sbase/save_sequence.h"
@@ -74,6 +78,7 @@
 
 #include "fileutil/file_utils.h"
 #include "fileutil/fresh_copy.h"
+#include "fileutil/open_file_facts.h"
 #include "fileutil/path_names.h"
 #include "sbase/base_files.h"
 #include "sbase/base_writer.h"
@@ -94,39 +99,72 @@ namespace {
 
 constexpr auto TempLockPoll = std::chrono::milliseconds(20);
 
-// The reason of a lock that could not be had (its errno in Err): the system's, unless another
-// holder kept it.
-std::string LockTempFile(int Fd, int& Err) {
-  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
+// The reason of a lock that could not be had by Deadline (its errno in Err): the system's,
+// unless another holder kept it.
+std::string LockTempFile(int Fd, int& Err, std::chrono::steady_clock::time_point Deadline) {
   for (;;) {
     if (TryLockFile(Fd, LockKind::Exclusive)) return {};
     Err = errno;
     if (Err != EAGAIN && Err != EACCES) return std::strerror(Err);
-    if (std::chrono::steady_clock::now() >= deadline) return "held by another save";
+    if (std::chrono::steady_clock::now() >= Deadline) return "held by another save";
     std::this_thread::sleep_for(TempLockPoll);
   }
 }
 
-// Steps 5 and 6: the temporary file, opened without truncating (a save of another base of the
-// same file name may hold it), locked, then emptied.
+// A new, locked file renamed over TempFN, while the caller still holds the lock of the file that
+// had the name: one with another name as well (a hard link planted there) is never written
+// through. A save waiting for the old file's lock finds, once it has it, that the name has moved
+// on, and waits for the new file's instead. Invalid (reason in Reason) when it cannot be made.
+UniqueFd ReplaceTempFile(int& Err, std::string& Reason) {
+  const std::string fresh = StagedName(TempFN);
+  RemoveUnlessFolder(fresh);  // a leftover of a save killed here, or anything planted
+  UniqueFd fd(::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.Valid() && TryLockFile(fd.Get(), LockKind::Exclusive) &&
+      ::rename(fresh.c_str(), TempFN.c_str()) == 0)
+    return fd;
+  Err = errno;
+  Reason = fresh + ": " + std::strerror(Err);
+  if (fd.Valid()) ::unlink(fresh.c_str());
+  return {};
+}
+
+// The temporary file, locked: opened without truncating (a save of another base of the same file
+// name may hold it), then locked. Its lock keeps saves apart only when it is the file itself,
+// never a link, and still has the name once the lock is had; it is written only when that name
+// is its only one. Invalid (errno in Err, reason in Reason) when it cannot be had.
+UniqueFd TakeTempFile(int& Err, std::string& Reason) {
+  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
+  for (;;) {
+    UniqueFd fd(
+        ::open(TempFN.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd.Valid()) {
+      Err = errno;
+      Reason = OpenFailureReason(TempFN, Err);
+      return fd;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      Err = EINVAL;
+      Reason = "not a regular file";
+      return {};
+    }
+    Reason = LockTempFile(fd.Get(), Err, deadline);
+    if (!Reason.empty()) return {};
+    // Replaced by the save that held it before us: the new file's lock is the one to wait for.
+    if (!SameFileAsPath(fd.Get(), TempFN)) continue;
+    if (NameCount(fd.Get()) != 1) return ReplaceTempFile(Err, Reason);
+    return fd;
+  }
+}
+
+// Steps 5 and 6: the temporary file, locked, then emptied.
 UniqueFd OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
   const std::string folder = TempFolder();
   if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
   TempFN = TempFileName(Base.BaseFN);
-  // Its lock keeps saves apart only when it is the file itself, never a link.
-  UniqueFd fd(::open(TempFN.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-  int err = fd.Valid() ? 0 : errno;
-  std::string reason = fd.Valid() ? "" : OpenFailureReason(TempFN, err);
-  if (fd.Valid()) {
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      err = EINVAL;
-      reason = "not a regular file";
-    } else {
-      reason = LockTempFile(fd.Get(), err);
-    }
-    if (!reason.empty()) fd.Reset();
-  }
+  int err = 0;
+  std::string reason;
+  UniqueFd fd = TakeTempFile(err, reason);
   if (!fd.Valid()) {
     std::string detail = TempFN;
     if (Options.TempErrorWithIoRes) detail += " IORes=" + std::to_string(err);
@@ -293,13 +331,22 @@ std::unique_ptr<BatchState, BatchStateDeleter> DetachBatch(TBaseRec& Base) noexc
 }
 
 // The batch's end on every way out of EndBatch or CancelBatch: its state dropped, its log's
-// lines written out (its destructor flushes, raising nothing) and closed.
+// lines written out and closed, raising nothing, and those that did not reach the log counted
+// on the handle.
 class BatchEnding {
  public:
   explicit BatchEnding(TBaseRec& Base) : base_(Base) {}
   BatchEnding(const BatchEnding&) = delete;
   BatchEnding& operator=(const BatchEnding&) = delete;
-  ~BatchEnding() { DetachBatch(base_); }
+  ~BatchEnding() {
+    const std::unique_ptr<BatchState, BatchStateDeleter> state = DetachBatch(base_);
+    if (!state) return;
+    try {
+      state->Log.Close();
+    } catch (...) {
+    }
+    base_.LogLinesLost += state->Log.LinesLost();
+  }
 
  private:
   TBaseRec& base_;
