@@ -24,6 +24,7 @@
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 #include "fileutil/code_page.h"
+#include "fileutil/line_breaks.h"
 #include "fileutil/stderr_capture.h"
 #include "fileutil/unique_fd.h"
 
