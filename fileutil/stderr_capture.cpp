@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,11 @@
 // The lines written so far, as Finish gives them: bounded whatever is written.
 class StderrCapture::Digest {
  public:
+  explicit Digest(RunawayWatch watch) : watch_(std::move(watch)) {}
+
+  // From the program's thread, while the reading thread adds.
+  void Progress() { sinceProgress_.store(0, std::memory_order_relaxed); }
+
   void Add(const char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       const char c = bytes[i];
@@ -29,6 +35,7 @@ class StderrCapture::Digest {
   }
 
   std::string Text() {
+    watch_.MaxLines = 0;  // the writer is done: what is left is no loop
     EndLine();
     std::string text;
     const auto add = [&text](const std::string& part) {
@@ -54,6 +61,11 @@ class StderrCapture::Digest {
       return;
     }
     if (cut_) line_ += "...";
+    if (watch_.MaxLines > 0 && !runaway_ &&
+        sinceProgress_.fetch_add(1, std::memory_order_relaxed) + 1 >= watch_.MaxLines) {
+      runaway_ = true;
+      watch_.OnRunaway(line_);
+    }
     if (first_.size() < FirstLines) {
       first_.push_back(std::move(line_));
     } else {
@@ -67,6 +79,9 @@ class StderrCapture::Digest {
     cut_ = false;
   }
 
+  RunawayWatch watch_;
+  std::atomic<std::size_t> sinceProgress_{0};
+  bool runaway_ = false;
   std::vector<std::string> first_;
   std::deque<std::string> last_;
   std::size_t leftOut_ = 0;
@@ -105,7 +120,7 @@ void ReadPipe(UniqueFd pipe, UniqueFd stop, StderrCapture::Digest& digest) {
 
 }  // namespace
 
-StderrCapture::StderrCapture(AlsoStdout stdoutToo) {
+StderrCapture::StderrCapture(AlsoStdout stdoutToo, RunawayWatch watch) {
   int pipeFds[2], stopFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
   UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
@@ -113,7 +128,7 @@ StderrCapture::StderrCapture(AlsoStdout stdoutToo) {
   UniqueFd stopRead(stopFds[0]);
   stopWrite_ = UniqueFd(stopFds[1]);
   if (::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK) != 0) return;
-  digest_ = std::make_unique<Digest>();
+  digest_ = std::make_unique<Digest>(std::move(watch));
   // The thread takes no signal meant for the program (Ctrl+C ends it as before).
   sigset_t all, previous;
   ::sigfillset(&all);
@@ -157,6 +172,10 @@ void StderrCapture::Restore() {
   }
   stopWrite_.Reset();
   if (reader_.joinable()) reader_.join();
+}
+
+void StderrCapture::Progress() {
+  if (digest_) digest_->Progress();
 }
 
 std::string StderrCapture::Finish() {

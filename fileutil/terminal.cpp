@@ -53,6 +53,10 @@ EchoOffGuard::~EchoOffGuard() {
   for (int i = 0; i < 3; ++i) ::sigaction(EndingSignals[i], &echoRestore.Previous[i], nullptr);
 }
 
+void RestoreTerminalEcho() {
+  if (echoRestore.Armed) ::tcsetattr(STDIN_FILENO, TCSANOW, &echoRestore.Mode);
+}
+
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
