@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "converter/dates_prices.h"
@@ -348,8 +349,11 @@ void ConversionRun::OpenSource() {
     ODBCConnection1 = OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
     return;
   }
+  // The capture's thread must go on reading the driver's output, or the driver would stop in a
+  // write holding the lock of stderr's stream: the run is ended from a thread of its own.
   DriverLoopWatch watch{DriverLoopLines, [this](const std::string& table, const std::string& complaint) {
-                          StopLoopingDriver(table, complaint);
+                          std::thread([this, table, complaint] { StopLoopingDriver(table, complaint); })
+                              .detach();
                         }};
   // A check connects with the data source file's settings given in the connection string.
   ODBCConnection1 =
@@ -369,7 +373,6 @@ void ConversionRun::StopLoopingDriver(const std::string& table, const std::strin
   line = WithSentence(WithSentence(line, EndAfterError()),
                       "Run without --odbc: the default reader does not loop on this file.");
   try {
-    std::fflush(stdout);
     ErrorOutput.WriteLine(line);
   } catch (...) {
   }

@@ -84,7 +84,7 @@ class ConversionRun {
   void PrepareToCheck();
   // The source opened through the reader chosen.
   void OpenSource();
-  // On the capture's thread, while the run's own thread is inside the looping ODBC driver: ends
+  // On a thread of its own, while the run's own thread is inside the looping ODBC driver: ends
   // the process as Ctrl+C would, with the batch cancelled (its marker released, the base in the
   // folder as it was) and the terminal's echo given back; one line says why. Never returns.
   [[noreturn]] void StopLoopingDriver(const std::string& table, const std::string& complaint) noexcept;

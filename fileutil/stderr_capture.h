@@ -22,7 +22,8 @@ enum class AlsoStdout { No, Yes };
 
 // A writer caught in a loop: so many lines written with no progress in between (Progress) that
 // the writer is taken to write them for ever. OnRunaway is then called once, on the capture's
-// own thread, with the last line, while the writer goes on writing (and the capture on reading).
+// own thread, with the last line. It must return at once: while it runs nothing reads the pipe,
+// and the writer waits in its write, holding whatever it holds (the lock of stderr's stream).
 // MaxLines 0: no watch. A limit above what the pipe holds (a few ten thousand short lines) means
 // that the lines counted were written since the progress, not before it.
 struct RunawayWatch {
