@@ -1,9 +1,7 @@
 #include "app/batch_input.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/console.h"
+#include "platform/system_error.h"
 
 namespace {
 constexpr std::size_t ReadSize = std::size_t{1} << 16;
@@ -32,13 +30,11 @@ BatchInput::Got BatchInput::Next(std::string& Line) {
     }
     const std::size_t held = buffer_.size();
     buffer_.resize(held + ReadSize);
-    ssize_t n;
-    do n = ::read(fd_, buffer_.data() + held, ReadSize);
-    while (n < 0 && errno == EINTR);
-    const int err = errno;
+    const std::int64_t n = platform::ReadStandardInput(buffer_.data() + held, ReadSize);
+    const platform::ErrorCode err = n < 0 ? platform::LastError() : 0;
     buffer_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
     if (n < 0) {
-      reason_ = std::strerror(err);
+      reason_ = platform::ErrorText(err);
       return Got::Failed;
     }
     if (n == 0) end_ = true;

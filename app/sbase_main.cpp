@@ -1,9 +1,4 @@
 // sbase: inspects and edits a category base from the command line, one engine call per run.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <span>
@@ -16,6 +11,8 @@
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
 #include "fileutil/whole_number.h"
+#include "platform/file_system.h"
+#include "platform/program.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -145,8 +142,8 @@ void CheckCreateForm(Args args) {
 // A create (form checked) that would empty a file with something in it, unless forced. Checked
 // before the engine is called: a batch that begins by creating reads nothing of the old file.
 void RefuseUnforcedReplace(const std::string& fileName, Args args) {
-  struct stat st {};
-  if (args.empty() && ::stat(fileName.c_str(), &st) == 0 && st.st_size > 0)
+  const platform::PathStatus status = platform::StatusOf(fileName, platform::Links::Follow);
+  if (args.empty() && status.Exists() && status.Size > 0)
     throw Refusal{fileName + " exists; use --force to replace"};
 }
 
@@ -273,7 +270,7 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
 // writer from before the first line is read until the batch is saved or cancelled.
 int RunBatch(TBaseRec& base, const std::string& fileName) {
   if (!BeginBatch(base, BatchStart::Undecided)) return Failed();
-  BatchInput input(STDIN_FILENO);
+  BatchInput input;
   try {
     return RunBatchLines(base, fileName, input);
   } catch (...) {
@@ -310,12 +307,12 @@ int Dump(TBaseRec& base, ToolOutput& out, const std::string& cat, bool csv) {
 // taken).
 int Info(TBaseRec& base, ToolOutput& out) {
   if (!ReadBase(base)) return Failed();
-  struct stat st {};
-  if (::stat(base.BaseFN.c_str(), &st) != 0) throw IoError("sbase", base.BaseFN, errno);
+  const platform::PathStatus status = platform::StatusOf(base.BaseFN, platform::Links::Follow);
+  if (!status.Exists()) throw IoError("sbase", base.BaseFN, status.Error);
   std::int64_t rows = 0;
   for (std::int32_t i = 1; i <= base.Categories; ++i) rows += base.CatData[i].Rows;
   PrintRow(out, {"file", base.BaseFN});
-  PrintRow(out, {"size", std::to_string(st.st_size)});
+  PrintRow(out, {"size", std::to_string(status.Size)});
   PrintRow(out, {"categories", std::to_string(base.Categories)});
   PrintRow(out, {"rows", std::to_string(rows)});
   const MarkerInfo marker = BusyMarkerState(base);
@@ -418,7 +415,7 @@ int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
 
 int main(int argc, char** argv) {
   // A reader that goes away is an output error like any other, reported and not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::IgnoreBrokenPipe();
   // Standard output carries the answer only: the engine's own lines (its notices) go to standard
   // error, its echoes and the file utilities' status lines stay off.
   ConsoleTarget = ConsoleStream::StdErr;
@@ -426,7 +423,7 @@ int main(int argc, char** argv) {
   SFPSUMessages = false;
   ToolOutput out;
   try {
-    const int code = RunTool(std::vector<std::string>(argv + 1, argv + argc), out);
+    const int code = RunTool(platform::ProgramArguments(argc, argv), out);
     out.Flush();
     return code;
   } catch (const UsageError& error) {

@@ -1,7 +1,5 @@
 #include "app/tool_output.h"
 
-#include <unistd.h>
-
 #include "fileutil/fd_io.h"
 
 namespace {
@@ -27,5 +25,5 @@ void ToolOutput::FlushWhenFull() {
 void ToolOutput::Flush() {
   std::string block;
   block.swap(buffer_);
-  WriteAll(STDOUT_FILENO, block.data(), block.size(), "sbase", "standard output");
+  WriteAll(platform::StandardStream::Output, block.data(), block.size(), "sbase", "standard output");
 }

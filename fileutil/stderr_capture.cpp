@@ -1,34 +1,9 @@
 #include "fileutil/stderr_capture.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-StderrCapture::StderrCapture() {
-  std::fflush(stderr);
-  memory_ = UniqueFd(::memfd_create("kxconvert-captured-stderr", MFD_CLOEXEC));
-  if (!memory_.Valid()) return;
-  saved_ = UniqueFd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
-  if (!saved_.Valid() || ::dup2(memory_.Get(), STDERR_FILENO) < 0) {
-    saved_.Reset();
-    memory_.Reset();
-  }
-}
-
-StderrCapture::~StderrCapture() { Restore(); }
-
-void StderrCapture::Restore() {
-  if (saved_.Valid()) {
-    std::fflush(stderr);
-    ::dup2(saved_.Get(), STDERR_FILENO);
-    saved_.Reset();
-  }
-}
+#include <cstdint>
 
 std::string StderrCapture::Finish() {
-  Restore();
+  redirect_.Restore();
   std::string joined;
   std::size_t shown = 0, more = 0;
   std::string line;
@@ -43,20 +18,20 @@ std::string StderrCapture::Finish() {
     }
     line.clear();
   };
-  if (memory_.Valid()) {
+  if (!finished_) {
     char buffer[4096];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(memory_.Get(), buffer, sizeof buffer, at);
+    for (std::uint64_t at = 0;;) {
+      const std::int64_t n = redirect_.ReadKept(buffer, sizeof buffer, at);
       if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
+      for (std::int64_t i = 0; i < n; ++i) {
         if (buffer[i] == '\n') endLine();
         else if (shown < MaxLines) line += buffer[i];
         else if (buffer[i] != ' ' && buffer[i] != '\r') line.assign(1, 'x');  // only counted
       }
-      at += n;
+      at += static_cast<std::uint64_t>(n);
     }
     endLine();
-    memory_.Reset();
+    finished_ = true;
   }
   if (more > 0) joined += "; and " + std::to_string(more) + " more line" + (more == 1 ? "" : "s");
   return joined;

@@ -1,6 +1,7 @@
 #include "sbase/base_files.h"
 
 #include "fileutil/path_names.h"
+#include "platform/path_text.h"
 #include "sbase/SBase2.h"
 
 std::string BusyMarkerName(const std::string& BaseFN) { return BaseFN + "_BUSY"; }
@@ -16,7 +17,10 @@ std::string FallbackLogName(const std::string& LogFN, const std::string& Compute
   return name.append(Computer).append("_").append(FileNamePart(LogFN));
 }
 
-std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }
+std::string TempFolder() {
+  const char separator = platform::FolderSeparator();
+  return AppDataDir() + "Ubrel" + separator + "SBASE" + separator;
+}
 
 std::string TempFileName(const std::string& BaseFN) {
   return TempFolder() + FileNamePart(BaseFN) + "_TEMP";

@@ -1,24 +1,21 @@
 // The busy marker B + "_BUSY": one save of a base at a time, between processes and computers.
-// Its owner holds an exclusive OFD lock on it from creation to release, so a marker whose lock
-// can be taken is stale (its owner is gone) and may be deleted; a live one never is. The
-// save sequence and the lock rules of every file are stated in save_sequence.cpp.
+// Its owner holds it from creation to release, open so that nobody else may write or delete it
+// and under an exclusive lock, so a marker that can be taken is stale (its owner is gone) and
+// may be deleted; a live one never is. The save sequence and the lock rules of every file are
+// stated in save_sequence.cpp.
 #include "sbase/busy_marker.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/path_names.h"
+#include "platform/file_system.h"
 #include "sbase/base_files.h"
 #include "sbase/engine_timing.h"
 #include "sbase/error_log.h"
 
 namespace {
+
+using platform::File;
 
 constexpr int BusyAttempts = 5;
 
@@ -28,65 +25,64 @@ enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 // still names the locked file: a stale-marker deleter may have unlinked it in between. A marker
 // is only ever the file itself: its lock means nothing through a link. Failed leaves its reason.
 TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Reason) {
-  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!fd.Valid()) {
-    Reason = Marker + ": " + OpenFailureReason(Marker, errno);
+  File file = File::Open(Marker, File::Mode::HoldNew, File::Share::Read);
+  if (file.OpenStatus() == File::Status::HeldByOther) return TakeResult::HeldByOther;
+  if (!file.Valid()) {
+    Reason = Marker + ": " + OpenFailureReason(Marker, file.OpenError());
     return TakeResult::Failed;
   }
-  if (!TryLockFile(fd.Get(), LockKind::Exclusive)) {
-    if (errno == EAGAIN || errno == EACCES) return TakeResult::HeldByOther;
-    Reason = Marker + ": " + std::strerror(errno);
-    return TakeResult::Failed;
+  switch (file.TryLock(platform::LockKind::Exclusive)) {
+    case platform::LockResult::Locked:
+      break;
+    case platform::LockResult::HeldByOther:
+      return TakeResult::HeldByOther;
+    case platform::LockResult::Failed:
+      Reason = Marker + ": " + platform::ErrorText(platform::LastError());
+      return TakeResult::Failed;
   }
-  if (!SameFileAsPath(fd.Get(), Marker)) return TakeResult::Vanished;
+  if (!file.SameFileAsPath(Marker)) return TakeResult::Vanished;
 
   const std::string content = ComputerName() + "\r\n";
   try {
-    if (::ftruncate(fd.Get(), 0) != 0) throw IoError("SetBaseBusy", Marker, errno);
-    WriteAll(fd.Get(), content.data(), content.size(), "SetBaseBusy", Marker);
+    if (const int err = file.Truncate(); err != 0) throw IoError("SetBaseBusy", Marker, err);
+    WriteAll(file, content.data(), content.size(), "SetBaseBusy", Marker);
   } catch (...) {
-    // Still holding the lock, so this is our own file to remove.
-    ::unlink(Marker.c_str());
+    // Still holding it, so this is our own file to remove.
+    file.RemoveName(Marker);
     throw;
   }
-  Base.BusyFile = std::move(fd);
+  Base.BusyFile = std::move(file);
   return TakeResult::Taken;
 }
 
 // Deletes the marker only when its lock can be had, and only while the path still names the
 // file locked: the owner deletes its marker under its lock, so it cannot change under ours.
 void DeleteIfStale(const std::string& Marker) {
-  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) return;
-  if (SameFileAsPath(fd.Get(), Marker)) ::unlink(Marker.c_str());
+  File file = File::Open(Marker, File::Mode::ReadWrite, File::Share::Read);
+  if (!file.Valid() || file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked)
+    return;
+  if (file.SameFileAsPath(Marker)) file.RemoveName(Marker);
 }
 
-// Deletes the held marker while its lock is still held; true when the path still names it.
+// Deletes the held marker while it is still held; true when the path still names it.
 bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
-  if (SameFileAsPath(Base.BusyFile.Get(), Marker)) ::unlink(Marker.c_str());
-  return SameFileAsPath(Base.BusyFile.Get(), Marker);
+  if (Base.BusyFile.SameFileAsPath(Marker)) Base.BusyFile.RemoveName(Marker);
+  return Base.BusyFile.SameFileAsPath(Marker);
 }
 
-// Whether another open file has a lock that would refuse ours: asked with F_OFD_GETLK, which
-// takes nothing, so a save starting meanwhile is not turned away by the question.
-bool LockedByOther(int Fd, const std::string& Marker) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  lock.l_pid = 0;  // required for OFD locks
-  if (::fcntl(Fd, F_OFD_GETLK, &lock) != 0) throw IoError("BusyMarkerState", Marker, errno);
-  return lock.l_type != F_UNLCK;
+// Whether another open file holds the marker so that a save would be refused; asked without
+// taking anything, so a save starting meanwhile is not turned away by the question.
+bool LockedByOther(const File& Marker, const std::string& MarkerName) {
+  const std::optional<bool> held = Marker.HeldByOthers(MarkerName);
+  if (!held) throw IoError("BusyMarkerState", MarkerName, platform::LastError());
+  return *held;
 }
 
 // The marker's one line: the computer's name, without its line end.
-std::string MarkerComputer(int Fd, const std::string& Marker) {
+std::string MarkerComputer(File& Marker, const std::string& MarkerName) {
   std::string text(256, '\0');
-  ssize_t n;
-  do n = ::pread(Fd, text.data(), text.size(), 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) throw IoError("BusyMarkerState", Marker, errno);
+  const std::int64_t n = Marker.ReadAt(text.data(), text.size(), 0);
+  if (n < 0) throw IoError("BusyMarkerState", MarkerName, platform::LastError());
   text.resize(static_cast<std::size_t>(n));
   return text.substr(0, text.find_first_of("\r\n"));
 }
@@ -126,10 +122,11 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   const std::string marker = BusyMarkerName(Base.BaseFN);
   std::string reason;
   for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
-    struct stat st {};
-    if (::lstat(marker.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + std::strerror(errno));
+    const platform::PathStatus st = platform::StatusOf(marker, platform::Links::NotFollowed);
+    if (!st.Exists()) {
+      if (st.Kind != platform::FileKind::Missing) {
+        ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN,
+                           marker + ": " + platform::ErrorText(st.Error));
         return false;
       }
       switch (TakeMarker(Base, marker, reason)) {
@@ -143,9 +140,10 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
         case TakeResult::HeldByOther:
           break;  // made by another save meanwhile: waited for like any live marker
       }
-    } else if (!S_ISREG(st.st_mode)) {
-      // Only another process's lock is worth waiting for; a link or a folder never goes away.
-      const std::string what = S_ISLNK(st.st_mode) ? "a symbolic link, not followed" : "not a regular file";
+    } else if (st.Kind != platform::FileKind::Regular) {
+      // Only another process's hold is worth waiting for; a link or a folder never goes away.
+      const std::string what =
+          st.Kind == platform::FileKind::Link ? "a symbolic link, not followed" : "not a regular file";
       ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + what);
       return false;
     }
@@ -177,16 +175,16 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
 
 MarkerInfo BusyMarkerState(const TBaseRec& Base) {
   const std::string marker = BusyMarkerName(Base.BaseFN);
-  UniqueFd fd(::open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) {
-    if (errno == ENOENT) return {};
-    throw IoError("BusyMarkerState", marker, errno);
+  File file = File::Open(marker, File::Mode::Read, File::Share::All);
+  if (!file.Valid()) {
+    if (platform::IsNotFound(file.OpenError())) return {};
+    throw IoError("BusyMarkerState", marker, file.OpenError());
   }
   MarkerInfo info;
-  info.State = LockedByOther(fd.Get(), marker) ? MarkerState::Held : MarkerState::Stale;
-  // Its owner deletes a marker before unlocking it: one that is unlocked and no longer there
+  info.State = LockedByOther(file, marker) ? MarkerState::Held : MarkerState::Stale;
+  // Its owner deletes a marker before letting it go: one that is free and no longer there
   // was released while we looked.
-  if (info.State == MarkerState::Stale && !SameFileAsPath(fd.Get(), marker)) return {};
-  info.Computer = MarkerComputer(fd.Get(), marker);
+  if (info.State == MarkerState::Stale && !file.SameFileAsPath(marker)) return {};
+  info.Computer = MarkerComputer(file, marker);
   return info;
 }

@@ -1,12 +1,6 @@
 // The engine's one reporting channel: numbered error texts, BEGIN/OK lines, and the per-base
 // log file that takes every line whole.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +11,8 @@
 #include "fileutil/file_utils.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 #include "sbase/base_files.h"
 #include "sbase/error_log.h"
 
@@ -77,46 +73,45 @@ void AppendLinePrefix(std::string& Out, const TBaseRec& Base) {
 
 // Something stands at Path, a link (even a dangling one) included.
 bool NameTaken(const std::string& Path) {
-  struct stat st {};
-  return ::lstat(Path.c_str(), &st) == 0;
+  return platform::StatusOf(Path, platform::Links::NotFollowed).Exists();
 }
 
-// Appends to an existing file, or creates a missing one; -1 when neither works.
-int OpenForAppend(const std::string& Path, bool Create) {
-  // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
-  // waiting for a reader. A link is never followed: a planted one would take the lines (and
-  // create its target) wherever it leads.
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-  // Created without truncating: a file that another process made in the meantime keeps its lines.
-  if (Create) flags |= O_CREAT;
-  return ::open(Path.c_str(), flags, 0666);
+// Appends to an existing file, or creates a missing one; invalid when neither works.
+platform::File OpenForAppend(const std::string& Path, bool Create) {
+  // The open never waits: a pipe of that name fails at once (and the line falls back) instead
+  // of waiting for a reader. A link is never followed: a planted one would take the lines (and
+  // create its target) wherever it leads. Created without truncating: a file that another
+  // process made in the meantime keeps its lines. Others may append too; a log that another
+  // process holds without letting others write fails, and the line falls back.
+  return platform::File::Open(Path, Create ? platform::File::Mode::AppendAlways : platform::File::Mode::Append,
+                              platform::File::Share::ReadWrite);
 }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
-UniqueFd OpenOrReport(const std::string& Path) {
+platform::File OpenOrReport(const std::string& Path) {
   const bool create = !NameTaken(Path);
-  UniqueFd fd(OpenForAppend(Path, create));
-  if (!fd.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
-  return fd;
+  platform::File file = OpenForAppend(Path, create);
+  if (!file.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
+  return file;
 }
 
 // The base's log, or, when it is held or unusable, this computer's own file beside it.
-UniqueFd OpenLog(const std::string& LogFN) {
+platform::File OpenLog(const std::string& LogFN) {
   const bool create = !NameTaken(LogFN);
-  UniqueFd fd(OpenForAppend(LogFN, create));
-  if (fd.Valid() || create) {
-    if (!fd.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
-    return fd;
+  platform::File file = OpenForAppend(LogFN, create);
+  if (file.Valid() || create) {
+    if (!file.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
+    return file;
   }
   ConsoleLine(FolderPart(LogFN));
   return OpenOrReport(FallbackLogName(LogFN, ComputerName()));
 }
 
 // Whole lines to an open log; false when they could not all be written.
-bool WriteLogBytes(const std::string& LogFN, UniqueFd& File, std::string_view Bytes) {
+bool WriteLogBytes(const std::string& LogFN, platform::File& File, std::string_view Bytes) {
   try {
-    WriteAll(File.Get(), Bytes.data(), Bytes.size(), "LogFileWrite", LogFN);
+    WriteAll(File, Bytes.data(), Bytes.size(), "LogFileWrite", LogFN);
     return true;
   } catch (const IoError&) {
     return false;
@@ -227,10 +222,9 @@ std::string ErrorMessage(std::int32_t Code) {
 }
 
 std::string ComputerName() {
-  if (const char* name = std::getenv("COMPUTERNAME")) return name;
+  if (std::optional<std::string> name = platform::GetEnv("COMPUTERNAME")) return *name;
   // On Linux the variable is rarely set; the lines and markers must still name the computer.
-  utsname host{};
-  return ::uname(&host) == 0 ? host.nodename : "";
+  return platform::HostName();
 }
 
 std::string ToCp866(const std::string& Text) {
@@ -288,7 +282,7 @@ void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
     log->Append(Line);
     return;
   }
-  UniqueFd file = OpenLog(Base.LogFN);
+  platform::File file = OpenLog(Base.LogFN);
   if (!file.Valid()) return;
   // A line that cannot be written costs only itself; the operation goes on.
   const std::string bytes = Line + "\r\n";

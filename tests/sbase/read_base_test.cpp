@@ -9,7 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "fileutil/unique_fd.h"
+#include "tests/common/held_file.h"
 #include "sbase/line_reader.h"
 #include "test_support.h"
 
@@ -370,9 +370,8 @@ TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
 TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   const std::string path = Write("CATEGORIES=0\r\n");
   // Another open file description holding an exclusive lock stands for another process's save.
-  UniqueFd holder(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  platform::File holder = HeldFile(path, platform::LockKind::Exclusive);
   ASSERT_TRUE(holder.Valid());
-  ASSERT_TRUE(TryLockFile(holder.Get(), LockKind::Exclusive));
   LogReadBase = true;  // even then, code 40 stays out of the log
   {
     TBaseRec base;
@@ -389,8 +388,8 @@ TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   }
   // A shared holder (another reader) does not block a load.
   holder.Reset();
-  UniqueFd reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(TryLockFile(reader.Get(), LockKind::Shared));
+  const platform::File reader = HeldFile(path, platform::LockKind::Shared);
+  ASSERT_TRUE(reader.Valid());
   TBaseRec base;
   InitBase(base, path);
   EXPECT_TRUE(ReadBase(base)) << LastErrorText;
