@@ -66,7 +66,7 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
   try {
     WriteAll(file, text.data(), text.size(), "WriteLn", fresh);
     if (const int err = file.Close(); err != 0) throw IoError("Close", fresh, err);
-    if (const int err = platform::ReplaceFile(fresh, path); err != 0) throw IoError("Rename", path, err);
+    if (const int err = platform::RenameOver(fresh, path); err != 0) throw IoError("Rename", path, err);
   } catch (...) {
     platform::RemoveFile(fresh);
     throw;

@@ -34,10 +34,10 @@ ErrorCode RemoveFolder(const std::string& path);
 ErrorCode RemoveFile(const std::string& path);
 
 // Puts the file from in place of the file to in one step: to is the old or the new file at
-// every moment, and the change reaches the disk (rename, then the folder flushed, on POSIX;
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH on Windows). A target that
-// another process holds open is refused on Windows with an error of kind HeldByOther.
-ErrorCode ReplaceFile(const std::string& from, const std::string& to);
+// every moment (rename on POSIX, whose folder FlushFolder then takes to disk; MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH on Windows). A target that another process
+// holds open is refused on Windows with an error of kind HeldByOther.
+ErrorCode RenameOver(const std::string& from, const std::string& to);
 // Flushes a folder's entries to disk (POSIX; Windows writes them through with the replace).
 ErrorCode FlushFolder(const std::string& folder);
 

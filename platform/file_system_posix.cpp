@@ -34,7 +34,7 @@ ErrorCode RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) =
 
 ErrorCode RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-ErrorCode ReplaceFile(const std::string& from, const std::string& to) {
+ErrorCode RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

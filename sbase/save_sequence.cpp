@@ -23,7 +23,7 @@
 //   7. make the change in the handle (its "Col" lines are logged here) and write the whole
 //      handle to the temporary file;
 //   8. copy B to B_BACKUP_NEW with B's mode bits, flush it to disk and put it in place of
-//      B_BACKUP (platform::ReplaceFile): the backup before stays whole until the new one is;
+//      B_BACKUP (platform::RenameOver): the backup before stays whole until the new one is;
 //   9. copy the temporary file to B_NEW, give it B's mode bits, flush it to disk and put it in
 //      place of B: at every moment B is the old or the new base, whole. A replace that Windows
 //      refuses because another process holds the target open (a reader) is tried five times,
@@ -191,7 +191,7 @@ std::string ReplaceByCopy(const std::string& Source, File* Held, const std::stri
   if (!reason.empty()) return reason;
   platform::ErrorCode err = 0;
   for (int attempt = 1; attempt <= ReplaceTries; ++attempt) {
-    err = platform::ReplaceFile(fresh, Target);
+    err = platform::RenameOver(fresh, Target);
     if (err == 0 || platform::KindOfError(err) != platform::ErrorKind::HeldByOther) break;
     if (attempt < ReplaceTries) RetryPause();
   }
