@@ -1,6 +1,6 @@
 #include "app/row_format.h"
 
-#include <string_view>
+#include <set>
 
 namespace {
 
@@ -33,4 +33,48 @@ void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
     AppendCsvField(out, cells[i]);
   }
   out.append("\r\n");
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  out.push_back('"');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (byte < 0x20) {
+      out.append("\\u00");
+      out.push_back(Hex[byte >> 4]);
+      out.push_back(Hex[byte & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+std::vector<std::string> JsonKeys(const std::vector<std::string>& header) {
+  std::vector<std::string> keys;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string name = i == 0 ? "ID" : header[i].empty() ? std::to_string(i) : header[i];
+    std::string key = name;
+    for (int n = 2; taken.contains(key); ++n) key = name + "_" + std::to_string(n);
+    taken.insert(key);
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+void AppendJsonObject(std::string& out, const std::vector<std::string>& keys,
+                      const std::vector<std::string>& cells) {
+  out.push_back('{');
+  for (std::size_t i = 0; i < cells.size() && i < keys.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    AppendJsonString(out, keys[i]);
+    out.push_back(':');
+    AppendJsonString(out, cells[i]);
+  }
+  out.push_back('}');
 }

@@ -1,15 +1,25 @@
 // sbase: inspects and edits a category base from the command line, one engine call per run.
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch_input.h"
+#include "app/category_hint.h"
+#include "app/category_output.h"
+#include "app/cell_text.h"
+#include "app/export_base.h"
 #include "app/row_format.h"
 #include "app/tool_output.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
+#include "fileutil/utf8.h"
 #include "fileutil/whole_number.h"
 #include "platform/file_system.h"
 #include "platform/program.h"
@@ -27,18 +37,30 @@ constexpr const char* Usage =
     "  sbase FILE colnames CAT NAME...          set the column names\n"
     "  sbase FILE addrow [--id ID] CAT VALUE... append a row; prints the new LastID\n"
     "  sbase FILE rewrite CAT ID VALUE...       replace the values of row ID\n"
-    "  sbase FILE get CAT ID                    print the row: ID, then the values\n"
+    "  sbase FILE get CAT ID [--raw]            print the row: ID, then the values\n"
     "  sbase FILE list                          print name, cols, rows, LastID per category\n"
-    "  sbase FILE dump CAT [--csv]              print the header row and every data row\n"
-    "                                           (--csv: as CSV, RFC 4180)\n"
+    "  sbase FILE dump CAT [--csv|--json] [--raw]\n"
+    "                                           print the header row and every data row\n"
+    "                                           (--csv: as CSV, RFC 4180; --json: one array\n"
+    "                                           of an object per row)\n"
+    "  sbase FILE export DIR [--force] [--raw]  write every category as DIR/NAME.csv; DIR is\n"
+    "                                           made when missing, one that is not empty\n"
+    "                                           only with --force\n"
     "  sbase FILE info                          print the file, its size, categories, rows\n"
     "                                           and whether the base is busy\n"
     "  sbase FILE check                         load the base; prints OK\n"
     "  sbase FILE batch                         apply the changing commands read from\n"
     "                                           standard input in one batch, saved once\n"
-    "  sbase --help                             print this text\n"
-    "  sbase --version                          print the version\n"
+    "  sbase -h, --help                         print this text\n"
+    "  sbase -V, --version                      print the version\n"
     "Output columns are tab-separated. Every argument but the options shown is taken literally.\n"
+    "Cells are printed as UTF-8: a cell that is not valid UTF-8 is taken as Windows-1251 (the\n"
+    "source's code page) and converted, an undefined byte becoming \"?\"; --raw prints the\n"
+    "bytes as stored. CSV and JSON have no byte-order mark. JSON keys are \"ID\" and the column\n"
+    "names; an empty name is the column's number, and a name met before gets \"_2\", \"_3\", ...\n"
+    "Export file names: characters that Windows or Linux refuse in a name become \"_\", a\n"
+    "device name (CON, NUL, COM1, ...) gets \"_\" after it, and a name that differs from an\n"
+    "earlier one only in letter case gets \"_2\", \"_3\", ...\n"
     "A batch line is a changing command and its arguments separated by tabs, e.g.\n"
     "  addrow<TAB>FIRMS<TAB>Acme<TAB><TAB>Kyiv\n"
     "A failing command is reported with its line number and the others go on (exit 1); a\n"
@@ -46,7 +68,8 @@ constexpr const char* Usage =
     "as input that cannot be read does (exit 1). The base is busy from before the first line\n"
     "is read until the batch ends.\n"
     "Exit codes: 0 done; 1 a command failed or was refused, or the output could not be written;\n"
-    "2 a wrong command line.\n";
+    "2 a malformed batch line; 64 a wrong command line. dump, get, list and info whose reader\n"
+    "closes the pipe end quietly, by SIGPIPE, as cat does.\n";
 
 // The arguments of each command, for the message of a command line that does not fit.
 struct CommandForm {
@@ -60,16 +83,18 @@ constexpr CommandForm Commands[] = {
     {"colnames", "CAT NAME..."},
     {"addrow", "[--id ID] CAT VALUE..."},
     {"rewrite", "CAT ID VALUE..."},
-    {"get", "CAT ID"},
+    {"get", "CAT ID [--raw]"},
     {"list", ""},
-    {"dump", "CAT [--csv]"},
+    {"dump", "CAT [--csv|--json] [--raw]"},
+    {"export", "DIR [--force] [--raw]"},
     {"info", ""},
     {"check", ""},
     {"batch", ""},
 };
 
 constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
+constexpr int ExitMalformedBatch = 2;
+constexpr int ExitUsage = 64;
 
 // A wrong command line; What says what is wrong.
 struct UsageError {
@@ -89,9 +114,7 @@ using Args = std::span<const std::string>;
 std::string Quoted(const std::string& text) {
   constexpr std::size_t MaxQuoted = 80;
   if (text.size() <= MaxQuoted) return std::string("\"").append(text).append("\"");
-  std::size_t cut = MaxQuoted;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string("\"").append(text, 0, cut).append("\"...");
+  return std::string("\"").append(Utf8Prefix(text, MaxQuoted)).append("\"...");
 }
 
 const CommandForm* FormOf(const std::string& command) {
@@ -118,6 +141,18 @@ void RequireCount(const std::string& command, Args args, std::size_t count) {
   if (args.size() != count) WrongArguments(command);
 }
 
+// The options after a command's fixed arguments: each of those allowed at most once, nothing
+// else.
+std::set<std::string> OptionsOf(const std::string& command, Args rest,
+                                std::initializer_list<std::string_view> allowed) {
+  std::set<std::string> given;
+  for (const std::string& arg : rest)
+    if (std::find(allowed.begin(), allowed.end(), arg) == allowed.end() ||
+        !given.insert(arg).second)
+      WrongArguments(command);
+  return given;
+}
+
 // Element 0 for the ID column, then the values as given.
 TStringArray RowArray(std::string element0, Args values) {
   TStringArray row{std::move(element0)};
@@ -127,6 +162,31 @@ TStringArray RowArray(std::string element0, Args values) {
 
 int Failed() {
   std::cerr << LastErrorText << '\n';
+  return ExitFailed;
+}
+
+// The category that a command (its form checked) names: the first argument, after addrow's
+// "--id ID".
+const std::string& CategoryArgument(const std::string& command, Args args) {
+  return command == "addrow" && args[0] == "--id" ? args[2] : args[0];
+}
+
+// After the engine's "Category not found!": the categories of the base that match the name
+// ignoring letter case, or else those it holds. Nothing after any other failure.
+std::optional<std::string> MissingCategoryHint(TBaseRec& base, const std::string& fileName,
+                                               const std::string& cat) {
+  if (LastFailure.Code != ecCatNotFound) return std::nullopt;
+  if (!base.Loaded && !ReadBase(base)) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= base.Categories; ++i) names.push_back(base.CatData[i].CatName);
+  return CategoryHint(names, cat, fileName);
+}
+
+// The engine's line, and the tool's line after a category not found.
+int FailedOn(TBaseRec& base, const std::string& fileName, const std::string& cat) {
+  std::cerr << LastErrorText << '\n';
+  if (const auto hint = MissingCategoryHint(base, fileName, cat))
+    std::cerr << "sbase: " << *hint << '\n';
   return ExitFailed;
 }
 
@@ -199,7 +259,7 @@ std::vector<std::string> BatchFields(const std::string& line) {
 
 int MalformedBatchLine(std::int64_t lineNo, const UsageError& error) {
   std::cerr << "line " << lineNo << ": " << error.What << "; the batch is cancelled\n";
-  return ExitUsage;
+  return ExitMalformedBatch;
 }
 
 // A batch line that is not there whole (its writer stopped mid-line), or input that cannot be
@@ -253,6 +313,10 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
       }
       if (RunChangeCommand(base, fields[0], Args(fields).subspan(1), newLastID)) continue;
       std::cerr << "line " << lineNo << ": " << LastErrorText << '\n';
+      if (fields[0] != "create" && fields[0] != "addcat")
+        if (const auto hint = MissingCategoryHint(
+                base, fileName, CategoryArgument(fields[0], Args(fields).subspan(1))))
+          std::cerr << "line " << lineNo << ": " << *hint << '\n';
     } catch (const UsageError& error) {
       CancelBatch(base);
       return MalformedBatchLine(lineNo, error);
@@ -286,20 +350,42 @@ void PrintRow(ToolOutput& out, const std::vector<std::string>& cells) {
   out << line;
 }
 
-int Dump(TBaseRec& base, ToolOutput& out, const std::string& cat, bool csv) {
+CellText CellTextFor(const std::set<std::string>& options) {
+  return options.contains("--raw") ? CellText::Raw : CellText::Utf8;
+}
+
+int Dump(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args) {
+  if (args.empty()) WrongArguments("dump");
+  const std::set<std::string> options =
+      OptionsOf("dump", args.subspan(1), {"--csv", "--json", "--raw"});
+  if (options.contains("--csv") && options.contains("--json")) WrongArguments("dump");
+  const RowForm form = options.contains("--csv")    ? RowForm::Csv
+                       : options.contains("--json") ? RowForm::Json
+                                                    : RowForm::Tsv;
+  const std::string& cat = args[0];
   if (!ReadBase(base)) return Failed();
-  const std::int32_t cols = GetColCount(base, cat);
-  if (cols < 0) return Failed();
-  const std::int32_t rows = GetRowCount(base, cat);
-  std::vector<std::string> cells(static_cast<std::size_t>(cols) + 1);
-  std::string line;
-  for (std::int32_t r = 0; r <= rows; ++r) {
-    for (std::int32_t c = 0; c <= cols; ++c) cells[c] = GetValueByPos(base, cat, c, r);
-    line.clear();
-    if (csv) AppendCsvRow(line, cells);
-    else AppendTsvRow(line, cells);
-    out << line;
-  }
+  if (GetColCount(base, cat) < 0) return FailedOn(base, fileName, cat);
+  WriteCategory(base.CatData[GetCatIndex(base, cat)], form, CellTextFor(options), out);
+  return EXIT_SUCCESS;
+}
+
+int Get(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args) {
+  if (args.size() < 2) WrongArguments("get");
+  const std::set<std::string> options = OptionsOf("get", args.subspan(2), {"--raw"});
+  const std::int32_t id = WholeNumberArg(args[1]);
+  if (!ReadBase(base)) return Failed();
+  TStringArray row;
+  if (!GetRow(base, args[0], id, row)) return FailedOn(base, fileName, args[0]);
+  ToCellText(row, CellTextFor(options));
+  PrintRow(out, row);
+  return EXIT_SUCCESS;
+}
+
+int Export(TBaseRec& base, ToolOutput& out, Args args) {
+  if (args.empty()) WrongArguments("export");
+  const std::set<std::string> options = OptionsOf("export", args.subspan(1), {"--force", "--raw"});
+  if (!ReadBase(base)) return Failed();
+  ExportBase(base, args[0], options.contains("--force"), CellTextFor(options), out);
   return EXIT_SUCCESS;
 }
 
@@ -338,7 +424,10 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
       RefuseUnforcedReplace(fileName, args);
     }
     std::int32_t newLastID = 0;
-    if (!RunChangeCommand(base, command, args, newLastID)) return Failed();
+    if (!RunChangeCommand(base, command, args, newLastID))
+      return command == "create" || command == "addcat"
+                 ? Failed()
+                 : FailedOn(base, fileName, CategoryArgument(command, args));
     if (command == "addrow") out << std::to_string(newLastID) << '\n';
     return EXIT_SUCCESS;
   }
@@ -347,15 +436,7 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
     return RunBatch(base, fileName);
   }
   // The rest only read.
-  if (command == "get") {
-    RequireCount(command, args, 2);
-    const std::int32_t id = WholeNumberArg(args[1]);
-    if (!ReadBase(base)) return Failed();
-    TStringArray row;
-    if (!GetRow(base, args[0], id, row)) return Failed();
-    PrintRow(out, row);
-    return EXIT_SUCCESS;
-  }
+  if (command == "get") return Get(base, out, fileName, args);
   if (command == "list") {
     RequireCount(command, args, 0);
     if (!ReadBase(base)) return Failed();
@@ -366,11 +447,8 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
     }
     return EXIT_SUCCESS;
   }
-  if (command == "dump") {
-    const bool csv = args.size() == 2 && args[1] == "--csv";
-    if (args.size() != (csv ? 2u : 1u)) WrongArguments(command);
-    return Dump(base, out, args[0], csv);
-  }
+  if (command == "dump") return Dump(base, out, fileName, args);
+  if (command == "export") return Export(base, out, args);
   if (command == "info") {
     RequireCount(command, args, 0);
     return Info(base, out);
@@ -385,17 +463,28 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
   WrongArguments(command);
 }
 
-// --help and --version, as the first argument or in the command's place.
-bool IsOption(const std::vector<std::string>& args, const char* option) {
-  return (!args.empty() && args[0] == option) || (args.size() >= 2 && args[1] == option);
+// -h/--help and -V/--version, as the first argument or in the command's place.
+bool IsOption(const std::vector<std::string>& args, std::string_view shortForm,
+              std::string_view longForm) {
+  const auto is = [&](const std::string& arg) { return arg == shortForm || arg == longForm; };
+  return (!args.empty() && is(args[0])) || (args.size() >= 2 && is(args[1]));
+}
+
+// The commands that only print what they read: like cat, they end quietly when the reader of
+// standard output goes away.
+bool OnlyPrints(const std::vector<std::string>& args) {
+  if (args.size() < 2 || IsOption(args, "-h", "--help") || IsOption(args, "-V", "--version"))
+    return false;
+  const std::string& command = args[1];
+  return command == "dump" || command == "get" || command == "list" || command == "info";
 }
 
 int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
-  if (IsOption(args, "--help")) {
+  if (IsOption(args, "-h", "--help")) {
     out << Usage;
     return EXIT_SUCCESS;
   }
-  if (IsOption(args, "--version")) {
+  if (IsOption(args, "-V", "--version")) {
     out << "sbase " << ToolVersion << '\n';
     return EXIT_SUCCESS;
   }
@@ -414,7 +503,8 @@ int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that goes away is an output error like any other, reported and not a silent death.
+  // A reader that goes away is an output error like any other: reported, except by the commands
+  // that only print (below).
   platform::IgnoreBrokenPipe();
   // Standard output carries the answer only: the engine's own lines (its notices) go to standard
   // error, its echoes and the file utilities' status lines stay off.
@@ -422,15 +512,21 @@ int main(int argc, char** argv) {
   ConsoleEcho = false;
   SFPSUMessages = false;
   ToolOutput out;
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   try {
-    const int code = RunTool(platform::ProgramArguments(argc, argv), out);
+    const int code = RunTool(args, out);
     out.Flush();
     return code;
   } catch (const UsageError& error) {
-    std::cerr << "sbase: " << error.What << ". Try 'sbase --help'.\n";
+    std::cerr << "sbase: " << error.What << ". Try --help.\n";
     return ExitUsage;
   } catch (const Refusal& refusal) {
     std::cerr << refusal.What << '\n';
+    return ExitFailed;
+  } catch (const IoError& error) {
+    if (platform::IsBrokenPipe(error.Code()) && error.Path() == StandardOutputName && OnlyPrints(args))
+      platform::EndByBrokenPipe();
+    std::cerr << error.what() << '\n';
     return ExitFailed;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

@@ -6,6 +6,10 @@ namespace {
 constexpr std::size_t BlockSize = 64 * 1024;
 }
 
+ToolOutput::ToolOutput() : file_(nullptr), name_(StandardOutputName) {}
+
+ToolOutput::ToolOutput(platform::File& file, std::string name) : file_(&file), name_(std::move(name)) {}
+
 ToolOutput& ToolOutput::operator<<(std::string_view bytes) {
   buffer_.append(bytes);
   FlushWhenFull();
@@ -25,5 +29,8 @@ void ToolOutput::FlushWhenFull() {
 void ToolOutput::Flush() {
   std::string block;
   block.swap(buffer_);
-  WriteAll(platform::StandardStream::Output, block.data(), block.size(), "sbase", "standard output");
+  if (file_)
+    WriteAll(*file_, block.data(), block.size(), "sbase", name_);
+  else
+    WriteAll(platform::StandardStream::Output, block.data(), block.size(), "sbase", name_);
 }

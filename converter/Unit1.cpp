@@ -36,8 +36,8 @@ constexpr const char* HelpText =
     "                   (\"Microsoft Access Driver (*.mdb)\") instead of directly through MDB\n"
     "                   Tools' library (through MDB Tools' driver some long texts and dates\n"
     "                   cannot be read whole: each such value is warned about)\n"
-    "  --help           print this text\n"
-    "  --version        print the version\n"
+    "  -h, --help       print this text\n"
+    "  -V, --version    print the version\n"
     "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
     "Exit codes: 0 done; 1 an error ended the run, or nothing was converted; 2 done, but\n"
     "something failed or was not read whole (see standard error); 64 a wrong command line.\n";
@@ -67,6 +67,21 @@ void PrintError(const std::string& text) {
   std::fflush(stderr);
 }
 
+// The answer to --help or --version, checked: output that cannot be written (a closed pipe, a
+// full disk) is exit 1 with its line, as in the run.
+int PrintAnswer(const std::string& text) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  PrintError(IoError("kxconvert", "standard output", errno).what());
+  return 1;
+}
+
+// A wrong command line: one line saying what is wrong, the usage, and where to look.
+int WrongCommandLine(const std::string& what) {
+  PrintError("kxconvert: " + what + "; " + UsageLine + ". Try --help.");
+  return 64;
+}
+
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
@@ -74,26 +89,19 @@ int RunApplication(int argc, char** argv) {
   std::optional<std::string> folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(HelpText, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("kxconvert %s\n", ConverterVersion);
-      return 0;
-    }
+    if (arg == "-h" || arg == "--help") return PrintAnswer(HelpText);
+    if (arg == "-V" || arg == "--version")
+      return PrintAnswer(std::string("kxconvert ") + ConverterVersion + "\n");
     const auto known = std::find_if(std::begin(RunSwitches), std::end(RunSwitches),
                                     [&arg](const RunSwitch& s) { return arg == s.Name; });
     if (known != std::end(RunSwitches)) {
       (*Form1).*(known->Setting) = true;
       continue;
     }
-    if (!arg.empty() && arg[0] != '-' && !folder) {
-      folder = arg;
-      continue;
-    }
-    PrintError(std::string("kxconvert: unknown argument \"") + arg + "\"; " + UsageLine);
-    return 64;
+    if (arg.empty()) return WrongCommandLine("an empty argument");
+    if (arg[0] == '-') return WrongCommandLine("unknown option \"" + arg + "\"");
+    if (folder) return WrongCommandLine("more than one FOLDER (\"" + arg + "\")");
+    folder = arg;
   }
   // The run works in the folder exactly as if started there.
   if (folder) {

@@ -20,6 +20,12 @@ std::size_t Utf8SequenceLength(unsigned char lead);
 
 inline bool IsUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// True when the whole text is valid UTF-8 (as DecodeUtf8 takes it); the empty text is.
+bool IsUtf8(std::string_view text);
+
+// The text cut to at most maxBytes bytes, where a character begins (never inside one).
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Bytes that are not valid UTF-8 become U+FFFD, one for each byte.

@@ -27,6 +27,8 @@ ErrorKind KindOfError(ErrorCode code) {
 
 bool IsNotFound(ErrorCode code) { return code == ENOENT; }
 
+bool IsAlreadyExists(ErrorCode code) { return code == EEXIST; }
+
 ErrorCode IsFolderError() { return EISDIR; }
 
 ErrorCode NotRegularFileError() { return EINVAL; }

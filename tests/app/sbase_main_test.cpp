@@ -17,6 +17,7 @@ struct ToolRun {
   int Exit = -1;  // -1 when the tool did not end by itself
   std::string Out;
   std::string Err;
+  int Signal = 0;  // the signal that ended the tool, if one did
 };
 
 // Where the tool's standard output goes.
@@ -54,7 +55,8 @@ class SbaseToolTest : public WriterTest {
                .Err = ChildStream::File(err)});
     ::close(unread[1]);
     const int status = tool.Wait();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err),
+            WIFSIGNALED(status) ? WTERMSIG(status) : 0};
   }
 };
 
@@ -104,7 +106,6 @@ TEST_F(SbaseToolTest, FailuresPrintTheLastErrorAlone) {
        "SetColNames: Array length error! (FIRMS>Length(RowData)=1<>GetColCount+1=3)"},
       {{"rewrite", "FIRMS", "9", "a", "b"}, "RewriteRow: Row ID not found! (9)"},
       {{"get", "FIRMS", "7"}, "GetRow: Row ID not found! (7)"},
-      {{"dump", "NONE"}, "GetColCount: Category not found! (NONE)"},
   };
   for (const auto& [args, error] : cases) {
     SCOPED_TRACE(args[0] + " " + args[1]);
@@ -141,7 +142,7 @@ TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
-// A wrong command line: one line saying what is wrong and where to look, exit 2, the base
+// A wrong command line: one line saying what is wrong and where to look, exit 64, the base
 // untouched.
 TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
@@ -162,20 +163,26 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
       {{"colnames"}, "\"colnames\" takes CAT NAME..."},
       {{"rewrite", "FIRMS"}, "\"rewrite\" takes CAT ID VALUE..."},
       {{"rewrite", "FIRMS", "x"}, "\"x\" is not a whole number"},
-      {{"get", "FIRMS"}, "\"get\" takes CAT ID"},
-      {{"get", "FIRMS", "1", "2"}, "\"get\" takes CAT ID"},
+      {{"get", "FIRMS"}, "\"get\" takes CAT ID [--raw]"},
+      {{"get", "FIRMS", "1", "2"}, "\"get\" takes CAT ID [--raw]"},
       {{"list", "extra"}, "\"list\" takes no arguments"},
       {{"info", "extra"}, "\"info\" takes no arguments"},
-      {{"dump"}, "\"dump\" takes CAT [--csv]"},
-      {{"dump", "FIRMS", "--tsv"}, "\"dump\" takes CAT [--csv]"},
+      {{"get", "FIRMS", "1", "--csv"}, "\"get\" takes CAT ID [--raw]"},
+      {{"get", "FIRMS", "1", "--raw", "--raw"}, "\"get\" takes CAT ID [--raw]"},
+      {{"dump"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
+      {{"dump", "FIRMS", "--tsv"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
+      {{"dump", "FIRMS", "--csv", "--json"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
+      {{"dump", "FIRMS", "--raw", "--csv", "--raw"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
+      {{"export"}, "\"export\" takes DIR [--force] [--raw]"},
+      {{"export", "d", "--csv"}, "\"export\" takes DIR [--force] [--raw]"},
       {{"batch", "x"}, "\"batch\" takes no arguments"},
   };
   for (const auto& [args, what] : wrong) {
     SCOPED_TRACE(args[0] + " +" + std::to_string(args.size() - 1));
     const ToolRun run = Run(args);
-    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Exit, 64);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "sbase: " + what + ". Try 'sbase --help'.\n");
+    EXPECT_EQ(run.Err, "sbase: " + what + ". Try --help.\n");
   }
   const std::vector<std::pair<std::vector<std::string>, std::string>> incomplete = {
       {{}, "missing FILE and COMMAND"},
@@ -184,14 +191,16 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   };
   for (const auto& [args, what] : incomplete) {
     const ToolRun run = Run(args, false);
-    EXPECT_EQ(run.Exit, 2);
-    EXPECT_EQ(run.Err, "sbase: " + what + ". Try 'sbase --help'.\n");
+    EXPECT_EQ(run.Exit, 64);
+    EXPECT_EQ(run.Err, "sbase: " + what + ". Try --help.\n");
   }
-  const ToolRun help = Run({"--help"}, false);
-  EXPECT_EQ(help.Exit, 0);
-  EXPECT_TRUE(help.Out.starts_with("usage: sbase"));
-  EXPECT_EQ(help.Err, "");
-  for (const ToolRun& version : {Run({"--version"}, false), Run({"--version"})}) {
+  for (const ToolRun& help : {Run({"--help"}, false), Run({"-h"}, false), Run({"-h"})}) {
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_TRUE(help.Out.starts_with("usage: sbase"));
+    EXPECT_EQ(help.Err, "");
+  }
+  for (const ToolRun& version : {Run({"--version"}, false), Run({"--version"}), Run({"-V"}, false),
+                                 Run({"-V"})}) {
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out, "sbase 1.0 beta\n");
     EXPECT_EQ(version.Err, "");
@@ -242,7 +251,8 @@ TEST_F(SbaseToolTest, CreateReplacesAFileThatIsNotEmptyOnlyWithForce) {
 }
 
 // Output that cannot be written whole, at the end or in the middle of a long answer, ends with
-// exit 1 and one line on standard error; a closed pipe does not kill the tool unseen.
+// exit 1 and one line on standard error. A closed pipe is such a failure for every command but
+// those that only print.
 TEST_F(SbaseToolTest, OutputThatCannotBeWrittenFailsTheRun) {
   WriteFileBytes(B, GeneratedBase("C", 3, 20000));  // its dump is far beyond one block
   struct Case {
@@ -255,16 +265,56 @@ TEST_F(SbaseToolTest, OutputThatCannotBeWrittenFailsTheRun) {
   const std::vector<Case> cases = {
       {{"check"}, OutputTo::DevFull, full},
       {{"dump", "C"}, OutputTo::DevFull, full},
-      {{"dump", "C", "--csv"}, OutputTo::ClosedPipe, pipe},
-      {{"get", "C", "7"}, OutputTo::ClosedPipe, pipe},
+      {{"get", "C", "7"}, OutputTo::DevFull, full},
       {{"--help"}, OutputTo::DevFull, full},
+      {{"check"}, OutputTo::ClosedPipe, pipe},
+      {{"addrow", "C", "a", "b", "c"}, OutputTo::ClosedPipe, pipe},
+      {{"export", dir_ / "out"}, OutputTo::ClosedPipe, pipe},
+      {{"--help"}, OutputTo::ClosedPipe, pipe},
+      {{"-V"}, OutputTo::ClosedPipe, pipe},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[0] + (c.Output == OutputTo::DevFull ? " > /dev/full" : " | closed"));
-    const ToolRun run = RunWith(c.Args, {c.Args[0] != "--help", "", c.Output});
+    const ToolRun run = RunWith(c.Args, {!c.Args[0].starts_with("-"), "", c.Output});
     EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Err, c.Error);
   }
+  // The change and the export were made all the same: only their answer was lost.
+  EXPECT_EQ(Run({"get", "C", "20001"}).Out, "20001\ta\tb\tc\n");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "out/C.csv"));
+}
+
+// The commands that only print end as cat does when their reader goes away (`dump C | head -1`):
+// by SIGPIPE, with nothing on standard error, whether the reader was gone before the first
+// write or goes after reading a little.
+TEST_F(SbaseToolTest, ClosedPipeEndsTheCommandsThatOnlyPrintQuietly) {
+  WriteFileBytes(B, GeneratedBase("C", 3, 20000));
+  const std::vector<std::vector<std::string>> commands = {
+      {"dump", "C"}, {"dump", "C", "--csv"}, {"dump", "C", "--json", "--raw"},
+      {"get", "C", "7"}, {"list"}, {"info"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
+    const ToolRun run = RunWith(args, {true, "", OutputTo::ClosedPipe});
+    EXPECT_EQ(run.Exit, -1);
+    EXPECT_EQ(run.Signal, SIGPIPE);
+    EXPECT_EQ(run.Err, "");
+  }
+  // A reader that takes the first line and goes.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const std::string err = dir_ / "stderr";
+  ChildProcess tool = ChildProcess::Program(
+      {SBASE_TOOL, B, "dump", "C"},
+      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::Fd(fds[1]),
+       .Err = ChildStream::File(err)});
+  ::close(fds[1]);
+  char first[16] = {};
+  ASSERT_EQ(::read(fds[0], first, sizeof first), static_cast<ssize_t>(sizeof first));
+  EXPECT_EQ(std::string(first, sizeof first).substr(0, 3), "ID\t");
+  ::close(fds[0]);
+  EXPECT_EQ(tool.ExitCode(), 128 + SIGPIPE);
+  EXPECT_EQ(ReadFileBytes(err), "");
 }
 
 // The engine's own notices (here: its log cannot be written) go to standard error; standard
@@ -600,6 +650,190 @@ TEST_F(SbaseToolTest, EditsThroughALinkChangeItsTarget) {
   EXPECT_TRUE(info.Out.starts_with("file\t" + dir_ / "view/../data/real.sdb" + "\n")) << info.Out;
   EXPECT_TRUE(info.Out.ends_with("busy\tyes\tPC7\n")) << info.Out;
   ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
+}
+
+// Cells as UTF-8 in every form (a cell that is not UTF-8 taken as Windows-1251), no byte-order
+// mark; --raw gives the bytes as stored.
+TEST_F(SbaseToolTest, CellsArePrintedAsUtf8UnlessRaw) {
+  const std::string ivanov = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2";  // UTF-8
+  const std::string phone = "\xF2\xE5\xEB. 5-\xB9";                              // 1251
+  const std::string urgent = "\xD1\xF0\xEE\xF7\xED\xEE";                           // 1251
+  const std::string mixed = "\xD0\xA1 \xD1";  // UTF-8, then a byte that is not: all 1251
+  WriteFileBytes(B, BaseText({"CATEGORIES=2", "NAME=CLIENTS", "LASTID=2", "COLS=3", "ROWS=2",
+                              "ID", "Name", "Phone", "Note \"q\"",
+                              "1", ivanov, phone, "a,b",
+                              "2", urgent, "x\x98y", mixed,
+                              "NAME=EMPTY", "LASTID=0", "COLS=1", "ROWS=0", "ID", "\xC8\xEC\xFF"}));
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Out;
+  };
+  const std::vector<Case> cases = {
+      {{"dump", "CLIENTS"},
+       "ID\tName\tPhone\tNote \"q\"\n1\tИванов\tтел. 5-№\ta,b\n2\tСрочно\tx?y\tРЎ С\n"},
+      {{"dump", "CLIENTS", "--raw"},
+       Join("ID\tName\tPhone\tNote \"q\"\n1\t", ivanov, "\t", phone, "\ta,b\n2\t", urgent,
+            "\tx\x98y\t", mixed, "\n")},
+      {{"dump", "CLIENTS", "--csv"},
+       "ID,Name,Phone,\"Note \"\"q\"\"\"\r\n1,Иванов,тел. 5-№,\"a,b\"\r\n2,Срочно,x?y,РЎ С\r\n"},
+      {{"dump", "CLIENTS", "--raw", "--csv"},
+       Join("ID,Name,Phone,\"Note \"\"q\"\"\"\r\n1,", ivanov, ",", phone, ",\"a,b\"\r\n2,", urgent,
+            ",x\x98y,", mixed, "\r\n")},
+      {{"dump", "CLIENTS", "--json"},
+       "[\n{\"ID\":\"1\",\"Name\":\"Иванов\",\"Phone\":\"тел. 5-№\",\"Note \\\"q\\\"\":\"a,b\"},\n"
+       "{\"ID\":\"2\",\"Name\":\"Срочно\",\"Phone\":\"x?y\",\"Note \\\"q\\\"\":\"РЎ С\"}\n]\n"},
+      {{"dump", "CLIENTS", "--json", "--raw"},
+       Join("[\n{\"ID\":\"1\",\"Name\":\"", ivanov, "\",\"Phone\":\"", phone,
+            "\",\"Note \\\"q\\\"\":\"a,b\"},\n{\"ID\":\"2\",\"Name\":\"", urgent,
+            "\",\"Phone\":\"x\x98y\",\"Note \\\"q\\\"\":\"", mixed, "\"}\n]\n")},
+      {{"dump", "EMPTY"}, "ID\tИмя\n"},
+      {{"dump", "EMPTY", "--json"}, "[]\n"},
+      {{"get", "CLIENTS", "2"}, "2\tСрочно\tx?y\tРЎ С\n"},
+      {{"get", "CLIENTS", "1", "--raw"}, Join("1\t", ivanov, "\t", phone, "\ta,b\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Join(c.Args[0], " ", c.Args[1], c.Args.size() > 2 ? " " + c.Args[2] : ""));
+    const ToolRun run = Run(c.Args);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+// The names of the files in DIR, sorted.
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// export: a CSV file per category, named safely, each what `dump CAT --csv` prints; DIR made
+// when missing and refused when it holds anything, unless --force, which replaces only the
+// files it writes.
+TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
+  WriteFileBytes(B, BaseText({"CATEGORIES=4", "NAME=CLIENTS", "LASTID=2", "COLS=2", "ROWS=2",
+                              "ID", "Name", "Phone", "1", "Acme, Ltd", "\xF2\xE5\xEB", "2", "B", "",
+                              "NAME=Orders", "LASTID=1", "COLS=1", "ROWS=1", "ID", "x", "1", "o",
+                              "NAME=ORDERS", "LASTID=0", "COLS=1", "ROWS=0", "ID", "y",
+                              "NAME=CON", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
+  const std::string out = dir_ / "out/sub";
+  const ToolRun run = Run({"export", out});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n", "Orders\t1\t", out,
+                          "/Orders.csv\n", "ORDERS\t0\t", out, "/ORDERS_2.csv\n", "CON\t0\t", out,
+                          "/CON_.csv\n"));
+  EXPECT_EQ(FilesIn(out),
+            (std::vector<std::string>{"CLIENTS.csv", "CON_.csv", "ORDERS_2.csv", "Orders.csv"}));
+  EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "ID,Name,Phone\r\n1,\"Acme, Ltd\",тел\r\n2,B,\r\n");
+  for (const auto& [cat, file] :
+       {std::pair{"Orders", "Orders.csv"}, {"ORDERS", "ORDERS_2.csv"}, {"CON", "CON_.csv"}})
+    EXPECT_EQ(ReadFileBytes(out + "/" + file), Run({"dump", cat, "--csv"}).Out) << cat;
+
+  // Again into the same folder: refused, the files as they were.
+  WriteFileBytes(out + "/CLIENTS.csv", "old");
+  WriteFileBytes(out + "/keep.txt", "mine");
+  const ToolRun refused = Run({"export", out + "/"});
+  EXPECT_EQ(refused.Exit, 1);
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_EQ(refused.Err, out + "/ is not empty; use --force to write into it\n");
+  EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "old");
+
+  // Forced, raw: the files it writes are replaced, the others stay.
+  const ToolRun forced = Run({"export", out + "/", "--raw", "--force"});
+  EXPECT_EQ(forced.Exit, 0) << forced.Err;
+  EXPECT_TRUE(forced.Out.starts_with(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n"))) << forced.Out;
+  EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"),
+            "ID,Name,Phone\r\n1,\"Acme, Ltd\",\xF2\xE5\xEB\r\n2,B,\r\n");
+  EXPECT_EQ(ReadFileBytes(out + "/keep.txt"), "mine");
+  EXPECT_EQ(FilesIn(out).size(), 5u);
+
+  // An empty folder needs no force; a file is no folder.
+  fs::create_directory(dir_ / "empty");
+  EXPECT_EQ(Run({"export", dir_ / "empty"}).Exit, 0);
+  EXPECT_EQ(FilesIn(dir_ / "empty").size(), 4u);
+  WriteFileBytes(dir_ / "file", "");
+  const ToolRun notAFolder = Run({"export", dir_ / "file", "--force"});
+  EXPECT_EQ(notAFolder.Exit, 1);
+  EXPECT_EQ(notAFolder.Err, dir_ / "file" + " is not a folder\n");
+}
+
+// A file that cannot be written whole leaves no cut file: neither under its name nor beside it;
+// the files written before it stay whole.
+TEST_F(SbaseToolTest, ExportThatFailsLeavesNoCutFile) {
+  WriteFileBytes(B, GeneratedBase("BIG", 3, 20000));
+  const std::string out = dir_ / "out";
+  ToolRun run;
+  {
+    const FileSizeLimit full(100000);  // far less than the dump of BIG
+    run = Run({"export", out});
+  }
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "sbase: " + out + "/BIG.csv.tmp: File too large\n");
+  EXPECT_TRUE(FilesIn(out).empty()) << testing::PrintToString(FilesIn(out));
+
+  // A folder where a file goes: the files before it are written, it fails, nothing cut stays.
+  WriteFileBytes(B, BaseText({"CATEGORIES=2", "NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "a",
+                              "1", "x", "NAME=B", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
+  fs::create_directory(out + "/B.csv");
+  fs::create_directory(out + "/B.csv/inside");
+  const ToolRun blocked = Run({"export", out, "--force"});
+  EXPECT_EQ(blocked.Exit, 1);
+  EXPECT_EQ(blocked.Out, "A\t1\t" + out + "/A.csv\n");
+  EXPECT_TRUE(blocked.Err.starts_with("sbase: " + out + "/B.csv: ")) << blocked.Err;
+  EXPECT_TRUE(OneLine(blocked.Err)) << blocked.Err;
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"A.csv", "B.csv"}));
+  EXPECT_EQ(ReadFileBytes(out + "/A.csv"), "ID,a\r\n1,x\r\n");
+}
+
+// A category that is not there: the engine's line, then the tool's naming the one that matches
+// ignoring letter case, or the categories there are; for every command that takes a category,
+// in a batch too.
+TEST_F(SbaseToolTest, MissingCategoryIsAnsweredWithTheCategoriesThere) {
+  const std::string base = BaseText({"CATEGORIES=2", "NAME=CLIENTS", "LASTID=1", "COLS=1",
+                                     "ROWS=1", "ID", "n", "1", "a", "NAME=ORDERS", "LASTID=1",
+                                     "COLS=1", "ROWS=1", "ID", "n", "1", "b"});
+  WriteFileBytes(B, base);
+  const std::string mean = "sbase: did you mean ORDERS?\n";
+  const std::string list = "sbase: the categories of " + B + ": CLIENTS, ORDERS\n";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Engine;
+    std::string Tool;
+  };
+  const std::vector<Case> cases = {
+      {{"dump", "orders"}, "GetColCount: Category not found! (orders)", mean},
+      {{"dump", "NONE", "--json"}, "GetColCount: Category not found! (NONE)", list},
+      {{"get", "Orders", "1"}, "GetRow: Category not found! (Orders)", mean},
+      {{"addrow", "orders", "x"}, "AddRow: Category not found! (orders)", mean},
+      {{"addrow", "--id", "5", "nONE", "x"}, "AddRow: Category not found! (nONE)", list},
+      {{"rewrite", "orders", "1", "x"}, "RewriteRow: Category not found! (orders)", mean},
+      {{"colnames", "orders", "x"}, "SetColNames: Category not found! (orders)", mean},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+    const ToolRun run = Run(c.Args);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Out, "");
+    const std::size_t engineEnd = run.Err.find('\n') + 1;
+    EXPECT_TRUE(run.Err.substr(0, engineEnd).ends_with(" PC7 - " + c.Engine + "\n")) << run.Err;
+    EXPECT_EQ(run.Err.substr(engineEnd), c.Tool);
+  }
+  const ToolRun batch =
+      RunWith({"batch"}, {true, "addrow\tCLIENTS\tc\naddrow\torders\tx\n", OutputTo::File});
+  EXPECT_EQ(batch.Exit, 1);
+  const std::size_t engineEnd = batch.Err.find('\n') + 1;
+  EXPECT_TRUE(batch.Err.starts_with("line 2: ")) << batch.Err;
+  EXPECT_TRUE(batch.Err.substr(0, engineEnd).ends_with("AddRow: Category not found! (orders)\n"))
+      << batch.Err;
+  EXPECT_EQ(batch.Err.substr(engineEnd), "line 2: did you mean ORDERS?\n");
+  // Other failures have no such line; an empty base says it holds nothing.
+  const ToolRun row = Run({"get", "ORDERS", "9"});
+  EXPECT_TRUE(OneLine(row.Err)) << row.Err;
+  WriteFileBytes(B, "CATEGORIES=0\r\n");
+  const ToolRun empty = Run({"dump", "ORDERS"});
+  EXPECT_TRUE(empty.Err.ends_with("\nsbase: " + B + " holds no categories\n")) << empty.Err;
 }
 
 }  // namespace

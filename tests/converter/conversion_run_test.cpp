@@ -434,25 +434,49 @@ TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
 }
 
 TEST_F(RunTest, CommandLine) {
-  const RunResult help = Run({"--help"});
-  EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--force] [--save-each-row]", 0), 0u) << help.Stdout;
-  EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
-  EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
-  const RunResult version = Run({"--version"});
-  EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"--bogus"}, {"a", "b"}, {"--save-each-row", "-x"}}) {
+  for (const char* option : {"--help", "-h"}) {
+    const RunResult help = Run({option});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--force] [--save-each-row]", 0), 0u) << help.Stdout;
+    EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
+    EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
+  }
+  for (const char* option : {"--version", "-V"}) {
+    const RunResult version = Run({option});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
+  }
+  const std::string usage =
+      "; usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] "
+      "[FOLDER]. Try --help.\n";
+  const std::pair<std::vector<std::string>, std::string> wrong[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"a", "b"}, "more than one FOLDER (\"b\")"},
+      {{"--save-each-row", "-x"}, "unknown option \"-x\""},
+      {{"-H"}, "unknown option \"-H\""},
+      {{""}, "an empty argument"},
+  };
+  for (const auto& [args, what] : wrong) {
     CopySource("edge");
-    const RunResult result = Run(wrong);
+    const RunResult result = Run(args);
     EXPECT_EQ(result.ExitCode, 64);
     EXPECT_EQ(result.Stdout, "");
-    EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-    EXPECT_NE(result.Stderr.find("usage: kxconvert"), std::string::npos) << result.Stderr;
+    EXPECT_EQ(result.Stderr, "kxconvert: " + what + usage);
     // Nothing is written before the command line is read.
     EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
   }
+  // The answers whose reader is gone: exit 1 and the reason, as for the run's own lines.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  ::close(pipeFds[0]);
+  for (const char* option : {"--help", "--version"}) {
+    RunSetup setup = Setup({option});
+    setup.Out = ChildStream::Fd(pipeFds[1]);
+    const RunResult result = RunKxconvert(setup);
+    EXPECT_EQ(result.ExitCode, 1) << option;
+    EXPECT_EQ(result.Stderr, "kxconvert: standard output: Broken pipe\n") << option;
+  }
+  ::close(pipeFds[1]);
 }
 
 TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "fileutil/utf8.h"
 
@@ -70,6 +71,30 @@ TEST(Utf8Test, EncodesEveryCodePointBackToItself) {
     ASSERT_EQ(decoded.Length, bytes.size()) << static_cast<std::uint32_t>(cp);
     ASSERT_EQ(static_cast<std::uint32_t>(decoded.CodePoint), static_cast<std::uint32_t>(cp));
   }
+}
+
+// A whole text is UTF-8 when every character in it decodes; one bad byte anywhere spoils it.
+TEST(Utf8Test, WholeTextIsUtf8) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ASCII, 0x7F \x7F", true},
+      {"\xD0\xA1\xD1\x80\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE", true},  // "Срочно"
+      {"a\xF0\x9F\x98\x80z", true},
+      {"\xD1\xF0\xEE\xF7\xED\xEE", false},  // "Срочно" in Windows-1251
+      {"\xD0\xA1 and \xFF", false},            // valid first, a bad byte last
+      {"\xD0", false},                          // cut short at the end
+      {"\xC0\x80", false},                      // overlong
+      {"\xED\xA0\x80", false},                  // a surrogate
+  };
+  for (const auto& [text, utf8] : cases) EXPECT_EQ(IsUtf8(text), utf8) << testing::PrintToString(text);
+}
+
+TEST(Utf8Test, PrefixEndsWhereACharacterBegins) {
+  EXPECT_EQ(Utf8Prefix("abc", 3), "abc");
+  EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
+  EXPECT_EQ(Utf8Prefix("a\xD0\x96", 2), "a");               // not inside Ж
+  EXPECT_EQ(Utf8Prefix("a\xF0\x9F\x98\x80z", 4), "a");
+  EXPECT_EQ(Utf8Prefix("a\xF0\x9F\x98\x80z", 5), "a\xF0\x9F\x98\x80");
 }
 
 TEST(Utf8Test, Utf16BothWays) {
