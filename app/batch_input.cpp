@@ -11,7 +11,9 @@ BatchInput::Got BatchInput::Next(std::string& Line) {
   for (;;) {
     const std::size_t lf = buffer_.find('\n', scanned_);
     if (lf != std::string::npos) {
-      Line.assign(buffer_, pos_, lf - pos_);
+      // A line that Notepad ended with CR LF reads as one ended with LF: no value holds a CR.
+      const std::size_t end = lf > pos_ && buffer_[lf - 1] == '\r' ? lf - 1 : lf;
+      Line.assign(buffer_, pos_, end - pos_);
       pos_ = scanned_ = lf + 1;
       return Got::Line;
     }

@@ -10,7 +10,7 @@ class BatchInput {
   BatchInput() = default;
 
   enum class Got {
-    Line,          // a whole line, without its LF
+    Line,          // a whole line, without its LF (or its CR LF)
     End,           // the input ended after a whole line (or held nothing)
     Unterminated,  // the input ended inside a line: Line holds what there was
     Failed,        // the input could not be read: Reason() says why

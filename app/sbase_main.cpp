@@ -21,6 +21,7 @@
 #include "fileutil/io_error.h"
 #include "fileutil/utf8.h"
 #include "fileutil/whole_number.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/program.h"
 #include "sbase/SBase2.h"
@@ -506,6 +507,7 @@ int main(int argc, char** argv) {
   // A reader that goes away is an output error like any other: reported, except by the commands
   // that only print (below).
   platform::IgnoreBrokenPipe();
+  platform::RouteTextStreams();
   // Standard output carries the answer only: the engine's own lines (its notices) go to standard
   // error, its echoes and the file utilities' status lines stay off.
   ConsoleTarget = ConsoleStream::StdErr;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -16,6 +17,17 @@ bool IsTerminal(StandardStream stream);
 // call is repeated.
 std::int64_t ReadStandardInput(void* buffer, std::size_t size);
 std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t size);
+
+// A line of bytes and its line end, as they are (an engine's echo may hold bytes of a single-byte
+// code page), to standard output or error through the C library's stream, so that it keeps its
+// place among what was printed there; flushed at once, failures ignored. On Windows a console
+// shows the bytes in its own code page (the OEM one), and a redirected stream gets CR LF.
+void WriteLineBytes(StandardStream stream, std::string_view line);
+
+// std::cout and std::cerr write their UTF-8 text as WriteStandard does: on Windows through
+// WriteConsoleW to a console, with CR LF line ends when redirected; on POSIX they already write
+// the bytes, and nothing changes. Call once at the start, before anything is printed.
+void RouteTextStreams();
 
 // Drops the keys typed so far at a terminal on standard input; nothing otherwise.
 void DiscardTypedKeys();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 
@@ -53,6 +54,15 @@ std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t 
     if (n >= 0 || errno != EINTR) return n;
   }
 }
+
+void WriteLineBytes(StandardStream stream, std::string_view line) {
+  std::FILE* console = stream == StandardStream::Error ? stderr : stdout;
+  std::fwrite(line.data(), 1, line.size(), console);
+  std::fputc('\n', console);
+  std::fflush(console);
+}
+
+void RouteTextStreams() {}
 
 void DiscardTypedKeys() {
   if (IsTerminal(StandardStream::Input)) ::tcflush(STDIN_FILENO, TCIFLUSH);

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdio>
 #include <iostream>
+#include <streambuf>
 #include <string>
 
 #include "platform/wide_text.h"
@@ -108,6 +110,31 @@ BOOL WINAPI RestoreEchoOnInterrupt(DWORD) {
   return FALSE;
 }
 
+// A stream buffer that hands what it holds to WriteStandard.
+class StandardStreamBuffer : public std::streambuf {
+ public:
+  explicit StandardStreamBuffer(StandardStream stream) : stream_(stream) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return n == 0 || WriteStandard(stream_, buffer_, n) >= 0 ? 0 : -1;
+  }
+
+ private:
+  StandardStream stream_;
+  char buffer_[4096];
+};
+
 WORD savedAttributes = 0;
 bool attributesSaved = false;
 COORD savedCursor{};
@@ -152,6 +179,22 @@ std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t 
   const bool written = ConsoleMode(handle, mode) ? WriteToConsole(handle, carry, bytes, size)
                                                  : WriteWithCrLf(handle, carry, bytes, size);
   return written ? static_cast<std::int64_t>(size) : -1;
+}
+
+void WriteLineBytes(StandardStream stream, std::string_view line) {
+  std::fflush(stream == StandardStream::Error ? stderr : stdout);
+  const HANDLE handle = StandardHandle(stream);
+  WriteBytes(handle, line.data(), line.size());
+  WriteBytes(handle, "\r\n", 2);
+}
+
+void RouteTextStreams() {
+  static StandardStreamBuffer output(StandardStream::Output), error(StandardStream::Error);
+  std::cout.flush();
+  std::cerr.flush();
+  std::cout.rdbuf(&output);
+  std::cerr.rdbuf(&error);
+  std::cerr.setf(std::ios::unitbuf);  // each message at once, as before
 }
 
 void DiscardTypedKeys() {

@@ -11,6 +11,7 @@
 #include "fileutil/file_utils.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "sbase/base_files.h"
@@ -169,10 +170,9 @@ std::string FailureLine(const FailureRecord& Failure) {
 }
 
 void ConsoleLine(std::string_view Line) {
-  std::FILE* console = ConsoleTarget == ConsoleStream::StdErr ? stderr : stdout;
-  std::fwrite(Line.data(), 1, Line.size(), console);
-  std::fputc('\n', console);
-  std::fflush(console);
+  platform::WriteLineBytes(ConsoleTarget == ConsoleStream::StdErr ? platform::StandardStream::Error
+                                                                  : platform::StandardStream::Output,
+                           Line);
 }
 
 const std::string& BatchLog::LinePrefix() {

@@ -2,6 +2,8 @@
 // comes (base_walker.h), key line by key line and cell by cell; each cell refers to its bytes in
 // the block.
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
@@ -300,6 +302,12 @@ bool ReadBase(TBaseRec& Base) {
       if (WalkBase(counted, steps)) Base.LinesAfterLastCategory = FirstLineAfterCategories(lines);
     }
     if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
+  } catch (const std::bad_alloc&) {
+    if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());
+    // A base larger than the process can hold (a 32-bit process has 2 to 4 GB of addresses in
+    // all) is refused like a file that cannot be read, with its size.
+    throw IoError(OpName, Base.BaseFN, 0,
+                  "the base of " + std::to_string(size) + " bytes does not fit into this program's memory");
   } catch (...) {
     if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());
     throw;
