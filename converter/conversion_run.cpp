@@ -232,10 +232,11 @@ int ConversionRun::Run() {
   WriteLine("Done! Press any key...");
   int exitCode = 0;
   const auto checkFailures = static_cast<int>(summary.CheckProblems.size());
-  if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0) {
+  const std::int64_t lostLogLines = TargetBase.LogLinesLost;
+  if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0 || lostLogLines > 0) {
     ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), EngineCalls.Failed,
                                         EngineCalls.FirstFailure, checkFailures,
-                                        TargetBase.LogFN));
+                                        TargetBase.LogFN, lostLogLines));
     exitCode = 2;
   }
   // A key typed during the run must not dismiss the end unseen.

@@ -6,7 +6,8 @@ void RunWarnings::Warn(const std::string& text) {
 }
 
 std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string& firstFailure,
-                          int checkFailures, const std::string& logName) {
+                          int checkFailures, const std::string& logName,
+                          std::int64_t lostLogLines) {
   std::string text;
   const auto add = [&text](const std::string& part) {
     if (!text.empty()) text += "; ";
@@ -25,5 +26,8 @@ std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string
   if (checkFailures > 0)
     add("the saved base does not hold what was written (" + std::to_string(checkFailures) +
         " difference" + (checkFailures == 1 ? "" : "s") + ")");
+  if (lostLogLines > 0)
+    add(std::to_string(lostLogLines) + " line" + (lostLogLines == 1 ? "" : "s") +
+        " of the log could not be written (" + logName + " is not whole)");
   return text;
 }

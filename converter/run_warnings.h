@@ -1,6 +1,7 @@
 #pragma once
 // The warnings of a run: what the source layer could not read whole. Each is shown on the
 // program's standard error as it comes, and a run that had any ends with exit code 2.
+#include <cstdint>
 #include <string>
 
 #include "converter/source_db.h"
@@ -21,6 +22,8 @@ class RunWarnings : public SourceWarnings {
 
 // The last line of a run that did not end cleanly: how many warnings there were, how many
 // engine calls failed (quoting the first, since busy errors never reach the log) with the log
-// that holds them, and how many differences the check of the saved base found.
+// that holds them, how many differences the check of the saved base found, and how many lines
+// of the log could not be written.
 std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string& firstFailure,
-                          int checkFailures, const std::string& logName);
+                          int checkFailures, const std::string& logName,
+                          std::int64_t lostLogLines);

@@ -1,20 +1,35 @@
 #include "fileutil/fd_io.h"
 
+#include <cstdint>
+
 #include "fileutil/io_error.h"
 #include "platform/system_error.h"
 
 namespace {
 
 template <class WriteSome>
+std::size_t WriteAsMuchWith(WriteSome&& write, const char* data, std::size_t n, int& err) {
+  err = 0;
+  std::size_t done = 0;
+  while (done < n) {
+    const std::int64_t m = write(data + done, n - done);
+    if (m < 0) {
+      err = platform::LastError();
+      break;
+    }
+    if (m == 0) break;
+    done += static_cast<std::size_t>(m);
+  }
+  return done;
+}
+
+template <class WriteSome>
 void WriteAllWith(WriteSome&& write, const char* data, std::size_t n, const std::string& routine,
                   const std::string& path) {
-  while (n > 0) {
-    const std::int64_t m = write(data, n);
-    if (m < 0) throw IoError(routine, path, platform::LastError());
-    if (m == 0) throw IoError(routine, path, 0, "short write");
-    data += m;
-    n -= static_cast<std::size_t>(m);
-  }
+  int err = 0;
+  if (WriteAsMuchWith(write, data, n, err) == n) return;
+  if (err != 0) throw IoError(routine, path, err);
+  throw IoError(routine, path, 0, "short write");
 }
 
 }  // namespace
@@ -29,4 +44,9 @@ void WriteAll(platform::StandardStream stream, const char* data, std::size_t n,
               const std::string& routine, const std::string& path) {
   WriteAllWith([&](const char* d, std::size_t size) { return platform::WriteStandard(stream, d, size); },
                data, n, routine, path);
+}
+
+std::size_t WriteAsMuchAsPossible(platform::File& file, const char* data, std::size_t n, int& err) {
+  return WriteAsMuchWith([&](const char* d, std::size_t size) { return file.Write(d, size); }, data,
+                         n, err);
 }

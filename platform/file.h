@@ -41,7 +41,8 @@ class File {
  public:
   enum class Mode {
     Read,              // an existing file, for reading
-    CreateNew,         // a new file, for writing: refused when anything stands at the name
+    CreateNew,         // a new file, for reading and writing: refused when anything stands at
+                       // the name
     ReadWrite,         // an existing file, for reading and writing; never through a link
     HoldNew,           // a marker to hold: for reading and writing, created when missing, never
                        // emptied, never through a link; on Windows refused when it exists
@@ -50,6 +51,8 @@ class File {
     WriteAlways,       // for writing, created when missing, never emptied
     Append,            // an existing file, appended to; never through a link
     AppendAlways,      // appended to, created when missing; never through a link
+    ReadAppend,        // Append, and read too
+    ReadAppendAlways,  // AppendAlways, and read too
   };
   enum class Share {
     All,        // others may do anything
@@ -113,6 +116,11 @@ class File {
   std::optional<bool> HeldByOthers(const std::string& path) const;
   // True when path still names the very file that this File has open.
   bool SameFileAsPath(const std::string& path) const;
+  // How many names (hard links) the file has; 0 when it cannot be asked.
+  std::uint64_t LinkCount() const;
+  // The user that owns the file, by name (its number when it has none), when that is not the
+  // user this process runs as; nothing for this user's own file or one that cannot be asked.
+  std::optional<std::string> OwnerIfOther() const;
   // Removes the name path of the file that this File has open (held with HoldNew, HoldAlways or
   // ReadWrite), while keeping it open; 0 or the error.
   ErrorCode RemoveName(const std::string& path);

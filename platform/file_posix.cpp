@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <cerrno>
+#include <vector>
 
 namespace platform {
 
@@ -18,7 +21,7 @@ int FlagsOf(File::Mode mode) {
       return O_RDONLY | Always;
     case File::Mode::CreateNew:
       // Exclusive creation never opens what someone planted in the meantime, link or file.
-      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | Always;
+      return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | Always;
     case File::Mode::ReadWrite:
       return O_RDWR | O_NOFOLLOW | Always;
     case File::Mode::HoldNew:
@@ -32,6 +35,10 @@ int FlagsOf(File::Mode mode) {
       return O_WRONLY | O_APPEND | O_NOFOLLOW | Always;
     case File::Mode::AppendAlways:
       return O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | Always;
+    case File::Mode::ReadAppend:
+      return O_RDWR | O_APPEND | O_NOFOLLOW | Always;
+    case File::Mode::ReadAppendAlways:
+      return O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | Always;
   }
   return O_RDONLY | Always;
 }
@@ -145,6 +152,23 @@ bool File::SameFileAsPath(const std::string& path) const {
   struct stat byFd {}, byPath {};
   if (::fstat(Fd(native_), &byFd) != 0 || ::stat(path.c_str(), &byPath) != 0) return false;
   return byFd.st_dev == byPath.st_dev && byFd.st_ino == byPath.st_ino;
+}
+
+std::uint64_t File::LinkCount() const {
+  struct stat st {};
+  return ::fstat(Fd(native_), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 0;
+}
+
+std::optional<std::string> File::OwnerIfOther() const {
+  struct stat st {};
+  if (::fstat(Fd(native_), &st) != 0 || st.st_uid == ::geteuid()) return std::nullopt;
+  std::vector<char> buffer(4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name)
+    return std::string(found->pw_name);
+  return std::to_string(st.st_uid);
 }
 
 ErrorCode File::RemoveName(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "platform/file.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include "platform/wide_text.h"
 
@@ -40,6 +41,10 @@ OpenWay WayOf(File::Mode mode) {
       return {FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING, true};
     case File::Mode::AppendAlways:
       return {FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, true};
+    case File::Mode::ReadAppend:
+      return {FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_EXISTING, true};
+    case File::Mode::ReadAppendAlways:
+      return {FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, true};
   }
   return {GENERIC_READ, OPEN_EXISTING, false};
 }
@@ -239,6 +244,37 @@ bool File::SameFileAsPath(const std::string& path) const {
   ::CloseHandle(byPath);
   return got && mine.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
          mine.nFileIndexHigh == named.nFileIndexHigh && mine.nFileIndexLow == named.nFileIndexLow;
+}
+
+std::uint64_t File::LinkCount() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return IdentityOf(Handle(native_), info) ? info.nNumberOfLinks : 0;
+}
+
+std::optional<std::string> File::OwnerIfOther() const {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(Handle(native_), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::optional<std::string> other;
+  HANDLE token = nullptr;
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    unsigned char buffer[256];
+    DWORD size = 0;
+    if (::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        !::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner)) {
+      wchar_t name[256], domain[256];
+      DWORD nameSize = 256, domainSize = 256;
+      SID_NAME_USE use;
+      other = ::LookupAccountSidW(nullptr, owner, name, &nameSize, domain, &domainSize, &use)
+                  ? Utf8FromWide(name)
+                  : std::string("another user");
+    }
+    ::CloseHandle(token);
+  }
+  ::LocalFree(descriptor);
+  return other;
 }
 
 ErrorCode File::RemoveName(const std::string&) {

@@ -27,6 +27,8 @@ ErrorKind KindOfError(ErrorCode code) {
 
 bool IsNotFound(ErrorCode code) { return code == ENOENT; }
 
+bool IsAccessDenied(ErrorCode code) { return code == EACCES; }
+
 bool IsAlreadyExists(ErrorCode code) { return code == EEXIST; }
 
 ErrorCode IsFolderError() { return EISDIR; }

@@ -57,6 +57,12 @@ struct TBaseRec {
   // Where the log's lines go: the batch's log while a batch holds the handle; null, each line
   // appended to LogFN alone.
   BatchLog* LogSink = nullptr;
+  // Lines of the log that did not reach it (or its fallback) whole since InitBase: a log that
+  // could be neither created nor appended to, or a write cut short (a full disk). Each one is
+  // also noticed on the console; a host reads the count to tell a run whose log is not whole.
+  // The lines of a batch are counted when it ends. Counted by the logging routines, which take
+  // the handle read-only.
+  mutable std::int64_t LogLinesLost = 0;
 };
 
 // The numbered errors; the names stand for the texts of ErrorMessage.
@@ -138,7 +144,8 @@ void ErrorLog(const TBaseRec& Base, const std::string& FuncName, std::int32_t Co
 void FunctionLog(const TBaseRec& Base, std::uint8_t State, const std::string& FuncName,
                  const std::string& Text);
 void LogFileWrite(const TBaseRec& Base, const std::string& Line);
-// COMPUTERNAME when it is set, else the host's name.
+// COMPUTERNAME when it is set, else the host's name; folded like a cell (each CR LF, CR or LF
+// one blank, 0x1A dropped), since it is written into log lines and the busy marker.
 std::string ComputerName();
 std::string ToCp866(const std::string& Text);
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::int64_t MaxCells = 100'000'000;
-
 class AddCatChange final : public SaveChange {
  public:
   AddCatChange(const std::string& CatName, std::int32_t Cols, std::int32_t Rows)
@@ -21,13 +19,11 @@ class AddCatChange final : public SaveChange {
       ErrorLog(Base, "AddCat", ecArrayLength, CatName_);
       return false;
     }
-    // Every cell is made at once: a grid beyond any base this engine holds is refused before
-    // a byte of it is allocated.
-    if (static_cast<std::int64_t>(Rows_) * (static_cast<std::int64_t>(Cols_) + 1) > MaxCells) {
+    if (NewCategoryCells(Cols_, Rows_) > MaxNewCategoryCells) {
       ErrorLogWithReason(Base, "AddCat", ecArrayLength, CatName_,
-                         "too many cells: " + std::to_string(Rows_) + " rows x (" +
+                         "too many cells: (" + std::to_string(Rows_) + " rows + 1) x (" +
                              std::to_string(Cols_) + " columns + 1) exceed " +
-                             std::to_string(MaxCells));
+                             std::to_string(MaxNewCategoryCells));
       return false;
     }
     if (HasInvalidChar(CatName_)) {

@@ -10,12 +10,13 @@ std::string BusyMarkerName(const std::string& BaseFN);
 // B_BACKUP: the base as it stood before the last save.
 std::string BackupName(const std::string& BaseFN);
 // Target_NEW: the whole new copy of B or B_BACKUP (so B_NEW or B_BACKUP_NEW), renamed over
-// Target once it is on disk.
+// Target once it is on disk; and the new temporary file that replaces one with a second name.
 std::string StagedName(const std::string& Target);
 // B_base.log: the base's log.
 std::string LogName(const std::string& BaseFN);
 // The log of this computer beside a base's log that cannot be appended to:
-// <folder of LogFN>/<Computer>_<file name of LogFN>.
+// <folder of LogFN>/<Computer>_<file name of LogFN>, with "/", "\\" and ":" in Computer
+// turned into "_", so that the file stays in that folder.
 std::string FallbackLogName(const std::string& LogFN, const std::string& Computer);
 // The folder of the temporary files: AppDataDir + "Ubrel/SBASE/" (with the platform's folder
 // separator).

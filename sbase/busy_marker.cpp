@@ -5,8 +5,11 @@
 // stated in save_sequence.cpp.
 #include "sbase/busy_marker.h"
 
+#include <optional>
+
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/open_file_facts.h"
 #include "fileutil/path_names.h"
 #include "platform/file_system.h"
 #include "sbase/base_files.h"
@@ -26,9 +29,16 @@ enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 // is only ever the file itself: its lock means nothing through a link. Failed leaves its reason.
 TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Reason) {
   File file = File::Open(Marker, File::Mode::HoldNew, File::Share::Read);
+  // Held, or on Windows made meanwhile by another (a marker that exists is someone's).
   if (file.OpenStatus() == File::Status::HeldByOther) return TakeResult::HeldByOther;
   if (!file.Valid()) {
-    Reason = Marker + ": " + OpenFailureReason(Marker, file.OpenError());
+    const int err = file.OpenError();
+    // Made meanwhile by someone whose file this user may not write: looked at like any marker
+    // that stands there.
+    if (platform::IsAccessDenied(err) &&
+        platform::StatusOf(Marker, platform::Links::NotFollowed).Exists())
+      return TakeResult::HeldByOther;
+    Reason = Marker + ": " + OpenFailureReason(Marker, err);
     return TakeResult::Failed;
   }
   switch (file.TryLock(platform::LockKind::Exclusive)) {
@@ -55,27 +65,61 @@ TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Re
   return TakeResult::Taken;
 }
 
+// Whether another open file holds the marker so that a save would be refused; asked without
+// taking anything, so a save starting meanwhile is not turned away by the question.
+bool LockedByOther(const File& Marker, const std::string& MarkerName, const char* Routine) {
+  const std::optional<bool> held = Marker.HeldByOthers(MarkerName);
+  if (!held) throw IoError(Routine, MarkerName, platform::LastError());
+  return *held;
+}
+
+// What a marker that its owner left behind is, for a message: whose it is.
+std::string StaleMarkerText(const File& Marker) {
+  if (const std::optional<std::string> owner = OtherOwner(Marker))
+    return "a marker left by another user (" + *owner + ")";
+  return "a marker left by a process that ended";
+}
+
+// What became of a marker that stood there when it was looked at again.
+enum class StaleResult {
+  Gone,        // deleted as stale, or gone meanwhile
+  Waiting,     // held by a live owner, or not to be decided now: looked at again after a pause
+  Unremovable  // stale, but this user cannot remove it: waiting would not help
+};
+
+// Errors of an open or a delete that say this user may not change the marker or its folder.
+bool NotAllowed(int Err) { return platform::KindOfError(Err) == platform::ErrorKind::Denied; }
+
 // Deletes the marker only when its lock can be had, and only while the path still names the
-// file locked: the owner deletes its marker under its lock, so it cannot change under ours.
-void DeleteIfStale(const std::string& Marker) {
+// file locked: the owner deletes its marker under its lock, so it cannot change under ours. A
+// marker that this user may not write is never deleted (its exclusive lock cannot be had), but
+// when no one holds it, it is known to be stale. Unremovable leaves its reason.
+StaleResult RemoveIfStale(const std::string& Marker, std::string& Reason) {
   File file = File::Open(Marker, File::Mode::ReadWrite, File::Share::Read);
-  if (!file.Valid() || file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked)
-    return;
-  if (file.SameFileAsPath(Marker)) file.RemoveName(Marker);
+  if (!file.Valid()) {
+    const int err = file.OpenError();
+    if (platform::IsNotFound(err)) return StaleResult::Gone;
+    if (!NotAllowed(err)) return StaleResult::Waiting;
+    const File look = File::Open(Marker, File::Mode::Read, File::Share::All);
+    if (!look.Valid() || LockedByOther(look, Marker, "SetBaseBusy") || !look.SameFileAsPath(Marker))
+      return StaleResult::Waiting;
+    Reason = StaleMarkerText(look) + " cannot be removed: " + platform::ErrorText(err);
+    return StaleResult::Unremovable;
+  }
+  if (file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked ||
+      !file.SameFileAsPath(Marker))
+    return StaleResult::Waiting;
+  const int err = file.RemoveName(Marker);
+  if (err == 0 || platform::IsNotFound(err)) return StaleResult::Gone;
+  if (!NotAllowed(err)) return StaleResult::Waiting;
+  Reason = StaleMarkerText(file) + " cannot be removed: " + platform::ErrorText(err);
+  return StaleResult::Unremovable;
 }
 
 // Deletes the held marker while it is still held; true when the path still names it.
 bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
   if (Base.BusyFile.SameFileAsPath(Marker)) Base.BusyFile.RemoveName(Marker);
   return Base.BusyFile.SameFileAsPath(Marker);
-}
-
-// Whether another open file holds the marker so that a save would be refused; asked without
-// taking anything, so a save starting meanwhile is not turned away by the question.
-bool LockedByOther(const File& Marker, const std::string& MarkerName) {
-  const std::optional<bool> held = Marker.HeldByOthers(MarkerName);
-  if (!held) throw IoError("BusyMarkerState", MarkerName, platform::LastError());
-  return *held;
 }
 
 // The marker's one line: the computer's name, without its line end.
@@ -148,7 +192,11 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
       return false;
     }
     RetryPause();
-    DeleteIfStale(marker);
+    if (RemoveIfStale(marker, reason) == StaleResult::Unremovable) {
+      // Its owner is gone: waiting for it would end in "BASE IS BUSY!", which means a live one.
+      ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + reason);
+      return false;
+    }
   }
   ErrorLog(Base, FuncName, ecBusy, Base.BaseFN);
   return false;
@@ -159,7 +207,8 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   const std::string marker = BusyMarkerName(Base.BaseFN);
   if (!Base.BusyFile.Valid()) {
     // Nothing of ours to release: clear a stale marker, never a live one.
-    DeleteIfStale(marker);
+    std::string reason;
+    RemoveIfStale(marker, reason);
     if (!Exists(marker)) return true;
     ErrorLog(Base, FuncName, ecUnSetBusy, Base.BaseFN);
     return false;
@@ -181,9 +230,9 @@ MarkerInfo BusyMarkerState(const TBaseRec& Base) {
     throw IoError("BusyMarkerState", marker, file.OpenError());
   }
   MarkerInfo info;
-  info.State = LockedByOther(file, marker) ? MarkerState::Held : MarkerState::Stale;
-  // Its owner deletes a marker before letting it go: one that is free and no longer there
-  // was released while we looked.
+  info.State = LockedByOther(file, marker, "BusyMarkerState") ? MarkerState::Held : MarkerState::Stale;
+  // Its owner deletes a marker before letting it go: one that is free and no longer there was
+  // released while we looked.
   if (info.State == MarkerState::Stale && !file.SameFileAsPath(marker)) return {};
   info.Computer = MarkerComputer(file, marker);
   return info;

@@ -38,6 +38,10 @@ std::string ArrayLengthDetail(const std::string& CatName, std::size_t Length, st
          "<>GetColCount+1=" + std::to_string(static_cast<std::int64_t>(Cols) + 1);
 }
 
+std::int64_t NewCategoryCells(std::int32_t Cols, std::int32_t Rows) {
+  return (static_cast<std::int64_t>(Rows) + 1) * (static_cast<std::int64_t>(Cols) + 1);
+}
+
 CatDataRec& CategoryNamed(TBaseRec& Base, const std::string& CatName) {
   return Base.CatData[static_cast<std::size_t>(GetCatIndex(Base, CatName))];
 }

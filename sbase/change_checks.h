@@ -16,5 +16,11 @@ bool RefuseInvalidValues(const TBaseRec& Base, const std::string& FuncName,
                          std::size_t First, std::size_t Last);
 // The detail of the array length error: CatName + ">Length(RowData)=" + length + ... .
 std::string ArrayLengthDetail(const std::string& CatName, std::size_t Length, std::int32_t Cols);
+// AddCat makes every cell of a new category at once, so a grid beyond any base this engine holds
+// is refused before a byte of it is allocated: more than this many cells.
+inline constexpr std::int64_t MaxNewCategoryCells = 100'000'000;
+// The cells of a new category of Cols columns and Rows rows (neither negative), its header row
+// and ID column included: (Rows + 1) x (Cols + 1).
+std::int64_t NewCategoryCells(std::int32_t Cols, std::int32_t Rows);
 // The handle's category of that name; the caller has checked that it exists.
 CatDataRec& CategoryNamed(TBaseRec& Base, const std::string& CatName);

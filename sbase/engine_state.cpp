@@ -51,6 +51,7 @@ void InitBase(TBaseRec& Base, const std::string& FileName) {
   Base.Opening = false;
   Base.Reading = false;
   Base.NoBusyMarker = false;
+  Base.LogLinesLost = 0;
   // Categories and CatData stay as they are: a reload overwrites them in place.
 }
 

@@ -1,14 +1,16 @@
 // The engine's one reporting channel: numbered error texts, BEGIN/OK lines, and the per-base
 // log file that takes every line whole.
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "SBase2.h"
 #include "fileutil/code_page.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/open_file_facts.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
 #include "platform/console.h"
@@ -72,51 +74,103 @@ void AppendLinePrefix(std::string& Out, const TBaseRec& Base) {
   else Out.append(ComposeLinePrefix());
 }
 
-// Something stands at Path, a link (even a dangling one) included.
-bool NameTaken(const std::string& Path) {
-  return platform::StatusOf(Path, platform::Links::NotFollowed).Exists();
+// What stands at a log's name: nothing, a regular file, or anything else (a link, even a
+// dangling one, a folder, a pipe).
+enum class NameHolds { Nothing, RegularFile, Other };
+
+NameHolds WhatIsAt(const std::string& Path) {
+  const platform::PathStatus status = platform::StatusOf(Path, platform::Links::NotFollowed);
+  if (!status.Exists()) return NameHolds::Nothing;
+  return status.Kind == platform::FileKind::Regular ? NameHolds::RegularFile : NameHolds::Other;
 }
 
 // Appends to an existing file, or creates a missing one; invalid when neither works.
-platform::File OpenForAppend(const std::string& Path, bool Create) {
+platform::File OpenForAppend(const std::string& Path, NameHolds What) {
+  using platform::File;
   // The open never waits: a pipe of that name fails at once (and the line falls back) instead
   // of waiting for a reader. A link is never followed: a planted one would take the lines (and
   // create its target) wherever it leads. Created without truncating: a file that another
   // process made in the meantime keeps its lines. Others may append too; a log that another
   // process holds without letting others write fails, and the line falls back.
-  return platform::File::Open(Path, Create ? platform::File::Mode::AppendAlways : platform::File::Mode::Append,
-                              platform::File::Share::ReadWrite);
+  const bool create = What == NameHolds::Nothing;
+  // A file is opened for reading too where that is allowed (never a pipe, which would open
+  // without a reader), so that a line cut by an earlier write shows in its last byte.
+  if (What != NameHolds::Other) {
+    File file = File::Open(Path, create ? File::Mode::ReadAppendAlways : File::Mode::ReadAppend,
+                           File::Share::ReadWrite);
+    if (file.Valid() || !platform::IsAccessDenied(file.OpenError())) return file;
+  }
+  return File::Open(Path, create ? File::Mode::AppendAlways : File::Mode::Append, File::Share::ReadWrite);
 }
+
+// A log is appended to only while it is the one name of its file: through a hard link planted
+// at its name the lines would go into whatever file that is.
+bool SoleName(const platform::File& File) { return File.Valid() && NameCount(File) == 1; }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
 platform::File OpenOrReport(const std::string& Path) {
-  const bool create = !NameTaken(Path);
-  platform::File file = OpenForAppend(Path, create);
-  if (!file.Valid()) ConsoleLine(create ? "LogFileWrite: REWRITE error!" : "LogFileWrite: APPEND error!");
-  return file;
+  const NameHolds what = WhatIsAt(Path);
+  platform::File fd = OpenForAppend(Path, what);
+  if (SoleName(fd)) return fd;
+  ConsoleLine(what == NameHolds::Nothing && !fd.Valid() ? "LogFileWrite: REWRITE error!"
+                                                        : "LogFileWrite: APPEND error!");
+  return {};
 }
 
 // The base's log, or, when it is held or unusable, this computer's own file beside it.
 platform::File OpenLog(const std::string& LogFN) {
-  const bool create = !NameTaken(LogFN);
-  platform::File file = OpenForAppend(LogFN, create);
-  if (file.Valid() || create) {
-    if (!file.Valid()) ConsoleLine("LogFileWrite: REWRITE error!");
-    return file;
+  const NameHolds what = WhatIsAt(LogFN);
+  platform::File fd = OpenForAppend(LogFN, what);
+  if (SoleName(fd)) return fd;
+  if (!fd.Valid() && what == NameHolds::Nothing) {
+    ConsoleLine("LogFileWrite: REWRITE error!");
+    return fd;
   }
+  fd.Reset();
   ConsoleLine(FolderPart(LogFN));
   return OpenOrReport(FallbackLogName(LogFN, ComputerName()));
 }
 
-// Whole lines to an open log; false when they could not all be written.
-bool WriteLogBytes(const std::string& LogFN, platform::File& File, std::string_view Bytes) {
-  try {
-    WriteAll(File, Bytes.data(), Bytes.size(), "LogFileWrite", LogFN);
-    return true;
-  } catch (const IoError&) {
-    return false;
+std::int64_t LineCount(std::string_view Bytes) {
+  return static_cast<std::int64_t>(std::count(Bytes.begin(), Bytes.end(), '\n'));
+}
+
+// Whole lines (each ending in CR LF) appended to an open log, after a line end when the file
+// ends inside a line (one that a full disk cut), so that no line is glued onto another. The
+// number of lines that did not reach the file whole.
+std::int64_t AppendLines(platform::File& File, std::string_view Lines) {
+  std::string_view lead;
+  if (const std::optional<char> last = LastByte(File); last && *last != '\n')
+    lead = *last == '\r' ? "\n" : "\r\n";
+  std::string joined;
+  std::string_view bytes = Lines;
+  if (!lead.empty()) {
+    // One write, so that the lines of other processes appending meanwhile stay apart.
+    joined.reserve(lead.size() + Lines.size());
+    joined.append(lead).append(Lines);
+    bytes = joined;
   }
+  int err = 0;
+  const std::size_t written = WriteAsMuchAsPossible(File, bytes.data(), bytes.size(), err);
+  if (written == bytes.size()) return 0;
+  return LineCount(Lines.substr(written > lead.size() ? written - lead.size() : 0));
+}
+
+// Each CR LF, lone CR and lone LF becomes one blank and 0x1A is dropped, as for a cell.
+void FoldLikeACell(std::string& Text) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == '\x1A') continue;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+      Text[out++] = ' ';
+      continue;
+    }
+    Text[out++] = c;
+  }
+  Text.resize(out);
 }
 
 // A line to the console and the log as the switches say.
@@ -204,8 +258,13 @@ void BatchLog::EndLine() {
 void BatchLog::Flush() {
   if (buffer_.empty()) return;
   if (!file_.Valid()) file_ = OpenLog(logFN_);
-  // A block that cannot be written costs only itself.
-  if (file_.Valid() && !WriteLogBytes(logFN_, file_, buffer_)) ConsoleLine("LogFileWrite: APPEND error!");
+  // A block that cannot be written costs only itself: its lines are counted as lost.
+  if (!file_.Valid()) {
+    linesLost_ += LineCount(buffer_);
+  } else if (const std::int64_t lost = AppendLines(file_, buffer_); lost > 0) {
+    ConsoleLine("LogFileWrite: APPEND error!");
+    linesLost_ += lost;
+  }
   buffer_.clear();
 }
 
@@ -222,9 +281,16 @@ std::string ErrorMessage(std::int32_t Code) {
 }
 
 std::string ComputerName() {
-  if (std::optional<std::string> name = platform::GetEnv("COMPUTERNAME")) return *name;
-  // On Linux the variable is rarely set; the lines and markers must still name the computer.
-  return platform::HostName();
+  std::string name;
+  if (std::optional<std::string> variable = platform::GetEnv("COMPUTERNAME")) {
+    name = std::move(*variable);
+  } else {
+    // On Linux the variable is rarely set; the lines and markers must still name the computer.
+    name = platform::HostName();
+  }
+  // A name that held a line break would forge lines of the log and the marker.
+  FoldLikeACell(name);
+  return name;
 }
 
 std::string ToCp866(const std::string& Text) {
@@ -282,12 +348,19 @@ void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
     log->Append(Line);
     return;
   }
+  // A line that cannot be written costs only itself (counted on the handle); the operation goes
+  // on.
   platform::File file = OpenLog(Base.LogFN);
-  if (!file.Valid()) return;
-  // A line that cannot be written costs only itself; the operation goes on.
+  if (!file.Valid()) {
+    ++Base.LogLinesLost;
+    return;
+  }
   const std::string bytes = Line + "\r\n";
-  const bool written = WriteLogBytes(Base.LogFN, file, bytes);
-  if (file.Close() != 0 || !written) ConsoleLine("LogFileWrite: APPEND error!");
+  const bool whole = AppendLines(file, bytes) == 0;
+  if (file.Close() != 0 || !whole) {
+    ConsoleLine("LogFileWrite: APPEND error!");
+    ++Base.LogLinesLost;
+  }
 }
 
 void EchoCellLine(const TBaseRec& Base, std::int32_t Col, std::string_view Value) {

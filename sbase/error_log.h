@@ -33,9 +33,12 @@ class BatchLog {
   void Flush();
   // Flushes and closes the log.
   void Close();
+  // The lines taken that did not reach the log (or its fallback) whole.
+  std::int64_t LinesLost() const { return linesLost_; }
 
  private:
   std::string logFN_;
+  std::int64_t linesLost_ = 0;
   platform::File file_;
   std::string buffer_;
   std::time_t prefixSecond_ = -1;

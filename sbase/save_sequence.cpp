@@ -5,11 +5,14 @@
 // renamed over B_BACKUP or B), the log B_base.log, and the temporary file
 // AppDataDir/Ubrel/SBASE/<file name of B>_TEMP, shared by every base of that file name.
 //
-// None of them is written through a symbolic link that someone planted: B_BACKUP_NEW and B_NEW
-// are made new (whatever stands there is removed, a link itself), so a link at B_BACKUP or B_NEW
-// is replaced, not followed; the marker and the temporary file must be the files themselves for
-// their locks to mean anything, so a link there makes the save fail with a line naming it; a
-// log that is a link is not appended to (its lines go to the fallback log, error_log.cpp).
+// None of them is written through a link that someone planted: B_BACKUP_NEW and B_NEW are made
+// new (whatever stands there is removed, a link itself), so a link at B_BACKUP or B_NEW is
+// replaced, not followed; the marker and the temporary file must be the files themselves for
+// their locks to mean anything, so a symbolic link there makes the save fail with a line naming
+// it; a temporary file that has another name too (a hard link) is replaced by a new file (made
+// as <temporary file>_NEW and renamed over it) under the old one's lock, never written; a log
+// that is a symbolic link or has another name is not appended to (its lines go to the fallback
+// log, error_log.cpp).
 //
 // The steps of one change outside a batch (a "save"):
 //   1. take the busy marker (busy_marker.cpp); a marker that its owner still holds makes the
@@ -62,7 +65,8 @@
 //     is ever cut; B_BACKUP and B are only ever replaced whole.
 //   - The temporary file: exclusive from its open in step 6 until the replace is done (the copy
 //     of step 9 reads it through the same open file): saves of two bases of one file name take
-//     turns on it.
+//     turns on it. Whoever holds it then checks that the path still names the file it holds (a
+//     save may have replaced one with a second name, above).
 // Order: the marker first, then the temporary file, then the copies; nothing waits while it
 // holds a lock that the one it waits for could need, except the bounded temporary-file wait and
 // the replace's tries.
@@ -74,6 +78,7 @@
 
 #include "fileutil/file_utils.h"
 #include "fileutil/fresh_copy.h"
+#include "fileutil/open_file_facts.h"
 #include "fileutil/path_names.h"
 #include "platform/file_system.h"
 #include "sbase/base_files.h"
@@ -99,59 +104,79 @@ constexpr int ReplaceAttempts = 5;
 
 using platform::File;
 
-// One try at the temporary file: opened without truncating (a save of another base of the same
-// file name may hold it), a regular file, held. False when another save holds it (Err says how
-// it was refused); else Temp holds it, or Err and Reason say why it could not be had.
-bool TryTempFile(File& Temp, int& Err, std::string& Reason) {
-  Temp = File::Open(TempFN, File::Mode::HoldAlways, File::Share::Read);
-  if (Temp.OpenStatus() == File::Status::HeldByOther) {
-    Err = Temp.OpenError();
-    return false;
-  }
-  if (!Temp.Valid()) {
-    Err = Temp.OpenError();
-    Reason = OpenFailureReason(TempFN, Err);
-    return true;
-  }
-  if (Temp.Kind() != platform::FileKind::Regular) {
-    Err = platform::NotRegularFileError();
-    Reason = "not a regular file";
+// A new, held file renamed over TempFN, while the caller still holds the file that had the name:
+// one with another name as well (a hard link planted there) is never written through. A save
+// waiting for the old file finds, once it holds it, that the name has moved on, and waits for
+// the new file instead. Invalid (reason in Reason) when it cannot be made.
+File ReplaceTempFile(int& Err, std::string& Reason) {
+  const std::string fresh = StagedName(TempFN);
+  RemoveUnlessFolder(fresh);  // a leftover of a save killed here, or anything planted
+  File file = File::Open(fresh, File::Mode::CreateNew, File::Share::Read);
+  if (!file.Valid()) {
+    Err = file.OpenError();
+  } else if (file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked) {
+    Err = platform::LastError();
+  } else if (const int renameErr = platform::RenameOver(fresh, TempFN); renameErr != 0) {
+    Err = renameErr;
   } else {
-    switch (Temp.TryLock(platform::LockKind::Exclusive)) {
-      case platform::LockResult::Locked:
-        return true;
-      case platform::LockResult::HeldByOther:
-        Err = platform::LastError();
-        Temp.Reset();
-        return false;
-      case platform::LockResult::Failed:
-        Err = platform::LastError();
-        Reason = platform::ErrorText(Err);
-        break;
-    }
+    return file;
   }
-  Temp.Reset();
-  return true;
+  Reason = fresh + ": " + platform::ErrorText(Err);
+  if (file.Valid()) platform::RemoveFile(fresh);
+  return {};
 }
 
-// Steps 5 and 6: the temporary file, held (waiting a bounded time while another save holds it),
-// then emptied.
+// The temporary file, held: opened without truncating (a save of another base of the same file
+// name may hold it), then locked, waiting a bounded time while another save holds it. Its hold
+// keeps saves apart only when it is the file itself, never a link, and still has the name once
+// it is had; it is written only when that name is its only one. Invalid (the system's error in
+// Err, reason in Reason) when it cannot be had.
+File TakeTempFile(int& Err, std::string& Reason) {
+  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
+  for (;;) {
+    File file = File::Open(TempFN, File::Mode::HoldAlways, File::Share::Read);
+    if (file.OpenStatus() == File::Status::HeldByOther) {
+      Err = file.OpenError();
+    } else if (!file.Valid()) {
+      Err = file.OpenError();
+      Reason = OpenFailureReason(TempFN, Err);
+      return file;
+    } else if (file.Kind() != platform::FileKind::Regular) {
+      Err = platform::NotRegularFileError();
+      Reason = "not a regular file";
+      return {};
+    } else {
+      switch (file.TryLock(platform::LockKind::Exclusive)) {
+        case platform::LockResult::Locked:
+          // Replaced by the save that held it before us: the new file is the one to wait for.
+          if (!file.SameFileAsPath(TempFN)) continue;
+          if (NameCount(file) != 1) return ReplaceTempFile(Err, Reason);
+          return file;
+        case platform::LockResult::HeldByOther:
+          Err = platform::LastError();
+          break;
+        case platform::LockResult::Failed:
+          Err = platform::LastError();
+          Reason = platform::ErrorText(Err);
+          return {};
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      Reason = "held by another save";
+      return {};
+    }
+    std::this_thread::sleep_for(TempLockPoll);
+  }
+}
+
+// Steps 5 and 6: the temporary file, held, then emptied.
 File OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
   const std::string folder = TempFolder();
   if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
   TempFN = TempFileName(Base.BaseFN);
-  // Its hold keeps saves apart only when it is the file itself, never a link.
-  File temp;
   int err = 0;
   std::string reason;
-  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
-  while (!TryTempFile(temp, err, reason)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      reason = "held by another save";
-      break;
-    }
-    std::this_thread::sleep_for(TempLockPoll);
-  }
+  File temp = TakeTempFile(err, reason);
   if (!temp.Valid()) {
     std::string detail = TempFN;
     if (Options.TempErrorWithIoRes) detail += " IORes=" + std::to_string(err);
@@ -322,13 +347,22 @@ std::unique_ptr<BatchState, BatchStateDeleter> DetachBatch(TBaseRec& Base) noexc
 }
 
 // The batch's end on every way out of EndBatch or CancelBatch: its state dropped, its log's
-// lines written out (its destructor flushes, raising nothing) and closed.
+// lines written out and closed, raising nothing, and those that did not reach the log counted
+// on the handle.
 class BatchEnding {
  public:
   explicit BatchEnding(TBaseRec& Base) : base_(Base) {}
   BatchEnding(const BatchEnding&) = delete;
   BatchEnding& operator=(const BatchEnding&) = delete;
-  ~BatchEnding() { DetachBatch(base_); }
+  ~BatchEnding() {
+    const std::unique_ptr<BatchState, BatchStateDeleter> state = DetachBatch(base_);
+    if (!state) return;
+    try {
+      state->Log.Close();
+    } catch (...) {
+    }
+    base_.LogLinesLost += state->Log.LinesLost();
+  }
 
  private:
   TBaseRec& base_;

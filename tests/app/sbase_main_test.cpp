@@ -556,14 +556,18 @@ TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
   }
 }
 
-// A category far beyond any base is refused by its size, never by an allocation that fails.
+// A category far beyond any base is refused by its size, never by an allocation that fails:
+// rows of empty cells, or columns of a header row alone.
 TEST_F(SbaseToolTest, AddcatOfTooManyCellsIsRefused) {
   ASSERT_EQ(Run({"create"}).Exit, 0);
-  const ToolRun run = Run({"addcat", "B", "0", "2147483647"});
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-  EXPECT_NE(run.Err.find("AddCat: Array length error! (B): too many cells"), std::string::npos) << run.Err;
-  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
+  for (const auto& [cols, rows] : {std::pair{"0", "2147483647"}, std::pair{"100000000", "0"}}) {
+    SCOPED_TRACE(Join(cols, " columns, ", rows, " rows"));
+    const ToolRun run = Run({"addcat", "B", cols, rows});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(OneLine(run.Err)) << run.Err;
+    EXPECT_NE(run.Err.find("AddCat: Array length error! (B): too many cells"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
+  }
 }
 
 // Batch input that is not there whole: nothing is saved and the reason is named. A last line

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -851,6 +852,61 @@ class PrecheckTest : public RunTest, public ::testing::WithParamInterface<Preche
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
   for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
   return text;
+}
+
+// A log that a full disk cuts: the run goes on and saves its base, but ends with exit 2 and a
+// line saying how many lines of the log could not be written. The next run's first line starts
+// on a line of its own after the cut one.
+TEST_F(RunTest, ALogCutByAFullDiskEndsWithExit2AndTheNextRunStartsOnANewLine) {
+  CopySource("edge");
+  const std::string log = run_ + "/KXBase.sdb_base.log";
+  const std::string earlier = std::string(60 * 1024, '.') + "\r\n";
+  WriteFileBytes(log, earlier);
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  ChildProcess cut(
+      [&] {
+        ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
+        ::setenv("APPDATA", appData_.c_str(), 1);
+        ::setenv("COMPUTERNAME", Computer, 1);
+        // Room for the base and every other file of the run, not for more than a line of the
+        // log: a write past the limit fails with EFBIG, as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = earlier.size() + 100;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        Form1 = std::make_unique<TForm1>();
+        return ShowForm1();
+      },
+      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+       .Err = ChildStream::File(err), .Folder = run_});
+  EXPECT_EQ(cut.ExitCode(), 2);
+  const std::string console = ReadFileBytes(out), notice = "LogFileWrite: APPEND error!\n";
+  EXPECT_NE(console.find(notice), std::string::npos) << console;
+  EXPECT_EQ(Replaced(console, notice, ""), ReadFileBytes(FixtureFile("edge", "console.expected")));
+  const std::string errors = ReadFileBytes(err);
+  EXPECT_TRUE(OneLine(errors)) << errors;
+  EXPECT_TRUE(std::regex_match(
+      errors, std::regex("[1-9][0-9]* lines? of the log could not be written "
+                         "\\(KXBase\\.sdb_base\\.log is not whole\\)\n")))
+      << errors;
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+              ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+  ASSERT_EQ(ReadFileBytes(log).size(), earlier.size() + 100);
+
+  const RunResult next = Run({"--force"});
+  EXPECT_EQ(next.ExitCode, 0) << next.Stderr;
+  // Each run's first line starts a line of the log, stamped.
+  const std::string text = ReadFileBytes(log).substr(earlier.size());
+  const std::regex stamped(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d TESTPC - BeginBatch: BEGIN: .*)");
+  int begins = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "the log ends inside a line";
+    if (std::regex_match(text.substr(at, end - at), stamped)) ++begins;
+    at = end + 2;
+  }
+  EXPECT_EQ(begins, 2) << text;
 }
 
 TEST_P(PrecheckTest, RefusesBeforeWritingAnything) {

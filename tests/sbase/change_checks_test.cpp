@@ -26,4 +26,26 @@ TEST(InvalidCharTest, FoundAtEveryPlaceAndOnlyThem) {
   EXPECT_TRUE(HasInvalidChar("a\tbcdefghijklmnop\n"));
 }
 
+// AddCat's cap counts the header row and the ID column: (rows + 1) x (columns + 1) cells, at
+// most 100,000,000. The accepted side of the boundary would make 100,000,000 cells, so it is
+// shown here on the count alone; the refused side is refused whole in the writers' tests.
+TEST(NewCategoryCellsTest, TheBoundaryOnBothSides) {
+  struct Case {
+    std::int32_t Cols, Rows;
+    bool Fits;
+  };
+  const Case cases[] = {
+      {99'999'999, 0, true},  {100'000'000, 0, false},  // only the header row
+      {0, 99'999'999, true},  {0, 100'000'000, false},  // only the ID column
+      {9'999, 9'999, true},   {9'999, 10'000, false},   {10'000, 9'999, false},
+      {0, 0, true},           {2'147'483'647, 2'147'483'647, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Cols) + " columns, " + std::to_string(c.Rows) + " rows");
+    EXPECT_EQ(NewCategoryCells(c.Cols, c.Rows),
+              (std::int64_t{c.Rows} + 1) * (std::int64_t{c.Cols} + 1));
+    EXPECT_EQ(NewCategoryCells(c.Cols, c.Rows) <= MaxNewCategoryCells, c.Fits);
+  }
+}
+
 }  // namespace

@@ -3,10 +3,12 @@
 // mapping.
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <regex>
 
+#include "sbase/base_files.h"
 #include "sbase/error_log.h"
-#include "test_support.h"
+#include "writer_support.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/scoped_working_folder.h"
 
@@ -156,6 +158,7 @@ TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
   }
   EXPECT_EQ(console, dir_.Path() + "/\n" + dir_.Path() + "/\n");
   EXPECT_EQ(ReadFileBytes(fallback), "first\r\nsecond\r\n");
+  EXPECT_EQ(base_.LogLinesLost, 0) << "lines in the fallback log are not lost";
 
   // The fallback itself unusable: an append error.
   std::filesystem::remove(fallback);
@@ -163,6 +166,71 @@ TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
   StdoutCapture out;
   LogFileWrite(base_, "third");
   EXPECT_EQ(out.Take(), dir_.Path() + "/\nLogFileWrite: APPEND error!\n");
+  EXPECT_EQ(base_.LogLinesLost, 1);
+}
+
+// A log with a second name (a hard link planted at its name) is not appended to: its lines go
+// to the fallback log, and when that has a second name too, they are lost and counted. The file
+// behind the names is never written.
+TEST_F(LogTest, LogWithASecondNameFallsBackAndIsNeverWrittenThrough) {
+  const std::string victim = dir_ / "victim", fallback = dir_ / "PC7_X_base.log";
+  WriteFileBytes(victim, "precious\r\n");
+  ASSERT_EQ(::link(victim.c_str(), base_.LogFN.c_str()), 0);
+  {
+    StdoutCapture out;
+    LogFileWrite(base_, "first");
+    EXPECT_EQ(out.Take(), dir_.Path() + "/\n");
+  }
+  EXPECT_EQ(ReadFileBytes(fallback), "first\r\n");
+  EXPECT_EQ(base_.LogLinesLost, 0);
+
+  std::filesystem::remove(fallback);
+  ASSERT_EQ(::link(victim.c_str(), fallback.c_str()), 0);
+  {
+    StdoutCapture out;
+    LogFileWrite(base_, "second");
+    EXPECT_EQ(out.Take(), dir_.Path() + "/\nLogFileWrite: APPEND error!\n");
+  }
+  EXPECT_EQ(base_.LogLinesLost, 1);
+  EXPECT_EQ(ReadFileBytes(victim), "precious\r\n");
+}
+
+// A line that a full disk cuts is counted on the handle with a notice; the next line starts on
+// a line of its own, after the line end the cut one lacks (only its LF when the cut fell
+// between CR and LF).
+TEST_F(LogTest, ALineCutByAFullDiskIsCountedAndTheNextStartsOnItsOwnLine) {
+  const std::string earlier = std::string(50, '.') + "\r\n";
+  WriteFileBytes(base_.LogFN, earlier);
+  {
+    StdoutCapture out;  // its file, too, may grow to the limit only: the notice fits
+    {
+      const FileSizeLimit full(earlier.size() + 11);
+      LogFileWrite(base_, "a line that does not fit");
+    }
+    EXPECT_EQ(out.Take(), "LogFileWrite: APPEND error!\n");
+  }
+  EXPECT_EQ(base_.LogLinesLost, 1);
+  EXPECT_EQ(Log(), earlier + "a line that");
+  LogFileWrite(base_, "next");
+  EXPECT_EQ(Log(), earlier + "a line that\r\nnext\r\n");
+  EXPECT_EQ(base_.LogLinesLost, 1);
+
+  struct Case {
+    std::string Before, After;
+  };
+  const Case cases[] = {
+      {"cut", "cut\r\nL\r\n"},        {"cut\r", "cut\r\nL\r\n"}, {"whole\r\n", "whole\r\nL\r\n"},
+      {"unix\n", "unix\nL\r\n"},      {"", "L\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Before);
+    WriteFileBytes(base_.LogFN, c.Before);
+    LogFileWrite(base_, "L");
+    EXPECT_EQ(Log(), c.After);
+  }
+  EXPECT_EQ(base_.LogLinesLost, 1);
+  InitBase(base_, base_.BaseFN);
+  EXPECT_EQ(base_.LogLinesLost, 0);
 }
 
 TEST_F(LogTest, FallbackOfALogWithoutFolderPartIsInTheWorkingFolder) {
@@ -185,6 +253,7 @@ TEST_F(LogTest, LogThatCannotBeCreatedCostsOnlyTheLine) {
   ErrorLog(base, "AddRow", 2, "d");
   EXPECT_EQ(out.Take(), "LogFileWrite: REWRITE error!\n");
   EXPECT_EQ(Body(LastErrorText), "AddRow: Base creating error! (d)");
+  EXPECT_EQ(base.LogLinesLost, 1);
 }
 
 // Pointed at standard error, every console line of the engine goes there and none to standard
@@ -225,6 +294,49 @@ TEST_F(LogTest, ComputerNameIsTheVariableElseTheHostName) {
   EXPECT_TRUE(std::regex_match(LastErrorText,
                                std::regex(R"(\S+ \S+  - GetRow: No categories in base!)")))
       << LastErrorText;
+}
+
+// The computer's name is written into every line: a line break in it would forge lines, so it
+// is folded like a cell; and in the fallback log's name it never leads into another folder.
+TEST_F(LogTest, ComputerNameIsFoldedLikeACellAndStaysInTheLogsFolder) {
+  {
+    ScopedEnv broken("COMPUTERNAME", "PC\r\n01.01.2000 0:00:00 PC7 - AddRow: OK: forged\rA\nB\x1A");
+    EXPECT_EQ(ComputerName(), "PC 01.01.2000 0:00:00 PC7 - AddRow: OK: forged A B");
+    FunctionLog(base_, 1, "AddRow", "x");
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(log.ends_with(
+        " PC 01.01.2000 0:00:00 PC7 - AddRow: OK: forged A B - AddRow: BEGIN: x\r\n"))
+        << log;
+  }
+  struct Case {
+    std::string Computer, Fallback;
+  };
+  const Case cases[] = {
+      {"../x", ".._x_X_base.log"},
+      {"..\\y", ".._y_X_base.log"},
+      {"C:x", "C_x_X_base.log"},
+      {"/", "__X_base.log"},
+      {"a\nb", "a b_X_base.log"},
+  };
+  std::filesystem::create_directory(dir_ / "sub");
+  TBaseRec base;
+  InitBase(base, dir_ / "sub/X");
+  ASSERT_EQ(::mkdir(base.LogFN.c_str(), 0700), 0);  // the log cannot be appended to
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Computer);
+    ScopedEnv computer("COMPUTERNAME", c.Computer);
+    EXPECT_EQ(FallbackLogName(base.LogFN, ComputerName()), dir_ / ("sub/" + c.Fallback));
+    CapturedStdout([&] { LogFileWrite(base, "line"); });
+    EXPECT_EQ(ReadFileBytes(dir_ / ("sub/" + c.Fallback)), "line\r\n");
+  }
+  // Nothing was written beside the folder: only the first part's log is there.
+  std::vector<std::string> outside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    outside.push_back(entry.path().filename().string());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"X_base.log", "sub"}));
+  EXPECT_EQ(base.LogLinesLost, 0);
 }
 
 TEST(ToCp866Test, MapsEachByteOnItsOwn) {

@@ -542,9 +542,11 @@ TEST_F(WritersTest, OwnTestsRefuseAndWriteNothing) {
       {"AddCat negative cols", base, addCat("N", -1, 0), "AddCat: Array length error! (N)"},
       {"AddCat negative rows", base, addCat("N", 1, -1), "AddCat: Array length error! (N)"},
       {"AddCat too many cells", base, addCat("N", 2147483647, 1),
-       "AddCat: Array length error! (N): too many cells: 1 rows x (2147483647 columns + 1) exceed 100000000"},
-      {"AddCat too many cells, rows", base, addCat("N", 0, 100000001),
-       "AddCat: Array length error! (N): too many cells: 100000001 rows x (0 columns + 1) exceed 100000000"},
+       "AddCat: Array length error! (N): too many cells: (1 rows + 1) x (2147483647 columns + 1) exceed 100000000"},
+      {"AddCat too many cells, rows", base, addCat("N", 0, 100000000),
+       "AddCat: Array length error! (N): too many cells: (100000000 rows + 1) x (0 columns + 1) exceed 100000000"},
+      {"AddCat too many cells, the header row", base, addCat("N", 100000000, 0),
+       "AddCat: Array length error! (N): too many cells: (0 rows + 1) x (100000000 columns + 1) exceed 100000000"},
       {"AddCat Ctrl-Z", base, addCat("N\x1a", 1, 1), "AddCat: Invalid character in value! (N\x1a)"},
   };
   for (const Case& c : cases) {
@@ -736,6 +738,124 @@ TEST_F(ConcurrencyTest, WriterKilledAnywhereLeavesOldOrNewBase) {
     ASSERT_GT(now, rows) << "kill " << kill;  // at least the first save went through
     ASSERT_EQ(ReadFileBytes(B), BaseAfter(BaseRows, now)) << "kill " << kill;
     rows = now;
+  }
+}
+
+// Hard links planted at the side files of a save: a side file is written only while it is the
+// one name of its file, so the file behind the second name never changes. The backup and the new
+// files are made new; a stale marker is removed by its name; a temporary file with a second name
+// is replaced by a new file; a log with one sends its lines to the fallback log, and a fallback
+// log with one costs the lines (counted on the handle).
+TEST_F(LinkTest, HardLinksAtTheSideFilesAreNeverWrittenThrough) {
+  const std::string start = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
+                                      "ID", "name", "1", "old"});
+  const std::string saved = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=1", "ROWS=2",
+                                      "ID", "name", "1", "old", "2", "new"});
+  const std::string fallback = dir_ / (std::string(TestComputer) + "_b_base.log");
+  struct Case {
+    std::string Name;
+    std::vector<std::string> At;  // the names the victim gets
+    bool LinesLost;
+    std::uintmax_t NamesAfter;  // the victim's names after the save: the names replaced are gone
+  };
+  const std::vector<Case> cases = {
+      {"backup", {Backup()}, false, 1},
+      {"new backup", {Backup() + "_NEW"}, false, 1},
+      {"new base", {B + "_NEW"}, false, 1},
+      {"marker", {B + "_BUSY"}, false, 1},
+      {"temporary file", {Temp()}, false, 1},
+      {"new temporary file", {Temp(), Temp() + "_NEW"}, false, 1},
+      {"log", {Log()}, false, 2},
+      {"log and fallback log", {Log(), fallback}, true, 3},
+  };
+  fs::create_directories(dir_ / "app/Ubrel/SBASE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const std::string& side : {Backup(), Backup() + "_NEW", B + "_NEW", B + "_BUSY", Temp(),
+                                    Temp() + "_NEW", Log(), fallback})
+      ::unlink(side.c_str());
+    WriteFileBytes(B, start);
+    const std::string victim = dir_ / "victim";
+    WriteFileBytes(victim, "precious");  // writable: only the rule keeps it as it is
+    for (const std::string& at : c.At) ASSERT_EQ(::link(victim.c_str(), at.c_str()), 0) << at;
+    InitBase(Base, B);
+
+    std::string console;
+    {
+      StdoutCapture out;
+      ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2) << LastErrorText;
+      console = out.Take();
+    }
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    EXPECT_EQ(fs::hard_link_count(victim), c.NamesAfter);
+    EXPECT_EQ(ReadFileBytes(B), saved);
+    EXPECT_EQ(ReadFileBytes(Backup()), start);
+    EXPECT_EQ(ReadFileBytes(Temp()), saved);
+    EXPECT_EQ(fs::hard_link_count(Temp()), 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Temp() + "_NEW")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(B + "_BUSY")));
+    if (c.Name == "log") {
+      EXPECT_NE(ReadFileBytes(fallback).find("AddRow: OK: "), std::string::npos);
+    }
+    EXPECT_EQ(Base.LogLinesLost > 0, c.LinesLost);
+    EXPECT_EQ(console.find("LogFileWrite: APPEND error!") != std::string::npos, c.LinesLost)
+        << console;
+  }
+}
+
+// Saves waiting for the lock of a temporary file with a second name, while the first of them to
+// get it replaces it: the others find, once they have the old file's lock, that the name has
+// moved on, and wait for the new file's lock instead of writing the old file.
+TEST_F(LinkTest, SavesWaitingForAReplacedTemporaryFileNeverWriteTheOldOne) {
+  const std::string names[2] = {"ONE", "TWO"};
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    fs::create_directories(dir_ / names[i]);
+    paths[i] = dir_ / (names[i] + "/b");
+    WriteFileBytes(paths[i], GeneratedBase(names[i], 1, 3));
+  }
+  fs::create_directories(dir_ / "app/Ubrel/SBASE");
+  const std::string victim = dir_ / "victim";
+  WriteFileBytes(victim, "precious");
+  ASSERT_EQ(::link(victim.c_str(), Temp().c_str()), 0);
+
+  // Another save's hold on the old file, until both saves wait for it.
+  SignalPipe holding, release;
+  ChildProcess holder([&] {
+    const platform::File temp = HeldFile(Temp(), platform::LockKind::Exclusive);
+    if (!temp.Valid()) return 1;
+    holding.Send();
+    release.Receive();
+    return 0;
+  });
+  ASSERT_EQ(holding.Receive(), 'x');
+  std::vector<std::unique_ptr<ChildProcess>> savers;
+  for (int i = 0; i < 2; ++i) {
+    savers.push_back(std::make_unique<ChildProcess>([&, i] {
+      TBaseRec base;
+      InitBase(base, paths[i]);
+      return AddRow(base, names[i], {"", "saved"}) == 4 ? 0 : 1;
+    }));
+  }
+  // Both hold their markers, and have had time to load their small bases and reach the lock.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while ((!Exists(paths[0] + "_BUSY") || !Exists(paths[1] + "_BUSY")) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  release.Send();
+  EXPECT_EQ(holder.ExitCode(), 0);
+  for (auto& saver : savers) EXPECT_EQ(saver->ExitCode(), 0);
+
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+  EXPECT_EQ(fs::hard_link_count(victim), 1u);
+  EXPECT_EQ(fs::hard_link_count(Temp()), 1u);
+  for (int i = 0; i < 2; ++i) {
+    TBaseRec base;
+    InitBase(base, paths[i]);
+    ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+    EXPECT_EQ(GetValue(base, names[i], 1, 4), "saved");
+    EXPECT_EQ(GetValue(base, names[i], 1, 3), "r3c1");
   }
 }
 
@@ -983,6 +1103,53 @@ TEST_F(BatchTest, LogLinesOfABatchAreAllThereWhenItEnds) {
   EXPECT_EQ(log[log.size() - 2], "AddRow: OK: CAT=[F] RowID=[20000]");
   EXPECT_EQ(log[log.size() - 4], "Col1: 20000");
   EXPECT_EQ(log[log.size() - 3], "Col2: \xC6");
+}
+
+// A batch's log that a full disk cuts: the batch is saved, the lines that did not reach the log
+// are counted on the handle when it ends, and the next line starts on a line of its own.
+TEST_F(BatchTest, LinesOfABatchThatAFullDiskCutsAreCounted) {
+  WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=1", "ROWS=0", "ID", "N"}));
+  const auto batch = [](TBaseRec& base) {
+    if (!BeginBatch(base)) return false;
+    for (int i = 1; i <= 3; ++i) AddRow(base, "F", {"", "value " + std::to_string(i)});
+    return EndBatch(base);
+  };
+  // The same batch on another base, with room: the lines it logs.
+  fs::create_directories(dir_ / "other");
+  WriteFileBytes(Other(), ReadFileBytes(B));
+  TBaseRec other;
+  InitBase(other, Other());
+  ASSERT_TRUE(batch(other)) << LastErrorText;
+  const std::size_t lines = LogLines(Other() + "_base.log").size();
+  ASSERT_EQ(lines, 1u + 3u * 3u + 1u);
+
+  const std::string earlier = std::string(1000, '.') + "\r\n";
+  WriteFileBytes(Log(), earlier);
+  std::string console;
+  {
+    StdoutCapture out;  // made before the limit: it captures into a file of its own
+    bool saved = false;
+    {
+      // Room for the base and the first line of the log, not for more.
+      const FileSizeLimit full(earlier.size() + 100);
+      saved = batch(Base);
+    }
+    console = out.Take();
+    ASSERT_TRUE(saved) << LastErrorText;
+  }
+  EXPECT_EQ(ReadFileBytes(B), ReadFileBytes(Other()));
+  EXPECT_NE(console.find("LogFileWrite: APPEND error!"), std::string::npos) << console;
+  const std::string log = ReadFileBytes(Log());
+  ASSERT_EQ(log.size(), earlier.size() + 100);
+  const auto whole = static_cast<std::int64_t>(std::count(log.begin(), log.end(), '\n')) - 1;
+  EXPECT_GE(whole, 1);
+  EXPECT_EQ(Base.LogLinesLost, static_cast<std::int64_t>(lines) - whole);
+
+  ASSERT_EQ(AddRow(Base, "F", {"", "after"}), 4);
+  const Lines after = LogLines(Log());
+  ASSERT_EQ(after.size(), 1u + static_cast<std::size_t>(whole) + 1u + 3u);
+  EXPECT_EQ(after[after.size() - 3], "AddRow: BEGIN: CAT=[F]");
+  EXPECT_EQ(after.back(), "AddRow: OK: CAT=[F] RowID=[4]");
 }
 
 // A handle that goes while in a batch (its process ending without an end): nothing is saved, the
