@@ -65,13 +65,17 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   File(File&& other) noexcept
-      : native_(std::exchange(other.native_, Invalid)), error_(other.error_), status_(other.status_) {}
+      : native_(std::exchange(other.native_, Invalid)),
+        error_(other.error_),
+        status_(other.status_),
+        nameRemoved_(other.nameRemoved_) {}
   File& operator=(File&& other) noexcept {
     if (this != &other) {
       Reset();
       native_ = std::exchange(other.native_, Invalid);
       error_ = other.error_;
       status_ = other.status_;
+      nameRemoved_ = other.nameRemoved_;
     }
     return *this;
   }
@@ -132,6 +136,8 @@ class File {
   std::intptr_t native_ = Invalid;  // a descriptor, or a HANDLE
   ErrorCode error_ = 0;
   Status status_ = Status::Failed;
+  // RemoveName succeeded: on Windows the name goes only at the close.
+  bool nameRemoved_ = false;
 };
 
 }  // namespace platform

@@ -233,6 +233,9 @@ std::optional<bool> File::HeldByOthers(const std::string& path) const {
 }
 
 bool File::SameFileAsPath(const std::string& path) const {
+  // A name removed through this handle (RemoveName) goes only when the handle closes, and Wine
+  // still opens it meanwhile: it no longer counts as this file's name.
+  if (nameRemoved_) return false;
   BY_HANDLE_FILE_INFORMATION mine{}, named{};
   if (!IdentityOf(Handle(native_), mine)) return false;
   // A file whose name was removed while it is open cannot be opened by that name any more.
@@ -282,10 +285,11 @@ ErrorCode File::RemoveName(const std::string&) {
   // and cannot be opened meanwhile, while nobody else could have deleted it.
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  return ::SetFileInformationByHandle(Handle(native_), FileDispositionInfo, &disposition,
-                                      sizeof disposition)
-             ? 0
-             : LastError();
+  if (!::SetFileInformationByHandle(Handle(native_), FileDispositionInfo, &disposition,
+                                    sizeof disposition))
+    return LastError();
+  nameRemoved_ = true;
+  return 0;
 }
 
 }  // namespace platform
