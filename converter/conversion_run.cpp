@@ -20,11 +20,13 @@
 #include "converter/run_folder.h"
 #include "converter/run_prechecks.h"
 #include "converter/saved_base_check.h"
+#include "converter/seen_ids.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
+#include "fileutil/whole_number.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -34,6 +36,8 @@ namespace {
 
 const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
+// The user name of the source connection.
+const char* const SourceUser = "admin";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -152,6 +156,9 @@ std::string DataSourceFileText() {
 }
 
 int ConversionRun::Run() {
+  // Before anything else, and before the marker is waited for: what follows may replace only
+  // this base.
+  baseAtStart_ = StampOf(TargetBaseName);
   EngineCalls = EngineCallTally();
   // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
   SFPSUMessages = false;
@@ -176,12 +183,21 @@ int ConversionRun::Run() {
   CheckRunFolderWritable();
   CheckTargetFiles(TargetBaseName, DataSourceFileName);
   CheckTempFolder(TargetBaseName);
+  CheckFilesToReplace(TargetBaseName, DataSourceFileName, SaveEachRow);
+  if (UseOdbc) {
+    if (const std::string problem =
+            ConnectionStringProblem(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName));
+        !problem.empty())
+      throw RunError(problem);
+  }
   if (AfterChecks) AfterChecks();
   InitBase(TargetBase, TargetBaseName);
   // Taken first, so that two runs started together cannot both find no base to keep.
   MarkerHold marker(TargetBase);
   if (!marker.Take()) throw RunError(EngineFailure());
+  RefuseBaseWrittenMeanwhile();
   RefuseUnforcedReplace();
+  RefuseReplacingTheBackup();
   CheckSourceFile(SourceFileName);
   // Written under the marker: two runs in one folder never race on it.
   WriteWholeFile(DataSourceFileName, DataSourceFileText());
@@ -199,16 +215,18 @@ int ConversionRun::Run() {
   std::vector<std::string> tables;
   for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
   ODBCConnection1 =
-      UseOdbc ? OpenOdbcSource("admin", SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
+      UseOdbc ? OpenOdbcSource(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
               : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
 
+  // One save per change holds no marker until its first save: the base is looked at again.
+  if (SaveEachRow) RefuseBaseWrittenMeanwhile();
   WriteLine("Creating KXBase...");
   writing_ = true;
   CreateTargetBaseForCopies(Target);
 
   RunSummary summary;
   for (const TableCopy& copy : TableCopies)
-    summary.Tables.push_back(CopyTable(copy.Table, copy.Category, copy.RowLength, copy.Mapping));
+    summary.Tables.push_back(CopyTable(copy));
 
   WriteLine("Setting dates and prices...");
   const auto passStart = std::chrono::steady_clock::now();
@@ -216,7 +234,14 @@ int ConversionRun::Run() {
   summary.PassSeconds = SecondsSince(passStart);
   summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
   summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
-  if (InBatch(TargetBase) && !EndBatch(TargetBase)) throw RunError(EngineFailure());
+  if (InBatch(TargetBase)) {
+    // Held off by the marker all along; looked at again all the same, right before the save.
+    RefuseBaseWrittenMeanwhile();
+    // The save backs up the base it replaces: an empty one goes first, so that a former backup
+    // stays as it is (it is put back if the save fails).
+    emptyBaseRemoved_ = RemoveEmptyFile(TargetBaseName, baseAtStart_);
+    if (!EndBatch(TargetBase)) throw RunError(EngineFailure());
+  }
   saved_ = true;
   if (AfterSave) AfterSave();
 
@@ -245,6 +270,14 @@ int ConversionRun::Run() {
   return exitCode;
 }
 
+void ConversionRun::RefuseBaseWrittenMeanwhile() {
+  if (StampOf(TargetBaseName).SameAs(baseAtStart_)) return;
+  writtenMeanwhile_ = true;
+  throw RunError(std::string(TargetBaseName) +
+                 " was written by another run meanwhile; nothing was saved, and the base and its "
+                 "backup are as that run left them");
+}
+
 void ConversionRun::RefuseUnforcedReplace() {
   struct stat info {};
   hadBase_ = ::stat(TargetBaseName, &info) == 0;
@@ -259,12 +292,28 @@ void ConversionRun::RefuseUnforcedReplace() {
                               : " (the old base is then kept as KXBase.sdb_BACKUP)"));
 }
 
+void ConversionRun::RefuseReplacingTheBackup() {
+  const std::string backup = std::string(TargetBaseName) + "_BACKUP";
+  const FileStamp former = StampOf(backup);
+  if (!SaveEachRow || (hadBase_ && baseAtStart_.Size > 0) || !former.Exists() || former.Size == 0)
+    return;
+  std::string what = Plural(former.Size, "byte", "bytes");
+  if (const auto rows = BaseRows(backup)) what += ", " + Plural(*rows, "row", "rows");
+  throw RunError(backup + " in the folder " + CurrentFolder() + " holds a base (" + what + ") and " +
+                 (hadBase_ ? std::string(TargetBaseName) + " is empty"
+                           : "there is no " + std::string(TargetBaseName)) +
+                 "; with --save-each-row every save replaces the backup, so it would be lost: "
+                 "move it away, or run without --save-each-row (which leaves it as it is)");
+}
+
 std::string ConversionRun::EndAfterError() noexcept {
   try {
     if (InBatch(TargetBase)) CancelBatch(TargetBase);
   } catch (...) {
   }
-  if (!workBegun_) return "";
+  // The empty base goes back where it was; never over a base saved meanwhile.
+  if (emptyBaseRemoved_ && !saved_) RestoreEmptyFile(TargetBaseName, baseAtStart_);
+  if (!workBegun_ || writtenMeanwhile_) return "";
   if (saved_) return std::string(TargetBaseName) + " was saved before the error.";
   if (SaveEachRow && writing_)
     return std::string("The rows converted before the error stay in ") + TargetBaseName + ".";
@@ -273,20 +322,29 @@ std::string ConversionRun::EndAfterError() noexcept {
                   : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
 }
 
-TableTally ConversionRun::CopyTable(std::string_view table, std::string_view category,
-                             std::int32_t rowLength, TableMapping mapping) {
-  WriteLine("Copying " + std::string(table) + " table...");
+TableTally ConversionRun::CopyTable(const TableCopy& copy) {
+  WriteLine("Copying " + std::string(copy.Table) + " table...");
   TableTally tally;
-  tally.Table = table;
-  tally.Category = category;
+  tally.Table = copy.Table;
+  tally.Category = copy.Category;
   const auto start = std::chrono::steady_clock::now();
   // Rows are fetched and mapped one at a time.
   const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
+  RequireFields(source->Fields(), copy.Fields);
   ProgressLine progress(ErrorOutput);
   // Made once per table and reused for every row.
-  TStringArray rowData(static_cast<size_t>(rowLength));
+  TStringArray rowData(static_cast<size_t>(copy.RowLength));
+  SeenIds ids;
   while (source->Next()) {
-    mapping(source->Row(), TargetBase, rowData);
+    const SourceRow row = source->Row();
+    // The row is converted as well: it is what the file holds, and nothing tells which of the
+    // two is the true one.
+    if (const auto id = ParseWholeNumber(row.Field("Id")); id && ids.Repeated(*id))
+      Warnings.Warn(tally.Table + ": the Id " + std::to_string(*id) +
+                    " is read again (a damaged file can repeat rows); this row is converted as "
+                    "well, so " + tally.Category + " holds more than one row of ID " +
+                    std::to_string(*id));
+    copy.Mapping(row, TargetBase, rowData);
     if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
     else ++tally.Written;
     progress.Show(tally.Table, tally.Written + tally.Refused, source->Counted());

@@ -16,6 +16,7 @@
 #include "converter/source_db.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/error_console.h"
+#include "fileutil/file_stamp.h"
 #include "sbase/SBase2.h"
 
 inline constexpr const char* ConverterVersion = "1.0 beta";
@@ -65,9 +66,16 @@ class ConversionRun {
   // Under the busy marker: a KXBase.sdb that is there and not empty is replaced only with
   // Force; else the run ends (RunError) naming it, its size and rows, and what to do.
   void RefuseUnforcedReplace();
+  // The run replaces only the base it saw when it began (Force means that base, never one that
+  // another run wrote meanwhile): ends the run (RunError) when KXBase.sdb is no longer what it
+  // was then.
+  void RefuseBaseWrittenMeanwhile();
+  // With one save per change every save replaces the backup: a run over an empty or missing
+  // base would replace a former backup, perhaps the only copy of a worked base. Ends the run
+  // (RunError) naming it.
+  void RefuseReplacingTheBackup();
 
-  TableTally CopyTable(std::string_view table, std::string_view category, std::int32_t rowLength,
-                       TableMapping mapping);
+  TableTally CopyTable(const TableCopy& copy);
 
   // The one base handle of the run; every engine call is made on it.
   TBaseRec TargetBase;
@@ -77,8 +85,12 @@ class ConversionRun {
   ErrorConsole ErrorOutput;
   RunWarnings Warnings{ErrorOutput};
   std::unique_ptr<SourceDb> ODBCConnection1;
+  // KXBase.sdb as the run found it when it began, before it waited for the marker.
+  FileStamp baseAtStart_;
   // How far the run got, for what an error leaves behind.
   bool hadBase_ = false;    // a KXBase.sdb was there before the run
+  bool emptyBaseRemoved_ = false;  // an empty KXBase.sdb removed for the save (not backed up)
+  bool writtenMeanwhile_ = false;  // another run wrote KXBase.sdb after this one began
   bool workBegun_ = false;  // the marker was taken and the old base passed
   bool writing_ = false;    // the base is being created (one save per change writes at once)
   bool saved_ = false;      // the batch was saved

@@ -112,15 +112,27 @@ std::string MoneyText(const unsigned char* bytes) {
 }
 
 std::string NumericText(const unsigned char* bytes, int scale) {
-  unsigned __int128 value = 0;
-  for (int word = 0; word < 4; ++word)
-    value = (value << 32) | StoredUint32(bytes + 1 + 4 * word);
-  char digits[40];
+  // The whole value in 32-bit words, the most significant first, divided by 10^9 over and over:
+  // each step carries one word's remainder into the next (below 10^9 x 2^32, so 64 bits hold
+  // it) and gives nine decimal digits, the lowest first.
+  std::uint32_t words[4];
+  for (int word = 0; word < 4; ++word) words[word] = StoredUint32(bytes + 1 + 4 * word);
+  constexpr std::uint32_t Billion = 1000000000;
+  char digits[45];  // 2^128 - 1 has 39 digits: five groups of nine
   size_t count = 0;
+  bool zero;
   do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + static_cast<int>(value % 10));
-    value /= 10;
-  } while (value != 0);
+    std::uint64_t remainder = 0;
+    zero = true;
+    for (std::uint32_t& word : words) {
+      const std::uint64_t part = remainder << 32 | word;
+      word = static_cast<std::uint32_t>(part / Billion);
+      remainder = part % Billion;
+      zero = zero && word == 0;
+    }
+    for (int i = 0; i < 9; ++i, remainder /= 10)
+      digits[sizeof digits - 1 - count++] = static_cast<char>('0' + remainder % 10);
+  } while (!zero);
   return DecimalText((bytes[0] & 0x80) != 0,
                      std::string_view(digits + sizeof digits - count, count), scale);
 }

@@ -134,8 +134,8 @@ std::size_t Utf8Length(std::u16string_view text) {
 constexpr std::size_t DriverMayHaveCut = 16380;
 
 // One table read row by row. From its start to the end of the read, what the driver writes to
-// standard error is captured: the driver may end a damaged table early as if it were complete,
-// and says so only there.
+// standard error (and standard output) is captured: the driver may end a damaged table early as
+// if it were complete, and says so only there.
 class OdbcCursor : public SourceCursor {
  public:
   OdbcCursor(SQLHDBC dbc, const std::string& table, const std::string& password,
@@ -227,6 +227,9 @@ class OdbcCursor : public SourceCursor {
     if (counted_ && fetched_ < *counted_)
       warnings_.Warn(fields_.Table() + ": only " + std::to_string(fetched_) + " of the " +
                      std::to_string(*counted_) + " rows that the driver counts were read");
+    else if (counted_ && fetched_ > *counted_)
+      warnings_.Warn(fields_.Table() + ": " + std::to_string(fetched_) +
+                     " rows were read, but the driver counts " + std::to_string(*counted_));
   }
 
   void ReportSkipped() {
@@ -284,7 +287,9 @@ class OdbcCursor : public SourceCursor {
     }
   }
 
-  StderrCapture capture_;  // first: it spans the count, the query and every fetch
+  // First: it spans the count, the query and every fetch. The driver dumps what it cannot
+  // parse to standard output, the run's console, which writes nothing of its own meanwhile.
+  StderrCapture capture_{AlsoStdout::Yes};
   std::string password_;
   SourceWarnings& warnings_;
   std::optional<std::size_t> counted_;
@@ -307,12 +312,16 @@ class OdbcSource : public SourceDb {
   OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath,
              SourceWarnings& warnings)
       : password_(password), warnings_(warnings) {
+    // Refused before the driver manager or the driver sees it.
+    if (const std::string problem = ConnectionStringProblem(user, password, fileDsnPath);
+        !problem.empty())
+      throw RunError(problem);
     PrepareDriverEnvironment(SourceCodePage);
     SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
     // The narrow call: the driver manager opens the data source file by this very path.
     std::string connection = SourceConnectionString(user, password, fileDsnPath);
-    StderrCapture capture;
+    StderrCapture capture(AlsoStdout::Yes);
     const SQLRETURN r = SQLDriverConnect(dbc_->Get(), nullptr,
                                          reinterpret_cast<SQLCHAR*>(connection.data()),
                                          static_cast<SQLSMALLINT>(connection.size()), nullptr, 0,

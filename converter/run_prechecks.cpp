@@ -1,6 +1,7 @@
 #include "converter/run_prechecks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,28 @@ std::string TempFolderProblem(std::string folder) {
   }
 }
 
+// Why the process cannot open path so (O_RDONLY or O_WRONLY; nothing is written); empty when
+// it can.
+std::string OpenProblem(const std::string& path, int access) {
+  const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+// Why the process may not replace or remove path, which lies in a folder with the sticky bit;
+// empty when it may (or the folder has no sticky bit, or path is not there). The owner of the
+// file or of the folder may, and so may root.
+std::string StickyFolderProblem(const std::string& path) {
+  struct stat file {}, folder {};
+  if (::lstat(path.c_str(), &file) != 0 || ::stat(Parent(path).c_str(), &folder) != 0) return "";
+  if ((folder.st_mode & S_ISVTX) == 0) return "";
+  const uid_t me = ::geteuid();
+  if (me == 0 || file.st_uid == me || folder.st_uid == me) return "";
+  return "it belongs to another user (uid " + std::to_string(file.st_uid) +
+         ") and the folder's sticky bit lets only its owner replace or remove it";
+}
+
 }  // namespace
 
 void CheckRunFolderWritable() {
@@ -106,4 +129,29 @@ void CheckTempFolder(const std::string& baseName) {
     throw RunError("the temporary folder " + folder + " cannot be used: " + problem +
                    " (chosen by " + TempFolderOrigin() +
                    "; APPDATA or XDG_DATA_HOME may name a folder that can be written)");
+}
+
+void CheckFilesToReplace(const std::string& baseName, const std::string& dataSourceName,
+                         bool saveEachRow) {
+  const auto refuse = [](const std::string& name, const std::string& what) {
+    throw RunError(name + " in the folder " + WorkingFolder() + " " + what);
+  };
+  struct stat base {};
+  const bool hasBase = ::lstat(baseName.c_str(), &base) == 0;
+  if (hasBase) {
+    if (const std::string problem = StickyFolderProblem(baseName); !problem.empty())
+      refuse(baseName, "cannot be replaced: " + problem);
+    if (base.st_size > 0 || saveEachRow)
+      if (const std::string problem = OpenProblem(baseName, O_RDONLY); !problem.empty())
+        refuse(baseName, "cannot be read: " + problem);
+    if (saveEachRow)
+      if (const std::string problem = OpenProblem(baseName, O_WRONLY); !problem.empty())
+        refuse(baseName, "cannot be written: " + problem + " (with --save-each-row it is emptied in place)");
+  }
+  const std::string backup = baseName + "_BACKUP";
+  if ((hasBase && base.st_size > 0) || saveEachRow)
+    if (const std::string problem = StickyFolderProblem(backup); !problem.empty())
+      refuse(backup, "cannot be replaced: " + problem);
+  if (const std::string problem = StickyFolderProblem(dataSourceName); !problem.empty())
+    refuse(dataSourceName, "cannot be replaced: " + problem);
 }

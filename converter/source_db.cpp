@@ -36,6 +36,12 @@ int SourceFields::Find(std::string_view name) const {
   return position;
 }
 
+void RequireFields(const SourceFields& fields, std::span<const std::string_view> names) {
+  for (const std::string_view name : names)
+    if (fields.Find(name) < 0)
+      throw RunError(fields.Table() + ": no field \"" + std::string(name) + "\"");
+}
+
 const std::string& SourceRow::Field(std::string_view name) const {
   const int index = fields_.Find(name);
   if (index < 0) throw RunError(Describe() + ": no field \"" + std::string(name) + "\"");
@@ -75,4 +81,28 @@ std::string SourceConnectionString(std::string_view user, std::string_view passw
                                    std::string_view fileDsnPath) {
   return "UID=" + OdbcValue(user) + ";PWD=" + OdbcValue(password) + ";FILEDSN=" +
          OdbcValue(fileDsnPath);
+}
+
+bool OdbcCarriesPassword(std::string_view password) {
+  return password.size() <= MaxOdbcPasswordBytes &&
+         password.find(';') == std::string_view::npos && !password.starts_with('{') &&
+         password.find("DSN") == std::string_view::npos &&
+         password.find("DBQ") == std::string_view::npos;
+}
+
+std::string ConnectionStringProblem(std::string_view user, std::string_view password,
+                                    std::string_view fileDsnPath) {
+  if (!OdbcCarriesPassword(password))
+    return "KXCONVERT_PASSWORD holds a password that the ODBC connection string cannot carry as "
+           "one value (for --odbc it may not hold \";\", \"DSN\" or \"DBQ\", begin with \"{\" "
+           "or be longer than " +
+           std::to_string(MaxOdbcPasswordBytes) +
+           " bytes); it is not shown, and the direct reader (without --odbc) does not need it";
+  if (SourceConnectionString(user, password, fileDsnPath).size() > MaxConnectionStringBytes)
+    return "the path of the data source file " + std::string(fileDsnPath) + " (" +
+           std::to_string(fileDsnPath.size()) +
+           " bytes) does not fit the ODBC connection string (at most " +
+           std::to_string(MaxConnectionStringBytes) +
+           " bytes in all); use a folder of a shorter path, or the direct reader (without --odbc)";
+  return {};
 }

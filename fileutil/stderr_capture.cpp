@@ -1,38 +1,84 @@
 #include "fileutil/stderr_capture.h"
 
-#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// The lines written so far, as Finish gives them: bounded whatever is written.
+class StderrCapture::Digest {
+ public:
+  void Add(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = bytes[i];
+      if (c == '\n') {
+        EndLine();
+      } else if (line_.size() < LineBytes) {
+        line_ += c;
+      } else if (c != ' ' && c != '\r') {
+        cut_ = true;  // blanks at the end of a line are dropped anyway
+      }
+    }
+  }
+
+  std::string Text() {
+    EndLine();
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+      if (!text.empty()) text += "; ";
+      text += part;
+    };
+    for (const std::string& line : first_) add(line);
+    if (leftOut_ > 0) {
+      std::string count(1, '(');
+      count += std::to_string(leftOut_);
+      count += leftOut_ == 1 ? " line left out)" : " lines left out)";
+      add(count);
+    }
+    for (const std::string& line : last_) add(line);
+    return text;
+  }
+
+ private:
+  void EndLine() {
+    while (!line_.empty() && (line_.back() == '\r' || line_.back() == ' ')) line_.pop_back();
+    if (line_.empty()) {
+      cut_ = false;
+      return;
+    }
+    if (cut_) line_ += "...";
+    if (first_.size() < FirstLines) {
+      first_.push_back(std::move(line_));
+    } else {
+      last_.push_back(std::move(line_));
+      if (last_.size() > LastLines) {
+        last_.pop_front();
+        ++leftOut_;
+      }
+    }
+    line_.clear();
+    cut_ = false;
+  }
+
+  std::vector<std::string> first_;
+  std::deque<std::string> last_;
+  std::size_t leftOut_ = 0;
+  std::string line_;
+  bool cut_ = false;
+};
+
+StderrCapture::StderrCapture(AlsoStdout stdoutToo)
+    : digest_(std::make_unique<Digest>()),
+      redirect_(stdoutToo == AlsoStdout::Yes,
+                [digest = digest_.get()](const char* bytes, std::size_t count) {
+                  digest->Add(bytes, count);
+                }) {}
+
+StderrCapture::~StderrCapture() = default;
 
 std::string StderrCapture::Finish() {
   redirect_.Restore();
-  std::string joined;
-  std::size_t shown = 0, more = 0;
-  std::string line;
-  const auto endLine = [&] {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) return;
-    if (shown < MaxLines) {
-      joined += (joined.empty() ? "" : "; ") + line;
-      ++shown;
-    } else {
-      ++more;
-    }
-    line.clear();
-  };
-  if (!finished_) {
-    char buffer[4096];
-    for (std::uint64_t at = 0;;) {
-      const std::int64_t n = redirect_.ReadKept(buffer, sizeof buffer, at);
-      if (n <= 0) break;
-      for (std::int64_t i = 0; i < n; ++i) {
-        if (buffer[i] == '\n') endLine();
-        else if (shown < MaxLines) line += buffer[i];
-        else if (buffer[i] != ' ' && buffer[i] != '\r') line.assign(1, 'x');  // only counted
-      }
-      at += static_cast<std::uint64_t>(n);
-    }
-    endLine();
-    finished_ = true;
-  }
-  if (more > 0) joined += "; and " + std::to_string(more) + " more line" + (more == 1 ? "" : "s");
-  return joined;
+  if (!digest_) return "";
+  std::string text = digest_->Text();
+  digest_.reset();
+  return text;
 }

@@ -1,27 +1,46 @@
 #pragma once
-// Standard error redirected into a memory file for the object's life, so that what a library
-// writes there (the Access driver writes some complaints only there) is collected instead of
+// Standard error redirected into a pipe for the object's life, so that what a library writes to
+// standard error (the Access driver writes some complaints only there) is collected instead of
 // reaching the console. The program's own messages go through an ErrorConsole meanwhile.
+//
+// A thread of the capture reads the pipe as it is written and keeps only a digest of it: the
+// first lines, the last lines and a count of those in between, each line cut to a bounded
+// length. Memory stays flat however much is written (a driver that loops writing the same
+// complaint for ever included), and a writer waits at worst for the pipe to be read.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/stderr_capture.h"
 
+// Whether standard output is captured too: for a library that dumps what it cannot parse to
+// standard output, which is the program's console, while no console line of the program's own
+// can be written.
+enum class AlsoStdout { No, Yes };
+
 class StderrCapture {
  public:
-  // Starts at once. When no memory file can be made, nothing is captured.
-  StderrCapture() = default;
+  // Starts at once. When no pipe or thread can be had, nothing is captured.
+  explicit StderrCapture(AlsoStdout stdoutToo = AlsoStdout::No);
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
+  ~StderrCapture();
 
-  // Ends the capture (standard error is itself again) and gives what was written: its lines
-  // without trailing blanks, empty lines dropped, joined with "; ", the first MaxLines of them
-  // and how many more there were. Later calls give "".
+  // Ends the capture (standard error and output are what they were) and gives what was
+  // written: its lines without trailing blanks, empty lines dropped, joined with "; ". Of more than
+  // FirstLines + LastLines lines, the first FirstLines and the last LastLines are given, with
+  // "(N lines left out)" between them; a line longer than LineBytes is cut there and ends with
+  // "...". Later calls give "".
   std::string Finish();
 
-  static constexpr std::size_t MaxLines = 20;
+  static constexpr std::size_t FirstLines = 20;
+  static constexpr std::size_t LastLines = 5;
+  static constexpr std::size_t LineBytes = 1000;
+
+  // The digest that the reading thread keeps (stderr_capture.cpp).
+  class Digest;
 
  private:
-  platform::StderrRedirect redirect_;
-  bool finished_ = false;
+  std::unique_ptr<Digest> digest_;
+  platform::StderrRedirect redirect_;  // after the digest, which its thread fills
 };

@@ -26,6 +26,30 @@ struct PathStatus {
 // What path names. A name whose folder part is missing is Missing too.
 PathStatus StatusOf(const std::string& path, Links links);
 
+// What a name is at a moment, its link (if it is one) not followed: which file (Device and File:
+// the device and the inode; on Windows the volume's serial number and the file index), its size
+// and the time of its last write to the nanosecond (to the 100 ns on Windows). Two stamps of one
+// name that differ mean the name was written, replaced or removed between them.
+struct FileStamp {
+  ErrorCode Error = 0;  // 0 when the name was found; else why not (IsNotFound: not there)
+  std::uint64_t Device = 0;
+  std::uint64_t File = 0;
+  FileKind Kind = FileKind::Missing;
+  std::optional<unsigned> Permissions;  // the POSIX mode bits (07777); none on Windows
+  std::int64_t Size = 0;
+  std::int64_t WrittenSeconds = 0;
+  std::int64_t WrittenNanoseconds = 0;
+
+  bool Exists() const { return Error == 0; }
+  // The same file with the same contents as far as the stamps tell; its permissions aside.
+  bool SameAs(const FileStamp& other) const {
+    return Error == other.Error && Device == other.Device && File == other.File &&
+           Kind == other.Kind && Size == other.Size && WrittenSeconds == other.WrittenSeconds &&
+           WrittenNanoseconds == other.WrittenNanoseconds;
+  }
+};
+FileStamp StampOf(const std::string& path);
+
 // 0 or the error. A folder made only for a moment (a probe) may be private to the owner.
 enum class FolderAccess { Everyone, OwnerOnly };
 ErrorCode MakeFolder(const std::string& path, FolderAccess access = FolderAccess::Everyone);

@@ -26,6 +26,23 @@ PathStatus StatusOf(const std::string& path, Links links) {
   return status;
 }
 
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    stamp.Error = errno;
+    return stamp;
+  }
+  stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.File = static_cast<std::uint64_t>(st.st_ino);
+  stamp.Kind = KindOfMode(st.st_mode);
+  stamp.Permissions = static_cast<unsigned>(st.st_mode & 07777);
+  stamp.Size = static_cast<std::int64_t>(st.st_size);
+  stamp.WrittenSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  stamp.WrittenNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
 ErrorCode MakeFolder(const std::string& path, FolderAccess access) {
   return ::mkdir(path.c_str(), access == FolderAccess::OwnerOnly ? 0700 : 0777) == 0 ? 0 : errno;
 }

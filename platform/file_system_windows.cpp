@@ -96,6 +96,35 @@ PathStatus StatusOf(const std::string& path, Links links) {
   return status;
 }
 
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  // Attributes only: no other process's sharing refuses it, and it takes nothing from them.
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    stamp.Error = LastError();
+    return stamp;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    stamp.Error = LastError();
+    ::CloseHandle(handle);
+    return stamp;
+  }
+  ::CloseHandle(handle);
+  stamp.Device = info.dwVolumeSerialNumber;
+  stamp.File = SizeOf(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.Kind = KindOfAttributes(info.dwFileAttributes);
+  stamp.Size = static_cast<std::int64_t>(SizeOf(info.nFileSizeHigh, info.nFileSizeLow));
+  // 100 ns steps since 1601.
+  const std::uint64_t ticks = SizeOf(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  stamp.WrittenSeconds = static_cast<std::int64_t>(ticks / 10000000);
+  stamp.WrittenNanoseconds = static_cast<std::int64_t>(ticks % 10000000) * 100;
+  return stamp;
+}
+
 ErrorCode MakeFolder(const std::string& path, FolderAccess) {
   return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) ? 0 : LastError();
 }

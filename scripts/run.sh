@@ -27,7 +27,7 @@ for arg in "$@"; do
 done
 
 cd "$root"
-scripts/setup.sh
+scripts/setup.sh --linux
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 # sbase too, so that `cmake --install build` finds both programs.
 cmake --build build -j "$(nproc)" --target kxconvert sbase_tool >/dev/null

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 
 #include "converter/Unit1.h"
+#include "converter/mappings.h"
 #include "run_support.h"
 #include "sbase/SBase2.h"
 
@@ -33,7 +35,7 @@ const char* const DataSourceFile =
     "FIL=MS Access\r\nDriverId=25\r\nDefaultDir=\r\nDBQ=Tarnvik2.dat\r\n";
 // The driver ignores the password; this one shows that it reaches no file and no message,
 // and that a value with connection-string syntax in it is passed safely.
-const char* const Password = "kx;Pw{7}=q";
+const char* const Password = "kx}Pw{7}=q (!)";
 
 std::string FixtureFile(const std::string& fixture, const std::string& file) {
   if (fixture == "large") return std::string(LARGE_FIXTURE_DIR) + "/" + file;
@@ -228,7 +230,8 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
 const FixtureCase FixtureCases[] = {
     FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
     FixtureCase{"missing_table", 1, {"select * from Details"}},
-    FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
+    // Looked up when the table starts, before its first row.
+    FixtureCase{"missing_field", 1, {"Users: no field \"CashValue\""}},
     FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
     FixtureCase{"fraction_price", 1, {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
     // Read directly, every date is in its cell. The driver cannot express these dates: empty
@@ -342,6 +345,106 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   ASSERT_TRUE(ReadBase(base)) << LastErrorText;
   EXPECT_EQ(GetRowCount(base, "ADDEDDETAILS"), numbers["Details"][2]);
   EXPECT_GT(GetRowCount(base, "ADDEDDETAILS"), 5000);
+  }
+}
+
+// Damaged sources that once passed as success, through either reader. The sample with a data
+// page of its orders copied over another (30 orders lost, 30 read twice): each Id read again is
+// a warning naming the table and the Id, and the row is converted too (exit 2). A table whose
+// definition page was replaced by another's (read as a table of no rows and other fields): its
+// missing fields end the run before any row, nothing saved.
+TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    const std::vector<std::string> args = odbc ? std::vector<std::string>{"--odbc"}
+                                               : std::vector<std::string>{};
+    SetAside(odbc ? "repeated_odbc" : "repeated_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult repeated = Run(args);
+    EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
+    EXPECT_EQ(repeated.Stdout, ReadFileBytes(FixtureFile("sample", "console.expected")));
+    std::vector<std::string> lines = Lines(repeated.Stderr);
+    ASSERT_EQ(lines.size(), 31u) << repeated.Stderr;
+    EXPECT_EQ(lines.back(), "30 warnings: the source was not read whole");
+    lines.pop_back();
+    // The Ids warned about are those that ORDERS holds twice in the saved base.
+    TBaseRec base;
+    InitBase(base, run_ + "/KXBase.sdb");
+    ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+    EXPECT_EQ(GetRowCount(base, "ORDERS"), 500);
+    std::map<std::string, int> rowsOfId;
+    const CatDataRec& orders = base.CatData[static_cast<std::size_t>(GetCatIndex(base, "ORDERS"))];
+    for (std::int32_t r = 1; r <= orders.Rows; ++r)
+      ++rowsOfId[std::string(orders.Cells[0][static_cast<std::size_t>(r)])];
+    std::vector<std::string> twice;
+    for (const auto& [id, rows] : rowsOfId)
+      if (rows == 2) twice.push_back(id);
+    EXPECT_EQ(twice.size(), 30u);
+    std::vector<std::string> warned;
+    const std::regex warning(
+        "warning: MainTable: the Id ([0-9]+) is read again \\(a damaged file can repeat rows\\); "
+        "this row is converted as well, so ORDERS holds more than one row of ID ([0-9]+)");
+    for (const std::string& line : lines) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, warning)) << line;
+      EXPECT_EQ(m[1], m[2]);
+      warned.push_back(m[1]);
+    }
+    std::sort(warned.begin(), warned.end());
+    EXPECT_EQ(warned, twice);
+
+    SetAside(odbc ? "definition_odbc" : "definition_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/table_definition_replaced.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult noFields = Run(args);
+    EXPECT_EQ(noFields.ExitCode, 1) << noFields.Stderr;
+    const std::string console = ReadFileBytes(FixtureFile("old_dates", "console.expected"));
+    EXPECT_EQ(noFields.Stdout, console.substr(0, console.find("Copying Repaired")));
+    EXPECT_EQ(noFields.Stderr, std::string("MainTable: no field \"Id\". ") + NothingSaved + "\n");
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
+}
+
+// The Access driver dumps a property block it cannot parse to standard output (here the edge
+// source with the signatures of its property blocks broken): standard output keeps its lines,
+// and the dump is in the warning of each table read meanwhile.
+TEST_F(RunTest, TheDriversDumpStaysOffStandardOutput) {
+  fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/property_signatures_broken.dat",
+                run_ + "/Tarnvik2.dat");
+  const RunResult result = Run({"--odbc"});
+  EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  const std::vector<std::string> lines = Lines(result.Stderr);
+  ASSERT_EQ(lines.size(), 8u) << result.Stderr;
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("warning: " + std::string(TableCopies[i].Table) +
+                                     ": the Access driver reports: Unrecognized format.;"))
+        << lines[i];
+    EXPECT_NE(lines[i].find("; 0000x  58 52 32 00 "), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), "7 warnings: the source was not read whole");
+}
+
+// More rows read than the table counts (here its count lowered by hand): a warning through
+// either reader.
+TEST_F(RunTest, MoreRowsReadThanCountedIsAWarningThroughEitherReader) {
+  std::string source = ReadFileBytes(FixtureFile("sample", "Tarnvik2.dat"));
+  // The count of MainTable's rows in its definition (page 43, offset 16): 500 made 490.
+  const std::size_t count = 43 * 4096 + 16;
+  ASSERT_EQ(source.substr(count, 4), std::string("\xF4\x01\0\0", 4));
+  source.replace(count, 4, std::string("\xEA\x01\0\0", 4));
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "through_odbc" : "read_directly");
+    WriteFileBytes(run_ + "/Tarnvik2.dat", source);
+    const RunResult result = odbc ? Run({"--odbc"}) : Run();
+    EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+    EXPECT_EQ(result.Stderr, std::string("warning: MainTable: 500 rows were read, but the ") +
+                                 (odbc ? "driver" : "table") + " counts 490\n"
+                                 "1 warning: the source was not read whole\n");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile("sample", "KXBase.sdb.expected")));
   }
 }
 
@@ -510,21 +613,52 @@ TEST_F(RunTest, DriverSettingsOfTheEnvironmentThatBreakItAreIgnored) {
   }
 }
 
-TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
-  // The driver ignores the password, but finds "DSN" in it and then fails, showing the
-  // connection string in its message.
-  CopySource("edge");
-  const std::string password = "kx" "DSN" "4417";
-  const RunResult result =
-      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
+// A password that the connection string cannot carry as one value is refused before anything
+// is written or connected, without showing it: here one that through the driver manager's
+// unbraced copy would make the driver read another file, one in which the driver would find
+// "DSN", and one that would overflow the driver manager's buffer.
+TEST_F(RunTest, APasswordTheConnectionStringCannotCarryIsRefusedUnshown) {
+  const std::string other = root_.Path() + "/other.dat";
+  fs::copy_file(FixtureFile("sample", "Tarnvik2.dat"), other);
+  for (const std::string& password :
+       {"kx}};DBQ=" + other, std::string("kx" "DSN" "4417"), std::string(3000, 'k')}) {
+    SCOPED_TRACE(password.substr(0, 12));
+    CopySource("edge");
+    const RunResult result =
+        RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr,
+              "KXCONVERT_PASSWORD holds a password that the ODBC connection string cannot carry as "
+              "one value (for --odbc it may not hold \";\", \"DSN\" or \"DBQ\", begin with \"{\" or be "
+              "longer than 500 bytes); it is not shown, and the direct reader (without --odbc) does "
+              "not need it\n");
+    // Nothing written: no data source file, no base, no log.
+    EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+    SetAside("aside" + std::to_string(password.size()));
+  }
+}
+
+// A folder whose path leaves no room in the driver manager's buffer: refused before connecting
+// (the driver manager would overflow it), nothing written.
+TEST_F(RunTest, AFolderPathTooLongForTheConnectionStringIsRefused) {
+  std::string deep = run_;
+  while (deep.size() <= 2100) deep += "/" + std::string(200, 'd');
+  fs::create_directories(deep);
+  fs::copy_file(FixtureFile("edge", "Tarnvik2.dat"), deep + "/Tarnvik2.dat");
+  RunSetup setup = Setup({"--odbc"});
+  setup.RunFolder = deep;
+  const RunResult result = RunKxconvert(setup);
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("PWD=***"), std::string::npos) << result.Stderr;
-  EXPECT_EQ(result.Stderr.find(password), std::string::npos) << result.Stderr;
-  for (const std::string& file : FilesBelow(root_.Path()))
-    EXPECT_EQ(ReadFileBytes(file).find(password), std::string::npos) << file;
+  EXPECT_TRUE(result.Stderr.starts_with("the path of the data source file " +
+                                        fs::canonical(deep).string() + "/base.dsn ("))
+      << result.Stderr;
+  EXPECT_NE(result.Stderr.find(") does not fit the ODBC connection string (at most 2047 bytes in all)"),
+            std::string::npos)
+      << result.Stderr;
+  EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{deep + "/Tarnvik2.dat"});
 }
 
 TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
@@ -687,12 +821,104 @@ TEST_F(RunTest, TwoRunsStartedTogetherConvertOnce) {
   EXPECT_EQ(a.ExitCode + b.ExitCode, 1) << a.Stderr << b.Stderr;
   const RunResult& loser = a.ExitCode == 1 ? a : b;
   EXPECT_TRUE(loser.Stderr == "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n" ||
-              loser.Stderr.find("already holds a base") != std::string::npos)
+              loser.Stderr.find("already holds a base") != std::string::npos ||
+              loser.Stderr.find("was written by another run meanwhile") != std::string::npos)
       << loser.Stderr;
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+}
+
+// A run replaces only the base it saw when it began. Here the test holds the marker while the
+// run starts, then writes a base (and backup) as another run's save would and lets the marker
+// go: the run, which waited for the marker, refuses (exit 1) and leaves both as they are, with
+// --force too, whether it had found a worked base, an empty one or none.
+struct WrittenMeanwhileCase {
+  const char* Name;
+  std::optional<std::string> BaseAtStart;  // nothing: no base
+  std::vector<std::string> Args;
+};
+
+void PrintTo(const WrittenMeanwhileCase& c, std::ostream* os) { *os << c.Name; }
+
+class WrittenMeanwhileTest : public RunTest,
+                             public ::testing::WithParamInterface<WrittenMeanwhileCase> {};
+
+TEST_P(WrittenMeanwhileTest, TheRunRefusesAndLeavesTheOtherRunsBase) {
+  const WrittenMeanwhileCase& c = GetParam();
+  CopySource("edge");
+  if (c.BaseAtStart) WriteFileBytes(run_ + "/KXBase.sdb", *c.BaseAtStart);
+  const std::string newBase = ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected"));
+  const std::string formerBase = c.BaseAtStart.value_or("");
+  TBaseRec other;
+  InitBase(other, run_ + "/KXBase.sdb");
+  ASSERT_TRUE(SetBaseBusy(other, "OtherRun")) << LastErrorText;
+  KxconvertProcess run(Setup(c.Args));
+  // The banner comes after the run has looked at the base.
+  ASSERT_TRUE(run.WaitForLine("Tarnvik2 to Korvex 1.4 base converter 1.0 beta."));
+  if (c.BaseAtStart) WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", formerBase);
+  WriteFileBytes(run_ + "/KXBase.sdb_NEW", newBase);
+  fs::rename(run_ + "/KXBase.sdb_NEW", run_ + "/KXBase.sdb");
+  ASSERT_TRUE(UnSetBaseBusy(other, "OtherRun")) << LastErrorText;
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  EXPECT_EQ(result.Stderr,
+            "KXBase.sdb was written by another run meanwhile; nothing was saved, and the base and "
+            "its backup are as that run left them\n");
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == newBase);
+  EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb_BACKUP"), c.BaseAtStart.has_value());
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == formerBase);
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenMeanwhileTest,
+    ::testing::Values(WrittenMeanwhileCase{"worked_base_forced", SampleBase, {"--force"}},
+                      WrittenMeanwhileCase{"worked_base_forced_each_row", SampleBase,
+                                           {"--force", "--save-each-row"}},
+                      WrittenMeanwhileCase{"empty_base", std::string(), {}},
+                      WrittenMeanwhileCase{"no_base_forced", std::nullopt, {"--force"}},
+                      WrittenMeanwhileCase{"no_base", std::nullopt, {}}),
+    [](const ::testing::TestParamInfo<WrittenMeanwhileCase>& info) {
+      return std::string(info.param.Name);
+    });
+
+// A worked backup beside an empty base, or none, is left as it is. One batch converts and
+// backs up nothing; one save per change, whose every save replaces the backup, refuses before
+// anything is written.
+TEST_F(RunTest, AFormerBackupBesideAnEmptyOrMissingBaseIsLeftAsItIs) {
+  for (const bool emptyBase : {true, false}) {
+    for (const bool eachRow : {false, true}) {
+      SCOPED_TRACE(std::string(emptyBase ? "empty base" : "no base") + (eachRow ? ", each row" : ""));
+      SetAside(std::string("aside") + (emptyBase ? "_empty" : "_none") + (eachRow ? "_each_row" : ""));
+      CopySource("edge");
+      WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
+      if (emptyBase) WriteFileBytes(run_ + "/KXBase.sdb", "");
+      const RunResult result = eachRow ? Run({"--save-each-row"}) : Run();
+      EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == SampleBase);
+      if (!eachRow) {
+        EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+        EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                    ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+        continue;
+      }
+      EXPECT_EQ(result.ExitCode, 1);
+      EXPECT_EQ(result.Stdout, Banner);
+      EXPECT_EQ(result.Stderr,
+                "KXBase.sdb_BACKUP in the folder " + fs::canonical(run_).string() +
+                    " holds a base (163,620 bytes, 1,710 rows) and " +
+                    (emptyBase ? "KXBase.sdb is empty" : "there is no KXBase.sdb") +
+                    "; with --save-each-row every save replaces the backup, so it would be "
+                    "lost: move it away, or run without --save-each-row (which leaves it as it "
+                    "is)\n");
+      EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb"), emptyBase);
+      EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
+      EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+    }
+  }
 }
 
 // A data source file that is a symbolic link is replaced itself: the file it points at keeps
@@ -817,6 +1043,20 @@ TEST_F(RunTest, FailingSavesAreReported) {
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb").rfind("CATEGORIES=0", 0), 0u);
   EXPECT_NE(ReadFileBytes(run_ + "/KXBase.sdb_base.log").find("TempFN rewrite error!"),
             std::string::npos);
+
+  // An empty base beside a worked backup: both stay as they were.
+  WriteFileBytes(run_ + "/KXBase.sdb", "");
+  ::chmod((run_ + "/KXBase.sdb").c_str(), 0640);
+  WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
+  const RunResult overEmpty = run(false);
+  EXPECT_EQ(overEmpty.ExitCode, 1);
+  EXPECT_TRUE(overEmpty.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run.\n"))
+      << overEmpty.Stderr;
+  EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
+  EXPECT_EQ(fs::status(run_ + "/KXBase.sdb").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == SampleBase);
+  fs::remove(run_ + "/KXBase.sdb_BACKUP");
 
   fs::remove(run_ + "/KXBase.sdb");
   const RunResult batch = run(false);
@@ -1015,6 +1255,105 @@ TEST_F(RunTest, UnwritableFoldersAreNamedBeforeTheWork) {
   }
 }
 
+// Files the run could not replace or read as another user sees them, found before the work:
+// an old base it may not read, one it may not write when it would empty it in place, and files
+// of another user in a folder whose sticky bit keeps them from being replaced. One line naming
+// the path and the reason, exit 1, nothing written. The run is the unprivileged user 65534, in a
+// child of the test; the files are root's.
+struct ForeignFilesCase {
+  const char* Name;
+  fs::perms FolderMode;
+  // Made by root in the run folder; the base when none is named is the user's own.
+  std::vector<std::pair<std::string, fs::perms>> RootFiles;
+  std::vector<std::string> Args;
+  std::string Message;  // "RUN" for the run folder
+};
+
+void PrintTo(const ForeignFilesCase& c, std::ostream* os) { *os << c.Name; }
+
+class ForeignFilesTest : public RunTest, public ::testing::WithParamInterface<ForeignFilesCase> {};
+
+TEST_P(ForeignFilesTest, AreRefusedBeforeTheWork) {
+  const ForeignFilesCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+  constexpr uid_t User = 65534;
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(root_.Path(), open);
+  CopySource("edge");
+  fs::permissions(run_ + "/Tarnvik2.dat", fs::perms::owner_read | fs::perms::others_read);
+  fs::create_directories(appData_);
+  fs::permissions(appData_, fs::perms::all);
+  bool baseIsRoots = false;
+  for (const auto& [name, mode] : c.RootFiles) {
+    WriteFileBytes(run_ + "/" + name, name == "base.dsn" ? std::string(DataSourceFile) : SampleBase);
+    fs::permissions(run_ + "/" + name, mode);
+    baseIsRoots = baseIsRoots || name == "KXBase.sdb";
+  }
+  if (!baseIsRoots) {
+    WriteFileBytes(run_ + "/KXBase.sdb", SampleBase);
+    ASSERT_EQ(::chown((run_ + "/KXBase.sdb").c_str(), User, User), 0);
+  }
+  fs::permissions(run_, c.FolderMode);
+  const std::vector<std::string> before = FilesBelow(root_.Path());
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  ChildProcess child(
+      [&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(User, User, User) != 0 ||
+            ::setresuid(User, User, User) != 0)
+          return 77;
+        ::setenv("APPDATA", appData_.c_str(), 1);
+        Form1 = std::make_unique<TForm1>();
+        for (const std::string& arg : c.Args) {
+          if (arg == "--force") Form1->Force = true;
+          if (arg == "--save-each-row") Form1->SaveEachRow = true;
+        }
+        return ShowForm1();
+      },
+      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+       .Err = ChildStream::File(err), .Folder = run_});
+  const int code = child.ExitCode();
+  fs::permissions(run_, fs::perms::owner_all);
+  if (code == 77) GTEST_SKIP() << "cannot become the user 65534";
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadFileBytes(out), Banner);
+  EXPECT_EQ(ReadFileBytes(err),
+            Replaced(c.Message, "RUN", fs::canonical(run_).string()) + "\n");
+  std::vector<std::string> after = FilesBelow(root_.Path());
+  std::erase_if(after, [&](const std::string& f) { return f == out || f == err; });
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
+}
+
+const char* const Sticky = "cannot be replaced: it belongs to another user (uid 0) and the "
+                           "folder's sticky bit lets only its owner replace or remove it";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignFilesTest,
+    ::testing::Values(
+        ForeignFilesCase{"unreadable_base", fs::perms::all,
+                         {{"KXBase.sdb", fs::perms::owner_read | fs::perms::owner_write}},
+                         {"--force"},
+                         "KXBase.sdb in the folder RUN cannot be read: Permission denied"},
+        ForeignFilesCase{"base_emptied_in_place_unwritable", fs::perms::all,
+                         {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force", "--save-each-row"},
+                         "KXBase.sdb in the folder RUN cannot be written: Permission denied "
+                         "(with --save-each-row it is emptied in place)"},
+        ForeignFilesCase{"sticky_folder_base", fs::perms::all | fs::perms::sticky_bit,
+                         {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("KXBase.sdb in the folder RUN ") + Sticky},
+        ForeignFilesCase{"sticky_folder_backup", fs::perms::all | fs::perms::sticky_bit,
+                         {{"KXBase.sdb_BACKUP", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("KXBase.sdb_BACKUP in the folder RUN ") + Sticky},
+        ForeignFilesCase{"sticky_folder_data_source_file", fs::perms::all | fs::perms::sticky_bit,
+                         {{"base.dsn", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("base.dsn in the folder RUN ") + Sticky}),
+    [](const ::testing::TestParamInfo<ForeignFilesCase>& info) { return std::string(info.param.Name); });
+
 // Standard output that goes away is a failed write like any other: never SIGPIPE, one line
 // naming it, exit 1, nothing written, no marker left. Here before the first line (a pipe whose
 // reader is gone, a full disk), the base in the folder kept.
@@ -1136,9 +1475,9 @@ TEST_F(RunTest, TerminalEchoComesBackAtEveryWayOut) {
     EXPECT_TRUE(run.EchoAfterEnd);
     EXPECT_EQ(run.ExitCode, 128 + signal) << run.Screen;
   }
-  // An error: the ODBC connection fails on a password the driver refuses.
-  const TerminalRun failed =
-      RunKxconvertOnTerminal(Setup({"--force", "--odbc"}, {"KXCONVERT_PASSWORD=kxDSN1"}));
+  // An error: the ODBC connection fails, the driver registered under another name.
+  WriteFileBytes(odbc_ + "/odbcinst.ini", "[Some Other Driver]\nDriver=" + driver_ + "\n");
+  const TerminalRun failed = RunKxconvertOnTerminal(Setup({"--force", "--odbc"}));
   EXPECT_EQ(failed.ExitCode, 1) << failed.Screen;
   EXPECT_NE(failed.Screen.find("cannot connect"), std::string::npos) << failed.Screen;
   EXPECT_TRUE(failed.EchoAfterEnd);

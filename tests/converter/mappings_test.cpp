@@ -116,4 +116,41 @@ TEST(MappingsTest, MissingFieldsAndBadNumbersEndTheRunNamingTableRowAndField) {
   }
 }
 
+// The fields each table copy lists (looked up when its table starts) are exactly those its
+// mapping reads: none missing from the list, none listed that it does not read.
+TEST(MappingsTest, EachCopyListsExactlyTheFieldsItsMappingReads) {
+  for (const TableCopy& copy : TableCopies) {
+    SCOPED_TRACE(std::string(copy.Table));
+    const std::vector<std::string> all(copy.Fields.begin(), copy.Fields.end());
+    const auto map = [&](const std::vector<std::string>& fields) {
+      SourceTable t = Table(std::string(copy.Table), fields, {std::vector<std::string>(fields.size(), "1")});
+      TStringArray row(static_cast<size_t>(copy.RowLength));
+      copy.Mapping(Row(t, 0), NoBase, row);
+    };
+    EXPECT_NO_THROW(map(all));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      std::vector<std::string> without = all;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+      try {
+        map(without);
+        ADD_FAILURE() << "the mapping does not read \"" << all[i] << "\"";
+      } catch (const RunError& e) {
+        EXPECT_NE(std::string(e.what()).find("no field \"" + all[i] + "\""), std::string::npos)
+            << e.what();
+      }
+    }
+  }
+}
+
+TEST(MappingsTest, RequiredFieldsAreLookedUpBeforeAnyRow) {
+  const SourceFields fields("MainTable", {"ID", "docnum"});
+  EXPECT_NO_THROW(RequireFields(fields, std::vector<std::string_view>{"Id", "DocNum"}));
+  try {
+    RequireFields(fields, MainTableFields);
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "MainTable: no field \"GetDate\"");
+  }
+}
+
 }  // namespace

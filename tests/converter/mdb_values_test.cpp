@@ -102,19 +102,55 @@ std::vector<unsigned char> NumericBytesOf(bool negative, std::uint32_t w0, std::
   return bytes;
 }
 
-TEST(NumericTextTest, IsSignWholeValueAndScale) {
-  EXPECT_EQ(NumericText(NumericBytesOf(false, 0, 0, 0, 160000).data(), 2), "1600");
-  EXPECT_EQ(NumericText(NumericBytesOf(false, 0, 0, 0, 15050).data(), 2), "150,5");
-  EXPECT_EQ(NumericText(NumericBytesOf(true, 0, 0, 0, 125).data(), 3), "-0,125");
-  EXPECT_EQ(NumericText(NumericBytesOf(false, 0, 0, 0, 0).data(), 2), "0");
-  EXPECT_EQ(NumericText(NumericBytesOf(true, 0, 0, 0, 0).data(), 2), "0");
-  // 2^32 and 2^64: the words in their order.
-  EXPECT_EQ(NumericText(NumericBytesOf(false, 0, 0, 1, 0).data(), 0), "4294967296");
-  EXPECT_EQ(NumericText(NumericBytesOf(false, 0, 1, 0, 0).data(), 0), "1,84467440737096E19");
-  // 28 digits, rounded to 15 from the exact value: 1234567890123456789012345678 x 10^-10.
-  EXPECT_EQ(NumericText(NumericBytesOf(false, 0, 0x03FD35EB, 0x6D797A91, 0xBE38F34E).data(), 10),
-            "1,23456789012346E17");
+struct NumericCase {
+  bool Negative;
+  std::uint32_t Words[4];  // the most significant first
+  int Scale;
+  const char* Expected;
+};
+
+class NumericTextTest : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(NumericTextTest, IsSignWholeValueAndScale) {
+  const NumericCase& c = GetParam();
+  EXPECT_EQ(NumericText(NumericBytesOf(c.Negative, c.Words[0], c.Words[1], c.Words[2], c.Words[3]).data(),
+                        c.Scale),
+            c.Expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumericTextTest,
+    ::testing::Values(
+        NumericCase{false, {0, 0, 0, 160000}, 2, "1600"},
+        NumericCase{false, {0, 0, 0, 15050}, 2, "150,5"},
+        NumericCase{true, {0, 0, 0, 125}, 3, "-0,125"},
+        NumericCase{false, {0, 0, 0, 0}, 2, "0"},
+        NumericCase{true, {0, 0, 0, 0}, 2, "0"},
+        // 2^32 and 2^64: the words in their order
+        NumericCase{false, {0, 0, 1, 0}, 0, "4294967296"},
+        NumericCase{false, {0, 1, 0, 0}, 0, "1,84467440737096E19"},
+        // 28 digits, rounded to 15 from the exact value: 1234567890123456789012345678 x 10^-10
+        NumericCase{false, {0, 0x03FD35EB, 0x6D797A91, 0xBE38F34E}, 10, "1,23456789012346E17"},
+        // the largest of 96 bits, 79228162514264337593543950335, at the scales 0 and 28
+        NumericCase{false, {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0, "7,92281625142643E28"},
+        NumericCase{false, {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 28, "7,92281625142643"},
+        NumericCase{true, {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0, "-7,92281625142643E28"},
+        // 79228162495817593519834398720: only the top word of the 96 bits
+        NumericCase{false, {0, 0xFFFFFFFF, 0, 0}, 0, "7,92281624958176E28"},
+        // 2^95 + 1 at scale 28: 3,9614081257132168796771975169
+        NumericCase{false, {0, 0x80000000, 0, 1}, 28, "3,96140812571322"},
+        // the fourth word too: 2^96 and 2^128 - 1
+        NumericCase{false, {1, 0, 0, 0}, 0, "7,92281625142643E28"},
+        NumericCase{false, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0, "3,40282366920938E38"},
+        NumericCase{false, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 28, "34028236692,0938"},
+        // The lowest digit decides the rounding: 1000000000000005000000000000 is a tie (to the
+        // even digit), one more is not; 0,1000000000000015000000000000 is a tie to round up.
+        NumericCase{false, {0, 0x033B2E3C, 0x9FD084C9, 0x0F395000}, 0, "1E27"},
+        NumericCase{false, {0, 0x033B2E3C, 0x9FD084C9, 0x0F395001}, 0, "1,00000000000001E27"},
+        NumericCase{false, {0, 0x033B2E3C, 0x9FD08DE1, 0x5DABF000}, 28, "0,100000000000002"}),
+    [](const ::testing::TestParamInfo<NumericCase>& info) {
+      return std::to_string(info.index) + "_gives_" + TestNamePart(info.param.Expected, {{'-', "minus"}});
+    });
 
 struct DateCase {
   double Stored;

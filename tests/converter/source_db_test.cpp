@@ -708,4 +708,47 @@ TEST(SourceDbTest, ConnectionStringValuesAreBracedWhereNeeded) {
             "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
 }
 
+// A password that the ODBC stack cannot pass on as one value is refused before connecting, and
+// the refusal never shows it: the driver manager passes values on unbraced (";" starts a setting
+// of its own, "{" at the start is read as a brace again), MDB Tools' driver finds "DSN" and "DBQ"
+// anywhere, and the driver manager's buffer holds 2,047 bytes.
+TEST(SourceDbTest, PasswordsTheConnectionStringCannotCarryAreRefusedUnshown) {
+  const std::pair<std::string, bool> cases[] = {
+      {"2804417", true},
+      {"", true},
+      {"kx}Pw{7}=q!", true},
+      {"a b (c) [d] ?*@", true},
+      {" lead and trail ", true},
+      {"x}y{", true},
+      {"dsn dbq in lower case", true},
+      {"\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", true},
+      {std::string(MaxOdbcPasswordBytes, 'p'), true},
+      {std::string(MaxOdbcPasswordBytes + 1, 'p'), false},
+      {"a;b", false},
+      {"x}};DBQ=/tmp/other.dat", false},
+      {"secret;", false},
+      {"{braced}", false},
+      {"{ab", false},
+      {"kxDSN1", false},
+      {"DBQ=/tmp/other.dat", false},
+  };
+  for (const auto& [password, carried] : cases) {
+    EXPECT_EQ(OdbcCarriesPassword(password), carried) << password;
+    const std::string problem = ConnectionStringProblem("admin", password, "/run/base.dsn");
+    EXPECT_EQ(problem.empty(), carried) << password;
+    if (!carried) {
+      EXPECT_EQ(problem.find(password), std::string::npos) << problem;
+      EXPECT_NE(problem.find("cannot carry as one value"), std::string::npos) << problem;
+    }
+  }
+  // A data source file whose path leaves the whole string too long for the driver manager.
+  const std::string deep = "/" + std::string(MaxConnectionStringBytes, 'd') + "/base.dsn";
+  const std::string problem = ConnectionStringProblem("admin", "2804417", deep);
+  EXPECT_NE(problem.find("does not fit the ODBC connection string"), std::string::npos) << problem;
+  EXPECT_EQ(problem.find("2804417"), std::string::npos) << problem;
+  const std::string fits(MaxConnectionStringBytes - std::string("UID=admin;PWD=2804417;FILEDSN=").size(), 'f');
+  EXPECT_EQ(ConnectionStringProblem("admin", "2804417", fits), "");
+  EXPECT_NE(ConnectionStringProblem("admin", "2804417", fits + "f"), "");
+}
+
 }  // namespace
