@@ -12,7 +12,7 @@
 
 #include "converter/run_folder.h"
 #include "fileutil/io_error.h"
-#include "fileutil/terminal.h"
+#include "platform/console.h"
 
 std::unique_ptr<TForm1> Form1;
 
@@ -129,7 +129,7 @@ int ShowForm1() {
   // ends the run with its batch cancelled and its marker released.
   std::signal(SIGPIPE, SIG_IGN);
   // Keys typed during the run do not land in its progress and summary.
-  const EchoOffGuard quiet;
+  const platform::EchoOffGuard quiet;
   try {
     return Form1->FormShow();
   } catch (const std::exception& error) {

@@ -29,9 +29,10 @@
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
-#include "fileutil/terminal.h"
-#include "fileutil/unique_fd.h"
 #include "fileutil/whole_number.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -63,18 +64,19 @@ std::string CurrentFolder() {
 // is replaced itself and whatever it points at is never written.
 void WriteWholeFile(const std::string& path, const std::string& text) {
   const std::string fresh = path + "_NEW";
-  ::unlink(fresh.c_str());  // a leftover of a killed run; never followed if it is a link
-  UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd.Valid())
+  platform::RemoveFile(fresh);  // a leftover of a killed run; never followed if it is a link
+  platform::File file = platform::File::Open(fresh, platform::File::Mode::CreateNew,
+                                             platform::File::Share::Read, 0644);
+  if (!file.Valid())
     throw RunError("the folder " + CurrentFolder() + " cannot be written: " +
-                       std::strerror(errno) + " (" + fresh + ")",
+                       platform::ErrorText(file.OpenError()) + " (" + fresh + ")",
                    NextStep::FreeAndRunAgain);
   try {
-    WriteAll(fd.Get(), text.data(), text.size(), "WriteLn", fresh);
-    if (const int err = fd.Close(); err != 0) throw IoError("Close", fresh, err);
-    if (::rename(fresh.c_str(), path.c_str()) != 0) throw IoError("Rename", path, errno);
+    WriteAll(file, text.data(), text.size(), "WriteLn", fresh);
+    if (const int err = file.Close(); err != 0) throw IoError("Close", fresh, err);
+    if (const int err = platform::RenameOver(fresh, path); err != 0) throw IoError("Rename", path, err);
   } catch (...) {
-    ::unlink(fresh.c_str());
+    platform::RemoveFile(fresh);
     throw;
   }
 }
@@ -376,7 +378,7 @@ void ConversionRun::StopLoopingDriver(const std::string& table, const std::strin
     ErrorOutput.WriteLine(line);
   } catch (...) {
   }
-  RestoreTerminalEcho();
+  platform::RestoreTerminalEcho();
   std::_Exit(1);
 }
 
@@ -413,9 +415,10 @@ int ConversionRun::SourceNotFound() {
 void ConversionRun::WaitForKey(const std::string& prompt) {
   if (Check) return;
   // A key typed during the run must not dismiss the end unseen.
-  DiscardTypedKeys();
+  platform::DiscardTypedKeys();
   // The person at the terminal does not see standard output (kxconvert > out.txt).
-  if (StdinIsTerminal() && !StdoutIsTerminal() && ErrorOutput.IsTerminal())
+  if (platform::IsTerminal(platform::StandardStream::Input) &&
+      !platform::IsTerminal(platform::StandardStream::Output) && ErrorOutput.IsTerminal())
     ErrorOutput.WriteLine(prompt);
   ReadKeyCode();
 }

@@ -1,16 +1,8 @@
 #include "fileutil/stderr_capture.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <deque>
-#include <functional>
-#include <system_error>
+#include <string>
 #include <vector>
 
 // The lines written so far, as Finish gives them: bounded whatever is written.
@@ -89,97 +81,21 @@ class StderrCapture::Digest {
   bool cut_ = false;
 };
 
-namespace {
+StderrCapture::StderrCapture(AlsoStdout stdoutToo, RunawayWatch watch)
+    : digest_(std::make_unique<Digest>(std::move(watch))),
+      redirect_(stdoutToo == AlsoStdout::Yes,
+                [digest = digest_.get()](const char* bytes, std::size_t count) {
+                  digest->Add(bytes, count);
+                }) {}
 
-// Reads the pipe into the digest as it is written, until every writer is gone (its end of the
-// pipe closed) or the stop pipe is closed; then what is left in the pipe, and ends.
-void ReadPipe(UniqueFd pipe, UniqueFd stop, StderrCapture::Digest& digest) {
-  char buffer[16384];
-  const auto drain = [&] {
-    for (;;) {
-      const ssize_t n = ::read(pipe.Get(), buffer, sizeof buffer);
-      if (n > 0) {
-        digest.Add(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n == 0;  // at its end; else nothing more for now
-    }
-  };
-  pollfd waits[2] = {{pipe.Get(), POLLIN, 0}, {stop.Get(), POLLIN, 0}};
-  for (;;) {
-    if (::poll(waits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (drain()) return;
-    if (waits[1].revents != 0) break;
-  }
-  drain();
-}
-
-}  // namespace
-
-StderrCapture::StderrCapture(AlsoStdout stdoutToo, RunawayWatch watch) {
-  int pipeFds[2], stopFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
-  if (::pipe2(stopFds, O_CLOEXEC) != 0) return;
-  UniqueFd stopRead(stopFds[0]);
-  stopWrite_ = UniqueFd(stopFds[1]);
-  if (::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK) != 0) return;
-  digest_ = std::make_unique<Digest>(std::move(watch));
-  // The thread takes no signal meant for the program (Ctrl+C ends it as before).
-  sigset_t all, previous;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  try {
-    reader_ = std::thread(ReadPipe, std::move(readEnd), std::move(stopRead), std::ref(*digest_));
-  } catch (const std::system_error&) {
-  }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!reader_.joinable()) {
-    stopWrite_.Reset();
-    digest_.reset();
-    return;
-  }
-  std::fflush(stderr);
-  saved_ = UniqueFd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
-  // From here descriptor 2 (and 1) hold the pipe's only writing ends.
-  if (!saved_.Valid() || ::dup2(writeEnd.Get(), STDERR_FILENO) < 0) {
-    saved_.Reset();
-    return;
-  }
-  if (stdoutToo == AlsoStdout::Yes) {
-    std::fflush(stdout);
-    savedOut_ = UniqueFd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
-    if (savedOut_.Valid() && ::dup2(writeEnd.Get(), STDOUT_FILENO) < 0) savedOut_.Reset();
-  }
-}
-
-StderrCapture::~StderrCapture() { Restore(); }
-
-void StderrCapture::Restore() {
-  if (savedOut_.Valid()) {
-    std::fflush(stdout);
-    ::dup2(savedOut_.Get(), STDOUT_FILENO);
-    savedOut_.Reset();
-  }
-  if (saved_.Valid()) {
-    std::fflush(stderr);
-    ::dup2(saved_.Get(), STDERR_FILENO);
-    saved_.Reset();
-  }
-  stopWrite_.Reset();
-  if (reader_.joinable()) reader_.join();
-}
+StderrCapture::~StderrCapture() = default;
 
 void StderrCapture::Progress() {
   if (digest_) digest_->Progress();
 }
 
 std::string StderrCapture::Finish() {
-  Restore();
+  redirect_.Restore();
   if (!digest_) return "";
   std::string text = digest_->Text();
   digest_.reset();

@@ -1,5 +1,5 @@
 #pragma once
-// Descriptor 2 redirected into a pipe for the object's life, so that what a library writes to
+// Standard error redirected into a pipe for the object's life, so that what a library writes to
 // standard error (the Access driver writes some complaints only there) is collected instead of
 // reaching the console. The program's own messages go through an ErrorConsole meanwhile.
 //
@@ -11,11 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "fileutil/unique_fd.h"
+#include "platform/stderr_capture.h"
 
-// Whether descriptor 1 is captured too: for a library that dumps what it cannot parse to
+// Whether standard output is captured too: for a library that dumps what it cannot parse to
 // standard output, which is the program's console, while no console line of the program's own
 // can be written.
 enum class AlsoStdout { No, Yes };
@@ -39,8 +38,8 @@ class StderrCapture {
   StderrCapture& operator=(const StderrCapture&) = delete;
   ~StderrCapture();
 
-  // Ends the capture (descriptors 2 and 1 are what they were) and gives what was written: its
-  // lines without trailing blanks, empty lines dropped, joined with "; ". Of more than
+  // Ends the capture (standard error and output are what they were) and gives what was
+  // written: its lines without trailing blanks, empty lines dropped, joined with "; ". Of more than
   // FirstLines + LastLines lines, the first FirstLines and the last LastLines are given, with
   // "(N lines left out)" between them; a line longer than LineBytes is cut there and ends with
   // "...". Later calls give "".
@@ -57,12 +56,6 @@ class StderrCapture {
   class Digest;
 
  private:
-  // Descriptor 2 back to what it was; the reading thread told to read what is left and end.
-  void Restore();
-
-  UniqueFd saved_;      // descriptor 2 as it was
-  UniqueFd savedOut_;   // descriptor 1 as it was, when it is captured too
-  UniqueFd stopWrite_;  // closed to tell the reading thread that no writer is left
   std::unique_ptr<Digest> digest_;
-  std::thread reader_;
+  platform::StderrRedirect redirect_;  // after the digest, which its thread fills
 };

@@ -459,6 +459,17 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
+// Lines ended with CR LF, as Notepad writes them, are read as lines ended with LF.
+TEST_F(SbaseToolTest, BatchLinesEndedWithCrLfReadAsWithLf) {
+  const ToolRun run = RunWith(
+      {"batch"}, {true, "create\r\naddcat\tF\t2\t0\r\naddrow\tF\tAcme\t\r\naddrow\tF\tBeta\tKyiv\r\n",
+                  OutputTo::File});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
+                                         "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"}));
+}
+
 // A base the user may not read, or a folder the user may not write: the tool fails at once with
 // the system's reason, never as busy. Root reads and writes anywhere, so then the tool runs as
 // the unprivileged user 65534, from a copy beside the base: the build folder may lie in one that

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 TEST(FileStampTest, TellsAWriteAReplaceAndARemoval) {
   TempDir dir;
   const std::string path = dir / "KXBase.sdb";
-  EXPECT_EQ(StampOf(path).Error, ENOENT);
+  EXPECT_TRUE(platform::IsNotFound(StampOf(path).Error));
   EXPECT_TRUE(StampOf(path).SameAs(StampOf(path)));
   WriteFileBytes(path, "CATEGORIES=0\r\n");
   const FileStamp first = StampOf(path);
