@@ -42,6 +42,9 @@ using MdbTablePtr = std::unique_ptr<MdbTableDef, TableFree>;
 
 bool IsJet3(const MdbHandle& mdb) { return mdb.f->jet_version == MDB_VER_JET3; }
 
+constexpr const char* IconvStep =
+    "Install the system's character set converters (glibc's gconv modules) and run again.";
+
 // The handle's own character conversion, used for the names of tables and columns: UTF-8 from
 // UTF-16 (Jet 4) or from the source code page (Jet 3, whatever the header says). The library
 // set it from MDBICONV and MDB_JET3_CHARSET when it opened the file; neither may change it.
@@ -52,11 +55,11 @@ void SetNameConversion(MdbHandle& mdb) {
   const std::string stored = IsJet3(mdb) ? SourceCodePage : "UCS-2LE";
   const iconv_t in = ::iconv_open("UTF-8", stored.c_str());
   if (in == reinterpret_cast<iconv_t>(-1))
-    throw RunError("iconv cannot convert from " + stored + " to UTF-8");
+    throw RunError("iconv cannot convert from " + stored + " to UTF-8", IconvStep);
   mdb.iconv_in = in;
   const iconv_t out = ::iconv_open(stored.c_str(), "UTF-8");
   if (out == reinterpret_cast<iconv_t>(-1))
-    throw RunError("iconv cannot convert from UTF-8 to " + stored);
+    throw RunError("iconv cannot convert from UTF-8 to " + stored, IconvStep);
   mdb.iconv_out = out;
 }
 
