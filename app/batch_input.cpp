@@ -1,9 +1,7 @@
 #include "app/batch_input.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/console.h"
+#include "platform/system_error.h"
 
 namespace {
 constexpr std::size_t ReadSize = std::size_t{1} << 16;
@@ -13,7 +11,9 @@ BatchInput::Got BatchInput::Next(std::string& Line) {
   for (;;) {
     const std::size_t lf = buffer_.find('\n', scanned_);
     if (lf != std::string::npos) {
-      Line.assign(buffer_, pos_, lf - pos_);
+      // A line that Notepad ended with CR LF reads as one ended with LF: no value holds a CR.
+      const std::size_t end = lf > pos_ && buffer_[lf - 1] == '\r' ? lf - 1 : lf;
+      Line.assign(buffer_, pos_, end - pos_);
       pos_ = scanned_ = lf + 1;
       return Got::Line;
     }
@@ -32,13 +32,11 @@ BatchInput::Got BatchInput::Next(std::string& Line) {
     }
     const std::size_t held = buffer_.size();
     buffer_.resize(held + ReadSize);
-    ssize_t n;
-    do n = ::read(fd_, buffer_.data() + held, ReadSize);
-    while (n < 0 && errno == EINTR);
-    const int err = errno;
+    const std::int64_t n = platform::ReadStandardInput(buffer_.data() + held, ReadSize);
+    const platform::ErrorCode err = n < 0 ? platform::LastError() : 0;
     buffer_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
     if (n < 0) {
-      reason_ = std::strerror(err);
+      reason_ = platform::ErrorText(err);
       return Got::Failed;
     }
     if (n == 0) end_ = true;

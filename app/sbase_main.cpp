@@ -1,9 +1,5 @@
 // sbase: inspects and edits a category base from the command line, one engine call per run.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
@@ -18,7 +14,6 @@
 #include "app/category_hint.h"
 #include "app/category_output.h"
 #include "app/cell_text.h"
-#include "app/closed_pipe.h"
 #include "app/export_base.h"
 #include "app/row_format.h"
 #include "app/tool_output.h"
@@ -26,6 +21,9 @@
 #include "fileutil/io_error.h"
 #include "fileutil/utf8.h"
 #include "fileutil/whole_number.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/program.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -205,8 +203,8 @@ void CheckCreateForm(Args args) {
 // A create (form checked) that would empty a file with something in it, unless forced. Checked
 // before the engine is called: a batch that begins by creating reads nothing of the old file.
 void RefuseUnforcedReplace(const std::string& fileName, Args args) {
-  struct stat st {};
-  if (args.empty() && ::stat(fileName.c_str(), &st) == 0 && st.st_size > 0)
+  const platform::PathStatus status = platform::StatusOf(fileName, platform::Links::Follow);
+  if (args.empty() && status.Exists() && status.Size > 0)
     throw Refusal{fileName + " exists; use --force to replace"};
 }
 
@@ -337,7 +335,7 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
 // writer from before the first line is read until the batch is saved or cancelled.
 int RunBatch(TBaseRec& base, const std::string& fileName) {
   if (!BeginBatch(base, BatchStart::Undecided)) return Failed();
-  BatchInput input(STDIN_FILENO);
+  BatchInput input;
   try {
     return RunBatchLines(base, fileName, input);
   } catch (...) {
@@ -396,12 +394,12 @@ int Export(TBaseRec& base, ToolOutput& out, Args args) {
 // taken).
 int Info(TBaseRec& base, ToolOutput& out) {
   if (!ReadBase(base)) return Failed();
-  struct stat st {};
-  if (::stat(base.BaseFN.c_str(), &st) != 0) throw IoError("sbase", base.BaseFN, errno);
+  const platform::PathStatus status = platform::StatusOf(base.BaseFN, platform::Links::Follow);
+  if (!status.Exists()) throw IoError("sbase", base.BaseFN, status.Error);
   std::int64_t rows = 0;
   for (std::int32_t i = 1; i <= base.Categories; ++i) rows += base.CatData[i].Rows;
   PrintRow(out, {"file", base.BaseFN});
-  PrintRow(out, {"size", std::to_string(st.st_size)});
+  PrintRow(out, {"size", std::to_string(status.Size)});
   PrintRow(out, {"categories", std::to_string(base.Categories)});
   PrintRow(out, {"rows", std::to_string(rows)});
   const MarkerInfo marker = BusyMarkerState(base);
@@ -508,14 +506,15 @@ int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
 int main(int argc, char** argv) {
   // A reader that goes away is an output error like any other: reported, except by the commands
   // that only print (below).
-  IgnoreClosedPipeSignal();
+  platform::IgnoreBrokenPipe();
+  platform::RouteTextStreams();
   // Standard output carries the answer only: the engine's own lines (its notices) go to standard
   // error, its echoes and the file utilities' status lines stay off.
   ConsoleTarget = ConsoleStream::StdErr;
   ConsoleEcho = false;
   SFPSUMessages = false;
   ToolOutput out;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   try {
     const int code = RunTool(args, out);
     out.Flush();
@@ -527,8 +526,8 @@ int main(int argc, char** argv) {
     std::cerr << refusal.What << '\n';
     return ExitFailed;
   } catch (const IoError& error) {
-    if (error.Errno() == EPIPE && error.Path() == StandardOutputName && OnlyPrints(args))
-      EndByClosedPipe();
+    if (platform::IsBrokenPipe(error.Code()) && error.Path() == StandardOutputName && OnlyPrints(args))
+      platform::EndByBrokenPipe();
     std::cerr << error.what() << '\n';
     return ExitFailed;
   } catch (const std::exception& e) {

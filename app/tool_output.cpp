@@ -1,16 +1,14 @@
 #include "app/tool_output.h"
 
-#include <unistd.h>
-
 #include "fileutil/fd_io.h"
 
 namespace {
 constexpr std::size_t BlockSize = 64 * 1024;
 }
 
-ToolOutput::ToolOutput() : ToolOutput(STDOUT_FILENO, StandardOutputName) {}
+ToolOutput::ToolOutput() : file_(nullptr), name_(StandardOutputName) {}
 
-ToolOutput::ToolOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+ToolOutput::ToolOutput(platform::File& file, std::string name) : file_(&file), name_(std::move(name)) {}
 
 ToolOutput& ToolOutput::operator<<(std::string_view bytes) {
   buffer_.append(bytes);
@@ -31,5 +29,8 @@ void ToolOutput::FlushWhenFull() {
 void ToolOutput::Flush() {
   std::string block;
   block.swap(buffer_);
-  WriteAll(fd_, block.data(), block.size(), "sbase", name_);
+  if (file_)
+    WriteAll(*file_, block.data(), block.size(), "sbase", name_);
+  else
+    WriteAll(platform::StandardStream::Output, block.data(), block.size(), "sbase", name_);
 }

@@ -5,25 +5,27 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+
 inline constexpr const char* StandardOutputName = "standard output";
 
 class ToolOutput {
  public:
   // Standard output.
   ToolOutput();
-  // The descriptor fd (not owned), named name in errors.
-  ToolOutput(int fd, std::string name);
+  // The open file (not owned), named name in errors.
+  ToolOutput(platform::File& file, std::string name);
   ToolOutput(const ToolOutput&) = delete;
   ToolOutput& operator=(const ToolOutput&) = delete;
 
   ToolOutput& operator<<(std::string_view bytes);
   ToolOutput& operator<<(char byte);
-  // Writes out what is held; IoError when the descriptor refuses it.
+  // Writes out what is held; IoError when the output refuses it.
   void Flush();
 
  private:
   void FlushWhenFull();
-  int fd_;
+  platform::File* file_;  // null: standard output
   std::string name_;
   std::string buffer_;
 };

@@ -1,23 +1,22 @@
 #include "app/whole_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "fileutil/io_error.h"
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace {
 
-// A new file beside path, made with O_EXCL under the first free name "path.tmp", "path.tmp2",
+using platform::File;
+
+// A new file beside path, made exclusively under the first free name "path.tmp", "path.tmp2",
 // ...: nothing that stands there (a file of the user's, a link) is ever written through.
-UniqueFd CreateBeside(const std::string& path, std::string& fresh) {
+File CreateBeside(const std::string& path, std::string& fresh) {
   for (int n = 1;; ++n) {
     fresh = path + ".tmp" + (n == 1 ? "" : std::to_string(n));
-    UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.Valid()) return fd;
-    if (errno != EEXIST || n == 1000) throw IoError("sbase", fresh, errno);
+    File file = File::Open(fresh, File::Mode::CreateNew, File::Share::Read);
+    if (file.Valid()) return file;
+    if (!platform::IsAlreadyExists(file.OpenError()) || n == 1000)
+      throw IoError("sbase", fresh, file.OpenError());
   }
 }
 
@@ -25,17 +24,17 @@ UniqueFd CreateBeside(const std::string& path, std::string& fresh) {
 
 void WriteFileWhole(const std::string& path, const std::function<void(ToolOutput&)>& fill) {
   std::string fresh;
-  UniqueFd fd = CreateBeside(path, fresh);
+  File file = CreateBeside(path, fresh);
   try {
-    ToolOutput out(fd.Get(), fresh);
+    ToolOutput out(file, fresh);
     fill(out);
     out.Flush();
-    if (::fsync(fd.Get()) != 0) throw IoError("sbase", fresh, errno);
-    if (const int err = fd.Close(); err != 0) throw IoError("sbase", fresh, err);
-    if (::rename(fresh.c_str(), path.c_str()) != 0) throw IoError("sbase", path, errno);
+    if (const int err = file.FlushToDisk(); err != 0) throw IoError("sbase", fresh, err);
+    if (const int err = file.Close(); err != 0) throw IoError("sbase", fresh, err);
+    if (const int err = platform::RenameOver(fresh, path); err != 0) throw IoError("sbase", path, err);
   } catch (...) {
-    fd.Reset();
-    ::unlink(fresh.c_str());
+    file.Reset();
+    platform::RemoveFile(fresh);
     throw;
   }
 }

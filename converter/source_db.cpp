@@ -36,6 +36,13 @@ int SourceFields::Find(std::string_view name) const {
   return position;
 }
 
+void RequireFields(const SourceFields& fields, std::span<const std::string_view> names) {
+  for (const std::string_view name : names)
+    if (fields.Find(name) < 0)
+      throw RunError(fields.Table() + ": no field \"" + std::string(name) + "\"",
+                     NextStep::CheckTheSource);
+}
+
 const std::string& SourceRow::Field(std::string_view name) const {
   const int index = fields_.Find(name);
   if (index < 0) throw RunError(Describe() + ": no field \"" + std::string(name) + "\"");
@@ -47,7 +54,8 @@ std::int32_t SourceRow::WholeField(std::string_view name) const {
   if (auto value = ParseWholeNumber(text)) return *value;
   // Field texts are in the source code page; the message, like every other, is UTF-8.
   throw RunError(Describe() + " field \"" + std::string(name) + "\": \"" + SourceToUtf8(text) +
-                 "\" is not a whole number");
+                     "\" is not a whole number",
+                 NextStep::CorrectTheValue);
 }
 
 std::string SourceRow::Describe() const {
@@ -75,4 +83,47 @@ std::string SourceConnectionString(std::string_view user, std::string_view passw
                                    std::string_view fileDsnPath) {
   return "UID=" + OdbcValue(user) + ";PWD=" + OdbcValue(password) + ";FILEDSN=" +
          OdbcValue(fileDsnPath);
+}
+
+std::string InlineConnectionString(std::string_view user, std::string_view password,
+                                   std::string_view driver, std::string_view sourceFile) {
+  return "UID=" + OdbcValue(user) + ";PWD=" + OdbcValue(password) + ";DRIVER=" + OdbcValue(driver) +
+         ";DBQ=" + std::string(sourceFile);
+}
+
+std::string MissingTableText(std::string_view table, const std::vector<std::string>& tables) {
+  constexpr std::size_t Shown = 20;
+  std::string text = "the source has no table \"" + std::string(table) + "\"";
+  if (tables.empty()) return text + "; it has no tables";
+  text += "; it has: ";
+  for (std::size_t i = 0; i < tables.size() && i < Shown; ++i) {
+    if (i > 0) text += i + 1 == tables.size() ? " and " : ", ";
+    text += "\"" + tables[i] + "\"";
+  }
+  if (tables.size() > Shown) text += " and " + std::to_string(tables.size() - Shown) + " more";
+  return text;
+}
+
+bool OdbcCarriesPassword(std::string_view password) {
+  return password.size() <= MaxOdbcPasswordBytes &&
+         password.find(';') == std::string_view::npos && !password.starts_with('{') &&
+         password.find("DSN") == std::string_view::npos &&
+         password.find("DBQ") == std::string_view::npos;
+}
+
+std::string ConnectionStringProblem(std::string_view user, std::string_view password,
+                                    std::string_view fileDsnPath) {
+  if (!OdbcCarriesPassword(password))
+    return "KXCONVERT_PASSWORD holds a password that the ODBC connection string cannot carry as "
+           "one value (for --odbc it may not hold \";\", \"DSN\" or \"DBQ\", begin with \"{\" "
+           "or be longer than " +
+           std::to_string(MaxOdbcPasswordBytes) +
+           " bytes); it is not shown, and the direct reader (without --odbc) does not need it";
+  if (SourceConnectionString(user, password, fileDsnPath).size() > MaxConnectionStringBytes)
+    return "the path of the data source file " + std::string(fileDsnPath) + " (" +
+           std::to_string(fileDsnPath.size()) +
+           " bytes) does not fit the ODBC connection string (at most " +
+           std::to_string(MaxConnectionStringBytes) +
+           " bytes in all); use a folder of a shorter path, or the direct reader (without --odbc)";
+  return {};
 }

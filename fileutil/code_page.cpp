@@ -3,60 +3,26 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "fileutil/utf8.h"
+#include "platform/code_page_conversion.h"
 
 std::string SourceCodePage = "WINDOWS-1251";
 
 namespace {
 
-// One iconv descriptor, closed with its owner.
-class Iconv {
- public:
-  Iconv(const std::string& to, const std::string& from) : to_(to), from_(from) {
-    cd_ = ::iconv_open(to.c_str(), from.c_str());
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error("iconv cannot convert from " + from + " to " + to);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  ~Iconv() { ::iconv_close(cd_); }
+using platform::CodePageConverter;
+using Stop = CodePageConverter::Stop;
 
-  bool Is(const std::string& to, const std::string& from) const { return to == to_ && from == from_; }
-
-  // Converts as much as it can. Returns 0 when all input was taken, else the errno (EILSEQ or
-  // EINVAL) with in/inLeft at the offending input.
-  int Run(char*& in, size_t& inLeft, std::string& out) {
-    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[4096];
-    while (inLeft > 0) {
-      char* o = buffer;
-      size_t oLeft = sizeof buffer;
-      const size_t r = ::iconv(cd_, &in, &inLeft, &o, &oLeft);
-      const int err = r == static_cast<size_t>(-1) ? errno : 0;  // before the append can touch it
-      out.append(buffer, static_cast<size_t>(o - buffer));
-      if (err != 0 && err != E2BIG) return err;
-    }
-    return 0;
-  }
-
- private:
-  iconv_t cd_;
-  std::string to_, from_;
-};
-
-// The descriptor for one direction, reopened when the code page setting changes.
-Iconv& Converter(const std::string& to, const std::string& from) {
-  thread_local std::vector<std::unique_ptr<Iconv>> cache;
+// The converter for one direction, made again when the code page setting changes.
+CodePageConverter& Converter(const std::string& to, const std::string& from) {
+  thread_local std::vector<std::unique_ptr<CodePageConverter>> cache;
   for (auto& c : cache)
     if (c->Is(to, from)) return *c;
-  cache.push_back(std::make_unique<Iconv>(to, from));
+  cache.push_back(std::make_unique<CodePageConverter>(to, from));
   return *cache.back();
 }
 
@@ -78,17 +44,17 @@ const char* HostUtf16() {
   return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 }
 
-// The conversions through iconv, for a code page that has no tables (one that is not
+// The conversions through the platform's converter, for a code page that has no tables (one that is not
 // single-byte).
 
-std::string Utf8ToSourceByIconv(std::string_view utf8) {
-  Iconv& cv = Converter(SourceCodePage, "UTF-8");
+std::string Utf8ToSourceByConverter(std::string_view utf8) {
+  CodePageConverter& cv = Converter(SourceCodePage, "UTF-8");
   std::string out;
   out.reserve(utf8.size());
   char* in = const_cast<char*>(utf8.data());
   size_t left = utf8.size();
   while (left > 0) {
-    if (cv.Run(in, left, out) == 0) break;
+    if (cv.Run(in, left, out) == Stop::Done) break;
     size_t len = DecodeUtf8(std::string_view(in, left)).Length;
     if (len == 0) {
       out.push_back(*in);  // not UTF-8: pass the byte on as it is
@@ -102,14 +68,14 @@ std::string Utf8ToSourceByIconv(std::string_view utf8) {
   return out;
 }
 
-std::string SourceToUtf8ByIconv(std::string_view text) {
-  Iconv& cv = Converter("UTF-8", SourceCodePage);
+std::string SourceToUtf8ByConverter(std::string_view text) {
+  CodePageConverter& cv = Converter("UTF-8", SourceCodePage);
   std::string out;
   out.reserve(text.size() * 2);
   char* in = const_cast<char*>(text.data());
   size_t left = text.size();
   while (left > 0) {
-    if (cv.Run(in, left, out) == 0) break;
+    if (cv.Run(in, left, out) == Stop::Done) break;
     out.push_back('?');
     ++in;
     --left;
@@ -117,14 +83,14 @@ std::string SourceToUtf8ByIconv(std::string_view text) {
   return out;
 }
 
-std::string Utf16ToSourceByIconv(std::u16string_view text) {
-  Iconv& cv = Converter(SourceCodePage, HostUtf16());
+std::string Utf16ToSourceByConverter(std::u16string_view text) {
+  CodePageConverter& cv = Converter(SourceCodePage, HostUtf16());
   std::string out;
   out.reserve(text.size());
   char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
   size_t left = text.size() * sizeof(char16_t);
   while (left >= sizeof(char16_t)) {
-    if (cv.Run(in, left, out) == 0) break;
+    if (cv.Run(in, left, out) == Stop::Done) break;
     out.push_back('?');
     const char16_t unit = *reinterpret_cast<const char16_t*>(in);
     size_t skip = sizeof(char16_t);
@@ -139,8 +105,8 @@ std::string Utf16ToSourceByIconv(std::u16string_view text) {
   return out;
 }
 
-// A single-byte code page as tables, built once from iconv's own answers so that the results
-// are iconv's: one converter call per field is far too slow for a million rows.
+// A single-byte code page as tables, built once from the converter's own answers so that the
+// results are the converter's: one converter call per field is far too slow for a million rows.
 class ByteTables {
  public:
   // nullptr when the code page is not single-byte: a byte that starts a longer sequence, gives
@@ -148,20 +114,20 @@ class ByteTables {
   // combine accents).
   static std::unique_ptr<ByteTables> Build(const std::string& codePage) {
     auto tables = std::make_unique<ByteTables>(codePage);
-    Iconv& decode = Converter("UTF-8", codePage);
+    CodePageConverter& decode = Converter("UTF-8", codePage);
     std::string defined;
     for (int b = 0; b < 256; ++b) {
       char byte = static_cast<char>(b);
       char* in = &byte;
       size_t left = 1;
       std::string utf8;
-      const int err = decode.Run(in, left, utf8);
-      if (err == EINVAL) return nullptr;  // the start of a longer sequence
-      if (err != 0) {
+      const Stop stop = decode.Run(in, left, utf8);
+      if (stop == Stop::Incomplete) return nullptr;  // the start of a longer sequence
+      if (stop != Stop::Done) {
         tables->toUtf8_[b].assign(1, '?');  // undefined in the code page
         continue;
       }
-      // One character of at most three bytes (the appends count on it), else iconv does it all.
+      // One character of at most three bytes (the appends count on it), else the converter does it all.
       if (utf8.empty() || utf8.size() > 3 || DecodeUtf8(utf8).Length != utf8.size()) return nullptr;
       tables->toUtf8_[b] = utf8;
       defined += byte;
@@ -178,7 +144,7 @@ class ByteTables {
     std::string converted;
     char* in = pairs.data();
     size_t left = pairs.size();
-    if (decode.Run(in, left, converted) != 0 || converted != expected) return nullptr;
+    if (decode.Run(in, left, converted) != Stop::Done || converted != expected) return nullptr;
     return tables;
   }
 
@@ -206,7 +172,7 @@ class ByteTables {
         return;
       }
     }
-    AppendByIconv(cp, out);  // beyond the table, or more than one byte
+    AppendByConverter(cp, out);  // beyond the table, or more than one byte
   }
 
  private:
@@ -219,7 +185,7 @@ class ByteTables {
     return bytes.size() == 1 ? static_cast<unsigned char>(bytes[0]) : NotOneByte;
   }
 
-  void AppendByIconv(char32_t cp, std::string& out) {
+  void AppendByConverter(char32_t cp, std::string& out) {
     std::string bytes;
     out += Encode(cp, bytes) ? bytes : "?";
   }
@@ -229,7 +195,7 @@ class ByteTables {
     ::AppendUtf8(utf8, cp);
     char* in = utf8.data();
     size_t left = utf8.size();
-    return Converter(codePage_, "UTF-8").Run(in, left, bytes) == 0;
+    return Converter(codePage_, "UTF-8").Run(in, left, bytes) == Stop::Done;
   }
 
   std::string codePage_;
@@ -245,7 +211,7 @@ ByteTables* Tables() {
   thread_local bool built = false;
   if (!built || builtFor != SourceCodePage) {
     built = false;
-    tables = ByteTables::Build(SourceCodePage);  // throws when iconv does not know the name
+    tables = ByteTables::Build(SourceCodePage);  // throws when the converter does not know the name
     builtFor = SourceCodePage;
     built = true;
   }
@@ -278,7 +244,7 @@ void AppendUtf8ToSource(std::string& out, std::string_view utf8) {
   }
   ByteTables* tables = Tables();
   if (tables == nullptr) {
-    out += Utf8ToSourceByIconv(utf8);
+    out += Utf8ToSourceByConverter(utf8);
     return;
   }
   // Every log line of a value passes here. The common characters (ASCII, and two-byte ones
@@ -318,7 +284,7 @@ void AppendSourceToUtf8(std::string& out, std::string_view text) {
   }
   const ByteTables* tables = Tables();
   if (tables == nullptr) {
-    out += SourceToUtf8ByIconv(text);
+    out += SourceToUtf8ByConverter(text);
     return;
   }
   // A byte's UTF-8 takes at most three bytes (the tables hold only characters of the BMP that
@@ -350,7 +316,7 @@ std::string SourceToUtf8(std::string_view text) {
 void Utf16ToSourceInto(std::u16string_view text, std::string& out) {
   ByteTables* tables = Tables();
   if (tables == nullptr) {
-    out = Utf16ToSourceByIconv(text);
+    out = Utf16ToSourceByConverter(text);
     return;
   }
   out.clear();

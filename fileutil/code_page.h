@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// iconv name of the source code page; one setting for the whole program.
+// The source code page, named as iconv names it; one setting for the whole program.
 extern std::string SourceCodePage;
 
 // UTF-8 to the source code page. Never fails: bytes that are not valid UTF-8 pass unchanged,

@@ -1,14 +1,12 @@
 #include "fileutil/error_console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "fileutil/fd_io.h"
+#include "platform/console.h"
 
-ErrorConsole::ErrorConsole() : fd_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {}
+ErrorConsole::ErrorConsole() : copy_(platform::File::DuplicateStandard(2)) {}
 
 void ErrorConsole::WriteLine(std::string_view text) {
   std::string line(text);
@@ -17,10 +15,14 @@ void ErrorConsole::WriteLine(std::string_view text) {
 }
 
 void ErrorConsole::Write(std::string_view text) {
-  std::fflush(stderr);  // whatever stdio holds for descriptor 2 comes first
-  // Without a copy (no descriptor was free), descriptor 2 itself.
-  WriteAll(fd_.Valid() ? fd_.Get() : STDERR_FILENO, text.data(), text.size(), "Write",
-           "standard error");
+  std::fflush(stderr);  // whatever stdio holds for standard error comes first
+  // Without a copy (no descriptor was free), standard error itself.
+  if (copy_.Valid())
+    WriteAll(copy_, text.data(), text.size(), "Write", "standard error");
+  else
+    WriteAll(platform::StandardStream::Error, text.data(), text.size(), "Write", "standard error");
 }
 
-bool ErrorConsole::IsTerminal() const { return ::isatty(fd_.Valid() ? fd_.Get() : STDERR_FILENO) == 1; }
+bool ErrorConsole::IsTerminal() const {
+  return copy_.Valid() ? copy_.IsTerminal() : platform::IsTerminal(platform::StandardStream::Error);
+}

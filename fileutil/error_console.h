@@ -1,14 +1,14 @@
 #pragma once
 // The program's own standard error. A library's output to descriptor 2 may be captured for a
 // while (StderrCapture); the program's messages must still reach the console then, so they go
-// through a copy of the descriptor taken before any capture began.
+// through a copy of the stream taken before any capture began.
 #include <string_view>
 
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
 
 class ErrorConsole {
  public:
-  // Takes the copy of descriptor 2: make it before any capture starts.
+  // Takes the copy of standard error: make it before any capture starts.
   ErrorConsole();
   ErrorConsole(const ErrorConsole&) = delete;
   ErrorConsole& operator=(const ErrorConsole&) = delete;
@@ -21,5 +21,5 @@ class ErrorConsole {
   bool IsTerminal() const;
 
  private:
-  UniqueFd fd_;
+  platform::File copy_;
 };

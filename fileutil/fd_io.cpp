@@ -1,18 +1,20 @@
 #include "fileutil/fd_io.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include <cstdint>
 
 #include "fileutil/io_error.h"
+#include "platform/system_error.h"
 
-std::size_t WriteAsMuchAsPossible(int fd, const char* data, std::size_t n, int& err) {
+namespace {
+
+template <class WriteSome>
+std::size_t WriteAsMuchWith(WriteSome&& write, const char* data, std::size_t n, int& err) {
   err = 0;
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t m = ::write(fd, data + done, n - done);
+    const std::int64_t m = write(data + done, n - done);
     if (m < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
+      err = platform::LastError();
       break;
     }
     if (m == 0) break;
@@ -21,10 +23,30 @@ std::size_t WriteAsMuchAsPossible(int fd, const char* data, std::size_t n, int& 
   return done;
 }
 
-void WriteAll(int fd, const char* data, std::size_t n, const std::string& routine,
-              const std::string& path) {
+template <class WriteSome>
+void WriteAllWith(WriteSome&& write, const char* data, std::size_t n, const std::string& routine,
+                  const std::string& path) {
   int err = 0;
-  if (WriteAsMuchAsPossible(fd, data, n, err) == n) return;
+  if (WriteAsMuchWith(write, data, n, err) == n) return;
   if (err != 0) throw IoError(routine, path, err);
   throw IoError(routine, path, 0, "short write");
+}
+
+}  // namespace
+
+void WriteAll(platform::File& file, const char* data, std::size_t n, const std::string& routine,
+              const std::string& path) {
+  WriteAllWith([&](const char* d, std::size_t size) { return file.Write(d, size); }, data, n,
+               routine, path);
+}
+
+void WriteAll(platform::StandardStream stream, const char* data, std::size_t n,
+              const std::string& routine, const std::string& path) {
+  WriteAllWith([&](const char* d, std::size_t size) { return platform::WriteStandard(stream, d, size); },
+               data, n, routine, path);
+}
+
+std::size_t WriteAsMuchAsPossible(platform::File& file, const char* data, std::size_t n, int& err) {
+  return WriteAsMuchWith([&](const char* d, std::size_t size) { return file.Write(d, size); }, data,
+                         n, err);
 }

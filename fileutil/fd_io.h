@@ -1,14 +1,20 @@
 #pragma once
-// Whole writes on a file descriptor: what the copy and the base writer both need.
+// Whole writes on an open file or a standard stream: what the copy, the base writer, the log and
+// the tools all need.
 #include <cstddef>
 #include <string>
 
-// Writes all n bytes, retrying partial writes and interruptions. A failing write raises IoError
-// (routine, path, errno); a write that stores nothing without an error raises it as a short write.
-void WriteAll(int fd, const char* data, std::size_t n, const std::string& routine,
+#include "platform/console.h"
+#include "platform/file.h"
+
+// Writes all n bytes, retrying partial writes. A failing write raises IoError (routine, path,
+// the system's error); a write that stores nothing without an error raises it as a short write.
+void WriteAll(platform::File& file, const char* data, std::size_t n, const std::string& routine,
               const std::string& path);
+void WriteAll(platform::StandardStream stream, const char* data, std::size_t n,
+              const std::string& routine, const std::string& path);
 
 // Writes the n bytes as WriteAll does, but raises nothing: returns how many reached the file,
-// and in err the errno of the write that stopped short (0 when all did, or when a write stored
-// nothing without an error).
-std::size_t WriteAsMuchAsPossible(int fd, const char* data, std::size_t n, int& err);
+// and in err the system's error of the write that stopped short (0 when all did, or when a write
+// stored nothing without an error).
+std::size_t WriteAsMuchAsPossible(platform::File& file, const char* data, std::size_t n, int& err);

@@ -1,76 +1,85 @@
 #include "fileutil/fresh_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
 #include <vector>
 
 #include "fileutil/fd_io.h"
 #include "fileutil/io_error.h"
-#include "fileutil/unique_fd.h"
+#include "platform/file_system.h"
+
+using platform::File;
 
 namespace {
 
 constexpr std::size_t CopyBlockSize = std::size_t{1} << 20;
 
-std::string Reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+std::string Reason(const std::string& path, int err) { return path + ": " + platform::ErrorText(err); }
 
-void CopyBytes(int in, int out, const std::string& source, const std::string& destination,
+void CopyBytes(File& in, File& out, const std::string& source, const std::string& destination,
                const std::string& routine) {
   std::vector<char> buffer(CopyBlockSize);
   for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IoError(routine, source, errno);
+    const std::int64_t n = in.Read(buffer.data(), buffer.size());
+    if (n < 0) throw IoError(routine, source, platform::LastError());
     if (n == 0) return;
     WriteAll(out, buffer.data(), static_cast<std::size_t>(n), routine, destination);
   }
 }
 
-}  // namespace
-
-void RemoveUnlessFolder(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-    std::filesystem::remove(path, error);
-}
-
-std::string CopyToNewFile(const std::string& source, const std::string& destination,
-                          std::optional<mode_t> mode, const std::string& routine) {
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!in.Valid()) throw IoError(routine, source, errno);
-  // Others may read the source while it is copied, but not write it.
-  if (!TryLockFile(in.Get(), LockKind::Shared))
-    throw IoError(routine, source, errno, "the file is locked by another writer");
-
-  std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(destination, error)))
-    return Reason(destination, EISDIR);
+// The copy from an open source; the source's close is the caller's.
+std::string CopyOpenFile(File& in, const std::string& source, const std::string& destination,
+                         std::optional<unsigned> permissions, const std::string& routine) {
+  if (platform::StatusOf(destination, platform::Links::NotFollowed).Kind == platform::FileKind::Folder)
+    return Reason(destination, platform::IsFolderError());
   RemoveUnlessFolder(destination);
   // Exclusive creation never opens what someone planted in the meantime, link or file.
-  UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0666));
-  if (!out.Valid()) return Reason(destination, errno);
+  File out = File::Open(destination, File::Mode::CreateNew, File::Share::Read);
+  if (!out.Valid()) return Reason(destination, out.OpenError());
   try {
     // The mode as asked, whatever the umask took away.
-    if (mode && ::fchmod(out.Get(), *mode & 07777) != 0) throw IoError(routine, destination, errno);
-    CopyBytes(in.Get(), out.Get(), source, destination, routine);
-    if (::fsync(out.Get()) != 0) throw IoError(routine, destination, errno);
+    if (permissions) {
+      if (const int err = out.SetPermissions(*permissions); err != 0)
+        throw IoError(routine, destination, err);
+    }
+    CopyBytes(in, out, source, destination, routine);
+    if (const int err = out.FlushToDisk(); err != 0) throw IoError(routine, destination, err);
     if (const int err = out.Close(); err != 0) throw IoError(routine, destination, err);
   } catch (...) {
     out.Reset();
-    ::unlink(destination.c_str());
+    platform::RemoveFile(destination);
     throw;
   }
+  return {};
+}
+
+}  // namespace
+
+void RemoveUnlessFolder(const std::string& path) {
+  const platform::PathStatus status = platform::StatusOf(path, platform::Links::NotFollowed);
+  if (status.Exists() && status.Kind != platform::FileKind::Folder) platform::RemoveFile(path);
+}
+
+std::string CopyToNewFile(const std::string& source, const std::string& destination,
+                          std::optional<unsigned> permissions, const std::string& routine) {
+  File in = File::Open(source, File::Mode::Read, File::Share::Read);
+  // Others may read the source while it is copied, but not write it.
+  if (in.OpenStatus() == File::Status::HeldByOther)
+    throw IoError(routine, source, in.OpenError(), "the file is locked by another writer");
+  if (!in.Valid()) throw IoError(routine, source, in.OpenError());
+  if (in.TryLock(platform::LockKind::Shared) != platform::LockResult::Locked)
+    throw IoError(routine, source, platform::LastError(), "the file is locked by another writer");
+  std::string reason = CopyOpenFile(in, source, destination, permissions, routine);
+  if (!reason.empty()) return reason;
   if (const int err = in.Close(); err != 0) {
-    ::unlink(destination.c_str());
+    platform::RemoveFile(destination);
     throw IoError(routine, source, err);
   }
   return {};
+}
+
+std::string CopyToNewFile(File& source, const std::string& sourceName,
+                          const std::string& destination, std::optional<unsigned> permissions,
+                          const std::string& routine) {
+  if (const int err = source.SeekToStart(); err != 0) throw IoError(routine, sourceName, err);
+  return CopyOpenFile(source, sourceName, destination, permissions, routine);
 }

@@ -1,9 +1,8 @@
 #include "fileutil/huge_pages.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstdlib>
+
+#include "platform/memory.h"
 
 namespace {
 
@@ -21,19 +20,9 @@ void* AllocateLarge(std::size_t size) {
     if (!memory) throw std::bad_alloc();
     return memory;
   }
-  // Mapped with a huge page's worth to spare, then trimmed to start on a huge-page boundary,
-  // so that every whole 2 MB of it can be one page.
-  const std::size_t length = RoundUp(size, HugePage);
-  void* mapped = ::mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = RoundUp(start, HugePage);
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  const std::size_t tail = start + length + HugePage - (aligned + length);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
+  void* region = platform::MapRegion(RoundUp(size, HugePage), HugePage);
+  if (!region) throw std::bad_alloc();
+  return region;
 }
 
 void FreeLarge(void* memory, std::size_t size) noexcept {
@@ -42,5 +31,5 @@ void FreeLarge(void* memory, std::size_t size) noexcept {
     std::free(memory);
     return;
   }
-  ::munmap(memory, RoundUp(size, HugePage));
+  platform::UnmapRegion(memory, RoundUp(size, HugePage));
 }

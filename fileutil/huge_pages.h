@@ -1,5 +1,5 @@
 #pragma once
-// Large memory regions that the kernel may back with huge pages (madvise MADV_HUGEPAGE): the
+// Large memory regions that the system may back with huge pages (platform/memory.h): the
 // bytes of a loaded base and its cell arrays are touched once, and with 4 KB pages the faults
 // of fresh memory alone cost more than reading the file.
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "fileutil/io_error.h"
 
-#include <cstring>
+#include "platform/system_error.h"
 
 namespace {
 std::string Compose(const std::string& routine, const std::string& path, int err,
@@ -9,7 +9,7 @@ std::string Compose(const std::string& routine, const std::string& path, int err
   if (!what.empty()) text += what;
   if (err != 0) {
     if (!what.empty()) text += ": ";
-    text += std::strerror(err);
+    text += platform::ErrorText(err);
   }
   return text;
 }
@@ -20,4 +20,4 @@ IoError::IoError(const std::string& routine, const std::string& path, int err,
     : std::runtime_error(Compose(routine, path, err, what)),
       routine_(routine),
       path_(path),
-      errno_(err) {}
+      code_(err) {}

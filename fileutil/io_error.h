@@ -6,15 +6,16 @@
 
 class IoError : public std::runtime_error {
  public:
-  // err is an errno value; 0 means "no system error" (a short write, for example).
+  // err is the system's error code (platform/system_error.h); 0 means "no system error" (a
+  // short write, for example).
   IoError(const std::string& routine, const std::string& path, int err, const std::string& what = "");
 
   const std::string& Routine() const { return routine_; }
   const std::string& Path() const { return path_; }
-  int Errno() const { return errno_; }
+  int Code() const { return code_; }
 
  private:
   std::string routine_;
   std::string path_;
-  int errno_;
+  int code_;
 };

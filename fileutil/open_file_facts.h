@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/file.h"
+
 // The number of names (hard links) of the open file; 0 when it cannot be asked.
-std::uint64_t NameCount(int fd);
+std::uint64_t NameCount(const platform::File& file);
 
 // The last byte of the open regular file; nullopt when it is empty, not a regular file, or
 // cannot be read (opened for writing only).
-std::optional<char> LastByte(int fd);
+std::optional<char> LastByte(platform::File& file);
 
 // The user that owns the open file, by name (its number when it has none), when that is not the
 // user this process runs as; nullopt for this user's own file or one that cannot be asked.
-std::optional<std::string> OtherOwner(int fd);
+std::optional<std::string> OtherOwner(const platform::File& file);

@@ -1,6 +1,6 @@
 #include "fileutil/regional.h"
 
-#include <ctime>
+#include "platform/clock.h"
 
 RegionalSettings Regional;
 
@@ -54,9 +54,6 @@ std::string StampText(const DateTimeParts& parts) {
 }
 
 DateTimeParts LocalNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour,        local.tm_min,     local.tm_sec};
+  const platform::LocalTime now = platform::LocalTimeNow();
+  return {now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second};
 }

@@ -1,8 +1,9 @@
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
 
 #include "fileutil/file_utils.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 std::int64_t SizeOfFD(const std::string& path) {
   if (IsEmptyParam(path, "SizeOfFD") || NotExists(path, "SizeOfFD")) return 0;
@@ -23,12 +24,13 @@ std::int64_t DirSize(const std::string& dir) {
   namespace fs = std::filesystem;
   std::int64_t total = 0;
   std::error_code error;
-  for (fs::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(platform::PathFromUtf8(dir), error), end; !error && entry != end;
+       entry.increment(error)) {
     std::error_code entryError;
     const fs::file_status status = entry->symlink_status(entryError);
     if (entryError) continue;
     if (fs::is_directory(status)) {
-      total += DirSize(entry->path().string());
+      total += DirSize(platform::PathToUtf8(entry->path()));
     } else if (fs::is_regular_file(status)) {
       const std::uintmax_t size = entry->file_size(entryError);
       if (!entryError) total += static_cast<std::int64_t>(size);
@@ -38,7 +40,6 @@ std::int64_t DirSize(const std::string& dir) {
 }
 
 std::int64_t FileSizeOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  return st.st_size;
+  const platform::PathStatus status = platform::StatusOf(path, platform::Links::Follow);
+  return status.Exists() ? static_cast<std::int64_t>(status.Size) : 0;
 }

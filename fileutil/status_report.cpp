@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "fileutil/file_utils.h"
-#include "fileutil/terminal.h"
+#include "platform/console.h"
 
 bool SFPSUMessages = true;
 
@@ -44,10 +44,10 @@ void ReportStatus(const std::string& name, int code, const std::string& detail) 
   } else {
     line += " (" + detail + ").";
   }
-  const bool red = code != 0 && StdoutIsTerminal();
-  if (red) std::cout << AnsiRed;
+  const bool red = code != 0 && platform::IsTerminal(platform::StandardStream::Output);
+  if (red) platform::SetOutputColour(platform::TextColour::Red);
   std::cout << line;
-  if (red) std::cout << AnsiDefaultColour;
+  if (red) platform::SetOutputColour(platform::TextColour::Default);
   std::cout << '\n' << std::flush;
 }
 

@@ -1,63 +1,103 @@
 #include "fileutil/stderr_capture.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
 
-#include <cstdio>
+// The lines written so far, as Finish gives them: bounded whatever is written.
+class StderrCapture::Digest {
+ public:
+  explicit Digest(RunawayWatch watch) : watch_(std::move(watch)) {}
 
-StderrCapture::StderrCapture() {
-  std::fflush(stderr);
-  memory_ = UniqueFd(::memfd_create("kxconvert-captured-stderr", MFD_CLOEXEC));
-  if (!memory_.Valid()) return;
-  saved_ = UniqueFd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
-  if (!saved_.Valid() || ::dup2(memory_.Get(), STDERR_FILENO) < 0) {
-    saved_.Reset();
-    memory_.Reset();
+  // From the program's thread, while the reading thread adds.
+  void Progress() { sinceProgress_.store(0, std::memory_order_relaxed); }
+
+  void Add(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = bytes[i];
+      if (c == '\n') {
+        EndLine();
+      } else if (line_.size() < LineBytes) {
+        line_ += c;
+      } else if (c != ' ' && c != '\r') {
+        cut_ = true;  // blanks at the end of a line are dropped anyway
+      }
+    }
   }
-}
 
-StderrCapture::~StderrCapture() { Restore(); }
-
-void StderrCapture::Restore() {
-  if (saved_.Valid()) {
-    std::fflush(stderr);
-    ::dup2(saved_.Get(), STDERR_FILENO);
-    saved_.Reset();
+  std::string Text() {
+    watch_.MaxLines = 0;  // the writer is done: what is left is no loop
+    EndLine();
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+      if (!text.empty()) text += "; ";
+      text += part;
+    };
+    for (const std::string& line : first_) add(line);
+    if (leftOut_ > 0) {
+      std::string count(1, '(');
+      count += std::to_string(leftOut_);
+      count += leftOut_ == 1 ? " line left out)" : " lines left out)";
+      add(count);
+    }
+    for (const std::string& line : last_) add(line);
+    return text;
   }
+
+ private:
+  void EndLine() {
+    while (!line_.empty() && (line_.back() == '\r' || line_.back() == ' ')) line_.pop_back();
+    if (line_.empty()) {
+      cut_ = false;
+      return;
+    }
+    if (cut_) line_ += "...";
+    if (watch_.MaxLines > 0 && !runaway_ &&
+        sinceProgress_.fetch_add(1, std::memory_order_relaxed) + 1 >= watch_.MaxLines) {
+      runaway_ = true;
+      watch_.OnRunaway(line_);
+    }
+    if (first_.size() < FirstLines) {
+      first_.push_back(std::move(line_));
+    } else {
+      last_.push_back(std::move(line_));
+      if (last_.size() > LastLines) {
+        last_.pop_front();
+        ++leftOut_;
+      }
+    }
+    line_.clear();
+    cut_ = false;
+  }
+
+  RunawayWatch watch_;
+  std::atomic<std::size_t> sinceProgress_{0};
+  bool runaway_ = false;
+  std::vector<std::string> first_;
+  std::deque<std::string> last_;
+  std::size_t leftOut_ = 0;
+  std::string line_;
+  bool cut_ = false;
+};
+
+StderrCapture::StderrCapture(AlsoStdout stdoutToo, RunawayWatch watch)
+    : digest_(std::make_unique<Digest>(std::move(watch))),
+      redirect_(stdoutToo == AlsoStdout::Yes,
+                [digest = digest_.get()](const char* bytes, std::size_t count) {
+                  digest->Add(bytes, count);
+                }) {}
+
+StderrCapture::~StderrCapture() = default;
+
+void StderrCapture::Progress() {
+  if (digest_) digest_->Progress();
 }
 
 std::string StderrCapture::Finish() {
-  Restore();
-  std::string joined;
-  std::size_t shown = 0, more = 0;
-  std::string line;
-  const auto endLine = [&] {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) return;
-    if (shown < MaxLines) {
-      joined += (joined.empty() ? "" : "; ") + line;
-      ++shown;
-    } else {
-      ++more;
-    }
-    line.clear();
-  };
-  if (memory_.Valid()) {
-    char buffer[4096];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(memory_.Get(), buffer, sizeof buffer, at);
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        if (buffer[i] == '\n') endLine();
-        else if (shown < MaxLines) line += buffer[i];
-        else if (buffer[i] != ' ' && buffer[i] != '\r') line.assign(1, 'x');  // only counted
-      }
-      at += n;
-    }
-    endLine();
-    memory_.Reset();
-  }
-  if (more > 0) joined += "; and " + std::to_string(more) + " more line" + (more == 1 ? "" : "s");
-  return joined;
+  redirect_.Restore();
+  if (!digest_) return "";
+  std::string text = digest_->Text();
+  digest_.reset();
+  return text;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
 #include "sbase/cell_store.h"
 #include "sbase/row_id_index.h"
 
@@ -38,7 +38,7 @@ struct BatchStateDeleter {
 struct TBaseRec {
   std::string BaseFN;
   std::string LogFN;
-  UniqueFd BusyFile;  // the busy marker, held (and locked) while a save or a batch runs
+  platform::File BusyFile;  // the busy marker, held (and locked) while a save or a batch runs
   bool Loaded = false;
   bool NeverLoaded = false;
   bool Opening = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fileutil/path_names.h"
+#include "platform/path_text.h"
 #include "sbase/SBase2.h"
 
 std::string BusyMarkerName(const std::string& BaseFN) { return BaseFN + "_BUSY"; }
@@ -23,7 +24,10 @@ std::string FallbackLogName(const std::string& LogFN, const std::string& Compute
   return name.append(computer).append("_").append(FileNamePart(LogFN));
 }
 
-std::string TempFolder() { return AppDataDir() + "Ubrel/SBASE/"; }
+std::string TempFolder() {
+  const char separator = platform::FolderSeparator();
+  return AppDataDir() + "Ubrel" + separator + "SBASE" + separator;
+}
 
 std::string TempFileName(const std::string& BaseFN) {
   return TempFolder() + FileNamePart(BaseFN) + "_TEMP";

@@ -18,7 +18,8 @@ std::string LogName(const std::string& BaseFN);
 // <folder of LogFN>/<Computer>_<file name of LogFN>, with "/", "\\" and ":" in Computer
 // turned into "_", so that the file stays in that folder.
 std::string FallbackLogName(const std::string& LogFN, const std::string& Computer);
-// The folder of the temporary files: AppDataDir + "Ubrel/SBASE/".
+// The folder of the temporary files: AppDataDir + "Ubrel/SBASE/" (with the platform's folder
+// separator).
 std::string TempFolder();
 // TempFolder + <file name of B> + "_TEMP": shared by every base of that file name.
 std::string TempFileName(const std::string& BaseFN);

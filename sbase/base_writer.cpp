@@ -1,8 +1,5 @@
 #include "sbase/base_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 
 #include "fileutil/fd_io.h"
@@ -12,8 +9,8 @@ namespace {
 constexpr std::size_t BlockSize = 1 << 20;
 }  // namespace
 
-BaseWriter::BaseWriter(int fd, std::string routine, std::string path)
-    : fd_(fd), routine_(std::move(routine)), path_(std::move(path)) {
+BaseWriter::BaseWriter(platform::File& file, std::string routine, std::string path)
+    : file_(file), routine_(std::move(routine)), path_(std::move(path)) {
   buffer_.reserve(BlockSize + 4096);
 }
 
@@ -33,7 +30,7 @@ void BaseWriter::Key(std::string_view key, std::int64_t value) {
 }
 
 void BaseWriter::Flush() {
-  WriteAll(fd_, buffer_.data(), buffer_.size(), routine_, path_);
+  WriteAll(file_, buffer_.data(), buffer_.size(), routine_, path_);
   buffer_.clear();
 }
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "sbase/SBase2.h"
 
 class BaseWriter {
  public:
-  // Writes to fd (not owned); failures raise IoError naming routine and path.
-  BaseWriter(int fd, std::string routine, std::string path);
+  // Writes to file (not owned); failures raise IoError naming routine and path.
+  BaseWriter(platform::File& file, std::string routine, std::string path);
   BaseWriter(const BaseWriter&) = delete;
   BaseWriter& operator=(const BaseWriter&) = delete;
 
@@ -22,7 +23,7 @@ class BaseWriter {
   void Flush();
 
  private:
-  int fd_;
+  platform::File& file_;
   std::string routine_;
   std::string path_;
   std::string buffer_;

@@ -1,26 +1,24 @@
 // The busy marker B + "_BUSY": one save of a base at a time, between processes and computers.
-// Its owner holds an exclusive OFD lock on it from creation to release, so a marker whose lock
-// can be taken is stale (its owner is gone) and may be deleted; a live one never is. The
-// save sequence and the lock rules of every file are stated in save_sequence.cpp.
+// Its owner holds it from creation to release, open so that nobody else may write or delete it
+// and under an exclusive lock, so a marker that can be taken is stale (its owner is gone) and
+// may be deleted; a live one never is. The save sequence and the lock rules of every file are
+// stated in save_sequence.cpp.
 #include "sbase/busy_marker.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/open_file_facts.h"
 #include "fileutil/path_names.h"
+#include "platform/file_system.h"
 #include "sbase/base_files.h"
 #include "sbase/engine_timing.h"
 #include "sbase/error_log.h"
 
 namespace {
+
+using platform::File;
 
 constexpr int BusyAttempts = 5;
 
@@ -30,52 +28,54 @@ enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 // still names the locked file: a stale-marker deleter may have unlinked it in between. A marker
 // is only ever the file itself: its lock means nothing through a link. Failed leaves its reason.
 TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Reason) {
-  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!fd.Valid()) {
-    const int err = errno;
+  File file = File::Open(Marker, File::Mode::HoldNew, File::Share::Read);
+  // Held, or on Windows made meanwhile by another (a marker that exists is someone's).
+  if (file.OpenStatus() == File::Status::HeldByOther) return TakeResult::HeldByOther;
+  if (!file.Valid()) {
+    const int err = file.OpenError();
     // Made meanwhile by someone whose file this user may not write: looked at like any marker
     // that stands there.
-    struct stat st {};
-    if (err == EACCES && ::lstat(Marker.c_str(), &st) == 0) return TakeResult::HeldByOther;
+    if (platform::IsAccessDenied(err) &&
+        platform::StatusOf(Marker, platform::Links::NotFollowed).Exists())
+      return TakeResult::HeldByOther;
     Reason = Marker + ": " + OpenFailureReason(Marker, err);
     return TakeResult::Failed;
   }
-  if (!TryLockFile(fd.Get(), LockKind::Exclusive)) {
-    if (errno == EAGAIN || errno == EACCES) return TakeResult::HeldByOther;
-    Reason = Marker + ": " + std::strerror(errno);
-    return TakeResult::Failed;
+  switch (file.TryLock(platform::LockKind::Exclusive)) {
+    case platform::LockResult::Locked:
+      break;
+    case platform::LockResult::HeldByOther:
+      return TakeResult::HeldByOther;
+    case platform::LockResult::Failed:
+      Reason = Marker + ": " + platform::ErrorText(platform::LastError());
+      return TakeResult::Failed;
   }
-  if (!SameFileAsPath(fd.Get(), Marker)) return TakeResult::Vanished;
+  if (!file.SameFileAsPath(Marker)) return TakeResult::Vanished;
 
   const std::string content = ComputerName() + "\r\n";
   try {
-    if (::ftruncate(fd.Get(), 0) != 0) throw IoError("SetBaseBusy", Marker, errno);
-    WriteAll(fd.Get(), content.data(), content.size(), "SetBaseBusy", Marker);
+    if (const int err = file.Truncate(); err != 0) throw IoError("SetBaseBusy", Marker, err);
+    WriteAll(file, content.data(), content.size(), "SetBaseBusy", Marker);
   } catch (...) {
-    // Still holding the lock, so this is our own file to remove.
-    ::unlink(Marker.c_str());
+    // Still holding it, so this is our own file to remove.
+    file.RemoveName(Marker);
     throw;
   }
-  Base.BusyFile = std::move(fd);
+  Base.BusyFile = std::move(file);
   return TakeResult::Taken;
 }
 
-// Whether another open file has a lock that would refuse ours: asked with F_OFD_GETLK, which
-// takes nothing, so a save starting meanwhile is not turned away by the question.
-bool LockedByOther(int Fd, const std::string& Marker, const char* Routine) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  lock.l_pid = 0;  // required for OFD locks
-  if (::fcntl(Fd, F_OFD_GETLK, &lock) != 0) throw IoError(Routine, Marker, errno);
-  return lock.l_type != F_UNLCK;
+// Whether another open file holds the marker so that a save would be refused; asked without
+// taking anything, so a save starting meanwhile is not turned away by the question.
+bool LockedByOther(const File& Marker, const std::string& MarkerName, const char* Routine) {
+  const std::optional<bool> held = Marker.HeldByOthers(MarkerName);
+  if (!held) throw IoError(Routine, MarkerName, platform::LastError());
+  return *held;
 }
 
 // What a marker that its owner left behind is, for a message: whose it is.
-std::string StaleMarkerText(int Fd) {
-  if (const std::optional<std::string> owner = OtherOwner(Fd))
+std::string StaleMarkerText(const File& Marker) {
+  if (const std::optional<std::string> owner = OtherOwner(Marker))
     return "a marker left by another user (" + *owner + ")";
   return "a marker left by a process that ended";
 }
@@ -88,47 +88,45 @@ enum class StaleResult {
 };
 
 // Errors of an open or a delete that say this user may not change the marker or its folder.
-bool NotAllowed(int Err) { return Err == EACCES || Err == EPERM || Err == EROFS; }
+bool NotAllowed(int Err) { return platform::KindOfError(Err) == platform::ErrorKind::Denied; }
 
 // Deletes the marker only when its lock can be had, and only while the path still names the
 // file locked: the owner deletes its marker under its lock, so it cannot change under ours. A
 // marker that this user may not write is never deleted (its exclusive lock cannot be had), but
 // when no one holds it, it is known to be stale. Unremovable leaves its reason.
 StaleResult RemoveIfStale(const std::string& Marker, std::string& Reason) {
-  UniqueFd fd(::open(Marker.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) {
-    const int err = errno;
-    if (err == ENOENT) return StaleResult::Gone;
+  File file = File::Open(Marker, File::Mode::ReadWrite, File::Share::Read);
+  if (!file.Valid()) {
+    const int err = file.OpenError();
+    if (platform::IsNotFound(err)) return StaleResult::Gone;
     if (!NotAllowed(err)) return StaleResult::Waiting;
-    const UniqueFd look(::open(Marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!look.Valid() || LockedByOther(look.Get(), Marker, "SetBaseBusy") ||
-        !SameFileAsPath(look.Get(), Marker))
+    const File look = File::Open(Marker, File::Mode::Read, File::Share::All);
+    if (!look.Valid() || LockedByOther(look, Marker, "SetBaseBusy") || !look.SameFileAsPath(Marker))
       return StaleResult::Waiting;
-    Reason = StaleMarkerText(look.Get()) + " cannot be removed: " + std::strerror(err);
+    Reason = StaleMarkerText(look) + " cannot be removed: " + platform::ErrorText(err);
     return StaleResult::Unremovable;
   }
-  if (!TryLockFile(fd.Get(), LockKind::Exclusive) || !SameFileAsPath(fd.Get(), Marker))
+  if (file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked ||
+      !file.SameFileAsPath(Marker))
     return StaleResult::Waiting;
-  if (::unlink(Marker.c_str()) == 0 || errno == ENOENT) return StaleResult::Gone;
-  const int err = errno;
+  const int err = file.RemoveName(Marker);
+  if (err == 0 || platform::IsNotFound(err)) return StaleResult::Gone;
   if (!NotAllowed(err)) return StaleResult::Waiting;
-  Reason = StaleMarkerText(fd.Get()) + " cannot be removed: " + std::strerror(err);
+  Reason = StaleMarkerText(file) + " cannot be removed: " + platform::ErrorText(err);
   return StaleResult::Unremovable;
 }
 
-// Deletes the held marker while its lock is still held; true when the path still names it.
+// Deletes the held marker while it is still held; true when the path still names it.
 bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
-  if (SameFileAsPath(Base.BusyFile.Get(), Marker)) ::unlink(Marker.c_str());
-  return SameFileAsPath(Base.BusyFile.Get(), Marker);
+  if (Base.BusyFile.SameFileAsPath(Marker)) Base.BusyFile.RemoveName(Marker);
+  return Base.BusyFile.SameFileAsPath(Marker);
 }
 
 // The marker's one line: the computer's name, without its line end.
-std::string MarkerComputer(int Fd, const std::string& Marker) {
+std::string MarkerComputer(File& Marker, const std::string& MarkerName) {
   std::string text(256, '\0');
-  ssize_t n;
-  do n = ::pread(Fd, text.data(), text.size(), 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) throw IoError("BusyMarkerState", Marker, errno);
+  const std::int64_t n = Marker.ReadAt(text.data(), text.size(), 0);
+  if (n < 0) throw IoError("BusyMarkerState", MarkerName, platform::LastError());
   text.resize(static_cast<std::size_t>(n));
   return text.substr(0, text.find_first_of("\r\n"));
 }
@@ -168,10 +166,11 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   const std::string marker = BusyMarkerName(Base.BaseFN);
   std::string reason;
   for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
-    struct stat st {};
-    if (::lstat(marker.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + std::strerror(errno));
+    const platform::PathStatus st = platform::StatusOf(marker, platform::Links::NotFollowed);
+    if (!st.Exists()) {
+      if (st.Kind != platform::FileKind::Missing) {
+        ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN,
+                           marker + ": " + platform::ErrorText(st.Error));
         return false;
       }
       switch (TakeMarker(Base, marker, reason)) {
@@ -185,9 +184,10 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
         case TakeResult::HeldByOther:
           break;  // made by another save meanwhile: waited for like any live marker
       }
-    } else if (!S_ISREG(st.st_mode)) {
-      // Only another process's lock is worth waiting for; a link or a folder never goes away.
-      const std::string what = S_ISLNK(st.st_mode) ? "a symbolic link, not followed" : "not a regular file";
+    } else if (st.Kind != platform::FileKind::Regular) {
+      // Only another process's hold is worth waiting for; a link or a folder never goes away.
+      const std::string what =
+          st.Kind == platform::FileKind::Link ? "a symbolic link, not followed" : "not a regular file";
       ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, marker + ": " + what);
       return false;
     }
@@ -224,17 +224,16 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
 
 MarkerInfo BusyMarkerState(const TBaseRec& Base) {
   const std::string marker = BusyMarkerName(Base.BaseFN);
-  UniqueFd fd(::open(marker.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) {
-    if (errno == ENOENT) return {};
-    throw IoError("BusyMarkerState", marker, errno);
+  File file = File::Open(marker, File::Mode::Read, File::Share::All);
+  if (!file.Valid()) {
+    if (platform::IsNotFound(file.OpenError())) return {};
+    throw IoError("BusyMarkerState", marker, file.OpenError());
   }
   MarkerInfo info;
-  info.State = LockedByOther(fd.Get(), marker, "BusyMarkerState") ? MarkerState::Held
-                                                                   : MarkerState::Stale;
-  // Its owner deletes a marker before unlocking it: one that is unlocked and no longer there
-  // was released while we looked.
-  if (info.State == MarkerState::Stale && !SameFileAsPath(fd.Get(), marker)) return {};
-  info.Computer = MarkerComputer(fd.Get(), marker);
+  info.State = LockedByOther(file, marker, "BusyMarkerState") ? MarkerState::Held : MarkerState::Stale;
+  // Its owner deletes a marker before letting it go: one that is free and no longer there was
+  // released while we looked.
+  if (info.State == MarkerState::Stale && !file.SameFileAsPath(marker)) return {};
+  info.Computer = MarkerComputer(file, marker);
   return info;
 }

@@ -1,15 +1,11 @@
 // The rows of each category of a base file, counted by reading it through once with a small
 // buffer and keeping nothing: a check of a saved base that costs no second copy of it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "fileutil/io_error.h"
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
 #include "sbase/SBase2.h"
 #include "sbase/base_walker.h"
 #include "sbase/cell_store.h"
@@ -22,7 +18,8 @@ constexpr const char* OpName = "CountBaseRows";
 // The lines of a file through one reused buffer; the same line ends and 0x1A as a load.
 class StreamedLines {
  public:
-  StreamedLines(int fd, const std::string& path) : fd_(fd), path_(path), buffer_(1 << 20) {}
+  StreamedLines(platform::File& file, const std::string& path)
+      : file_(file), path_(path), buffer_(1 << 20) {}
 
   // The next line; once the data is used up, an empty line that Missing tells apart.
   std::string_view Next() {
@@ -60,23 +57,20 @@ class StreamedLines {
     if (eof_) return false;
     data_.erase(0, pos_);
     pos_ = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw IoError(OpName, path_, errno);
-      if (n == 0) {
-        eof_ = true;
-        return true;
-      }
-      const char* begin = buffer_.data();
-      const char* mark = static_cast<const char*>(std::memchr(begin, 0x1A, static_cast<std::size_t>(n)));
-      data_.append(begin, mark ? mark : begin + n);
-      if (mark) eof_ = true;
+    const std::int64_t n = file_.Read(buffer_.data(), buffer_.size());
+    if (n < 0) throw IoError(OpName, path_, platform::LastError());
+    if (n == 0) {
+      eof_ = true;
       return true;
     }
+    const char* begin = buffer_.data();
+    const char* mark = static_cast<const char*>(std::memchr(begin, 0x1A, static_cast<std::size_t>(n)));
+    data_.append(begin, mark ? mark : begin + n);
+    if (mark) eof_ = true;
+    return true;
   }
 
-  int fd_;
+  platform::File& file_;
   std::string path_;
   std::vector<char> buffer_;
   std::string data_;
@@ -139,12 +133,12 @@ class CountSteps {
 bool CountBaseRows(const std::string& FileName, std::vector<CatRowCount>& Counts,
                    std::string& Problem) {
   Counts.clear();
-  UniqueFd file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  platform::File file = platform::File::Open(FileName, platform::File::Mode::Read, platform::File::Share::All);
   if (!file.Valid()) {
-    Problem = FileName + ": " + std::strerror(errno);
+    Problem = FileName + ": " + platform::ErrorText(file.OpenError());
     return false;
   }
-  StreamedLines lines(file.Get(), FileName);
+  StreamedLines lines(file, FileName);
   CountSteps steps(Counts, Problem);
   return WalkBase(lines, steps);
 }

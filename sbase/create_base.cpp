@@ -1,11 +1,6 @@
 // CreateBase: the empty base. Outside a batch it is written directly, under the busy marker but
 // without a backup; inside a batch the handle becomes the empty base and the batch's end
 // writes it.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "fileutil/io_error.h"
 #include "sbase/base_writer.h"
 #include "sbase/busy_marker.h"
@@ -28,18 +23,18 @@ void MakeEmpty(TBaseRec& Base) {
 bool WriteEmptyBase(TBaseRec& Base) {
   const std::string& B = Base.BaseFN;
   // Opened without truncating and emptied only under an exclusive lock, so that a file that
-  // another process is reading or copying is never cut under it. Non-blocking: a pipe of that
-  // name fails at once instead of waiting for a reader.
-  UniqueFd fd(::open(B.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!fd.Valid() || !TryLockFile(fd.Get(), LockKind::Exclusive)) {
+  // another process is reading or copying is never cut under it. The open never waits: a pipe
+  // of that name fails at once instead of waiting for a reader.
+  platform::File file = platform::File::Open(B, platform::File::Mode::WriteAlways, platform::File::Share::Read);
+  if (!file.Valid() || file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked) {
     ErrorLog(Base, OpName, ecCreateFailed, B);
     return false;
   }
-  if (::ftruncate(fd.Get(), 0) != 0) throw IoError(OpName, B, errno);
-  BaseWriter out(fd.Get(), OpName, B);
+  if (const int err = file.Truncate(); err != 0) throw IoError(OpName, B, err);
+  BaseWriter out(file, OpName, B);
   out.Key("CATEGORIES=", 0);
   out.Flush();
-  if (const int err = fd.Close(); err != 0) throw IoError(OpName, B, err);
+  if (const int err = file.Close(); err != 0) throw IoError(OpName, B, err);
   MakeEmpty(Base);
   return true;
 }

@@ -1,10 +1,9 @@
 // The engine's unit-wide switches and variables, and the set-up and state of a handle.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
 
 #include "SBase2.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "sbase/base_files.h"
 
 bool ConsoleEcho = true;
@@ -24,35 +23,18 @@ namespace {
 // As many links in a row as the kernel follows itself; a longer chain is left to fail its opens.
 constexpr int MaxLinkHops = 40;
 
-// The target of a symbolic link, as stored in it; nothing when path is not a link.
-std::optional<std::string> LinkTarget(const std::string& Path) {
-  struct stat st {};
-  if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
-  // st_size is the target's length, but it may change or read 0: grow until it fits.
-  std::string target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(Path.c_str(), target.data(), target.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
-
 // A base named through symbolic links is the file at the end of the chain (existing or not), so
 // that its marker, backup, log and the replace live beside that file and every name of one base
 // shares one marker. A relative target counts from the link's own folder, as the kernel does.
 std::string ResolveBaseName(const std::string& FileName) {
   std::string path = FileName;
   for (int hop = 0; hop < MaxLinkHops; ++hop) {
-    std::optional<std::string> target = LinkTarget(path);
+    std::optional<std::string> target = platform::LinkTarget(path);
     if (!target || target->empty()) return path;
-    if (target->front() == '/') {
+    if (platform::IsAbsolutePath(*target)) {
       path = std::move(*target);
     } else {
-      path.erase(path.rfind('/') + 1);  // npos + 1 == 0: no folder part
+      path.erase(platform::LastFolderSeparator(path) + 1);  // npos + 1 == 0: no folder part
       path.append(*target);
     }
   }

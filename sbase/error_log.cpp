@@ -1,15 +1,8 @@
 // The engine's one reporting channel: numbered error texts, BEGIN/OK lines, and the per-base
 // log file that takes every line whole.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -17,9 +10,13 @@
 #include "fileutil/code_page.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/line_breaks.h"
 #include "fileutil/open_file_facts.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 #include "sbase/base_files.h"
 #include "sbase/error_log.h"
 
@@ -81,37 +78,39 @@ void AppendLinePrefix(std::string& Out, const TBaseRec& Base) {
 enum class NameHolds { Nothing, RegularFile, Other };
 
 NameHolds WhatIsAt(const std::string& Path) {
-  struct stat st {};
-  if (::lstat(Path.c_str(), &st) != 0) return NameHolds::Nothing;
-  return S_ISREG(st.st_mode) ? NameHolds::RegularFile : NameHolds::Other;
+  const platform::PathStatus status = platform::StatusOf(Path, platform::Links::NotFollowed);
+  if (!status.Exists()) return NameHolds::Nothing;
+  return status.Kind == platform::FileKind::Regular ? NameHolds::RegularFile : NameHolds::Other;
 }
 
-// Appends to an existing file, or creates a missing one; -1 when neither works.
-int OpenForAppend(const std::string& Path, NameHolds What) {
-  // Non-blocking: a pipe of that name fails at once (and the line falls back) instead of
-  // waiting for a reader. A link is never followed: a planted one would take the lines (and
-  // create its target) wherever it leads.
-  int flags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-  // Created without truncating: a file that another process made in the meantime keeps its lines.
-  if (What == NameHolds::Nothing) flags |= O_CREAT;
+// Appends to an existing file, or creates a missing one; invalid when neither works.
+platform::File OpenForAppend(const std::string& Path, NameHolds What) {
+  using platform::File;
+  // The open never waits: a pipe of that name fails at once (and the line falls back) instead
+  // of waiting for a reader. A link is never followed: a planted one would take the lines (and
+  // create its target) wherever it leads. Created without truncating: a file that another
+  // process made in the meantime keeps its lines. Others may append too; a log that another
+  // process holds without letting others write fails, and the line falls back.
+  const bool create = What == NameHolds::Nothing;
   // A file is opened for reading too where that is allowed (never a pipe, which would open
   // without a reader), so that a line cut by an earlier write shows in its last byte.
   if (What != NameHolds::Other) {
-    const int fd = ::open(Path.c_str(), flags | O_RDWR, 0666);
-    if (fd >= 0 || errno != EACCES) return fd;
+    File file = File::Open(Path, create ? File::Mode::ReadAppendAlways : File::Mode::ReadAppend,
+                           File::Share::ReadWrite);
+    if (file.Valid() || !platform::IsAccessDenied(file.OpenError())) return file;
   }
-  return ::open(Path.c_str(), flags | O_WRONLY, 0666);
+  return File::Open(Path, create ? File::Mode::AppendAlways : File::Mode::Append, File::Share::ReadWrite);
 }
 
 // A log is appended to only while it is the one name of its file: through a hard link planted
 // at its name the lines would go into whatever file that is.
-bool SoleName(const UniqueFd& File) { return File.Valid() && NameCount(File.Get()) == 1; }
+bool SoleName(const platform::File& File) { return File.Valid() && NameCount(File) == 1; }
 
 // Opens a log file for appending, creating it when it is missing; on failure prints the notice
 // of the step that failed.
-UniqueFd OpenOrReport(const std::string& Path) {
+platform::File OpenOrReport(const std::string& Path) {
   const NameHolds what = WhatIsAt(Path);
-  UniqueFd fd(OpenForAppend(Path, what));
+  platform::File fd = OpenForAppend(Path, what);
   if (SoleName(fd)) return fd;
   ConsoleLine(what == NameHolds::Nothing && !fd.Valid() ? "LogFileWrite: REWRITE error!"
                                                         : "LogFileWrite: APPEND error!");
@@ -119,9 +118,9 @@ UniqueFd OpenOrReport(const std::string& Path) {
 }
 
 // The base's log, or, when it is held or unusable, this computer's own file beside it.
-UniqueFd OpenLog(const std::string& LogFN) {
+platform::File OpenLog(const std::string& LogFN) {
   const NameHolds what = WhatIsAt(LogFN);
-  UniqueFd fd(OpenForAppend(LogFN, what));
+  platform::File fd = OpenForAppend(LogFN, what);
   if (SoleName(fd)) return fd;
   if (!fd.Valid() && what == NameHolds::Nothing) {
     ConsoleLine("LogFileWrite: REWRITE error!");
@@ -139,7 +138,7 @@ std::int64_t LineCount(std::string_view Bytes) {
 // Whole lines (each ending in CR LF) appended to an open log, after a line end when the file
 // ends inside a line (one that a full disk cut), so that no line is glued onto another. The
 // number of lines that did not reach the file whole.
-std::int64_t AppendLines(int File, std::string_view Lines) {
+std::int64_t AppendLines(platform::File& File, std::string_view Lines) {
   std::string_view lead;
   if (const std::optional<char> last = LastByte(File); last && *last != '\n')
     lead = *last == '\r' ? "\n" : "\r\n";
@@ -155,22 +154,6 @@ std::int64_t AppendLines(int File, std::string_view Lines) {
   const std::size_t written = WriteAsMuchAsPossible(File, bytes.data(), bytes.size(), err);
   if (written == bytes.size()) return 0;
   return LineCount(Lines.substr(written > lead.size() ? written - lead.size() : 0));
-}
-
-// Each CR LF, lone CR and lone LF becomes one blank and 0x1A is dropped, as for a cell.
-void FoldLikeACell(std::string& Text) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\x1A') continue;
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-      Text[out++] = ' ';
-      continue;
-    }
-    Text[out++] = c;
-  }
-  Text.resize(out);
 }
 
 // A line to the console and the log as the switches say.
@@ -224,10 +207,9 @@ std::string FailureLine(const FailureRecord& Failure) {
 }
 
 void ConsoleLine(std::string_view Line) {
-  std::FILE* console = ConsoleTarget == ConsoleStream::StdErr ? stderr : stdout;
-  std::fwrite(Line.data(), 1, Line.size(), console);
-  std::fputc('\n', console);
-  std::fflush(console);
+  platform::WriteLineBytes(ConsoleTarget == ConsoleStream::StdErr ? platform::StandardStream::Error
+                                                                  : platform::StandardStream::Output,
+                           Line);
 }
 
 const std::string& BatchLog::LinePrefix() {
@@ -264,7 +246,7 @@ void BatchLog::Flush() {
   // A block that cannot be written costs only itself: its lines are counted as lost.
   if (!file_.Valid()) {
     linesLost_ += LineCount(buffer_);
-  } else if (const std::int64_t lost = AppendLines(file_.Get(), buffer_); lost > 0) {
+  } else if (const std::int64_t lost = AppendLines(file_, buffer_); lost > 0) {
     ConsoleLine("LogFileWrite: APPEND error!");
     linesLost_ += lost;
   }
@@ -290,15 +272,14 @@ std::string ErrorMessage(std::int32_t Code) {
 
 std::string ComputerName() {
   std::string name;
-  if (const char* variable = std::getenv("COMPUTERNAME")) {
-    name = variable;
+  if (std::optional<std::string> variable = platform::GetEnv("COMPUTERNAME")) {
+    name = std::move(*variable);
   } else {
     // On Linux the variable is rarely set; the lines and markers must still name the computer.
-    utsname host{};
-    if (::uname(&host) == 0) name = host.nodename;
+    name = platform::HostName();
   }
   // A name that held a line break would forge lines of the log and the marker.
-  FoldLikeACell(name);
+  FoldLineBreaksInPlace(name);
   return name;
 }
 
@@ -359,13 +340,13 @@ void LogFileWrite(const TBaseRec& Base, const std::string& Line) {
   }
   // A line that cannot be written costs only itself (counted on the handle); the operation goes
   // on.
-  UniqueFd file = OpenLog(Base.LogFN);
+  platform::File file = OpenLog(Base.LogFN);
   if (!file.Valid()) {
     ++Base.LogLinesLost;
     return;
   }
   const std::string bytes = Line + "\r\n";
-  const bool whole = AppendLines(file.Get(), bytes) == 0;
+  const bool whole = AppendLines(file, bytes) == 0;
   if (file.Close() != 0 || !whole) {
     ConsoleLine("LogFileWrite: APPEND error!");
     ++Base.LogLinesLost;

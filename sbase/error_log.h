@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
 #include "sbase/SBase2.h"
 
 class BatchLog {
@@ -44,7 +44,7 @@ class BatchLog {
  private:
   std::string logFN_;
   std::int64_t linesLost_ = 0;
-  UniqueFd file_;
+  platform::File file_;
   std::string buffer_;
   std::time_t prefixSecond_ = -1;
   std::string prefix_;

@@ -1,9 +1,6 @@
 #include "sbase/line_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "fileutil/io_error.h"
@@ -12,9 +9,9 @@ namespace {
 constexpr char EndOfFileMark = 0x1A;
 }  // namespace
 
-LineReader::LineReader(int fd, std::uint64_t fileSize, CellStore& store, std::string routine,
-                       std::string path)
-    : fd_(fd), fileSize_(fileSize), store_(store), routine_(std::move(routine)),
+LineReader::LineReader(platform::File& file, std::uint64_t fileSize, CellStore& store,
+                       std::string routine, std::string path)
+    : file_(file), fileSize_(fileSize), store_(store), routine_(std::move(routine)),
       path_(std::move(path)) {
   // One byte more than the file holds, so that its end is seen without growing.
   capacity_ = static_cast<std::size_t>(fileSize) + 1;
@@ -45,30 +42,25 @@ bool LineReader::ReadMore(const char* rescan) {
     pos_ = data_ + read;
     end_ = data_ + used;
   }
-  for (;;) {
-    const std::size_t room = static_cast<std::size_t>(data_ + capacity_ - end_);
-    const ssize_t n = ::read(fd_, end_, std::min(room, LineReadChunk));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(routine_, path_, errno);
-    }
-    if (n == 0) {
-      eof_ = true;
-      *end_ = '\n';
-      return false;
-    }
-    if (char* mark = static_cast<char*>(std::memchr(end_, EndOfFileMark, static_cast<std::size_t>(n)))) {
-      bytesAfterMark_ = mark + 1 < end_ + n ||
-                        static_cast<std::uint64_t>(end_ + n - data_) < fileSize_;
-      end_ = mark;  // the reader takes 0x1A for the end of the file
-      eof_ = true;
-    } else {
-      end_ += n;
-    }
+  const std::size_t room = static_cast<std::size_t>(data_ + capacity_ - end_);
+  const std::int64_t n = file_.Read(end_, std::min(room, LineReadChunk));
+  if (n < 0) throw IoError(routine_, path_, platform::LastError());
+  if (n == 0) {
+    eof_ = true;
     *end_ = '\n';
-    ScanFrom(data_ + rescanOffset);  // the new bytes replace the guard the last scan saw
-    return true;
+    return false;
   }
+  if (char* mark = static_cast<char*>(std::memchr(end_, EndOfFileMark, static_cast<std::size_t>(n)))) {
+    bytesAfterMark_ = mark + 1 < end_ + n ||
+                      static_cast<std::uint64_t>(end_ + n - data_) < fileSize_;
+    end_ = mark;  // the reader takes 0x1A for the end of the file
+    eof_ = true;
+  } else {
+    end_ += n;
+  }
+  *end_ = '\n';
+  ScanFrom(data_ + rescanOffset);  // the new bytes replace the guard the last scan saw
+  return true;
 }
 
 bool LineReader::Empty() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "sbase/cell_store.h"
 
 // Bytes asked for per read. The fuzz build makes it tiny so that every input crosses many read
@@ -21,9 +22,9 @@ inline constexpr std::size_t LineReadChunk = std::size_t{256} << 10;
 
 class LineReader {
  public:
-  // Reads fd, whose size fstat gave as fileSize, into new blocks of store (one, unless the file
-  // grows while it is read). A failing read raises IoError(routine, path).
-  LineReader(int fd, std::uint64_t fileSize, CellStore& store, std::string routine,
+  // Reads file, whose size was fileSize when it was opened, into new blocks of store (one,
+  // unless the file grows while it is read). A failing read raises IoError(routine, path).
+  LineReader(platform::File& file, std::uint64_t fileSize, CellStore& store, std::string routine,
              std::string path);
 
   // True when the data holds no line at all: no bytes, or 0x1A first.
@@ -47,7 +48,7 @@ class LineReader {
   // The line ends of the 64-byte block that holds from, from there on.
   void ScanFrom(const char* from);
 
-  int fd_;
+  platform::File& file_;
   std::uint64_t fileSize_;
   CellStore& store_;
   std::string routine_;

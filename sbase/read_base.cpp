@@ -1,16 +1,13 @@
 // Loading a base: the file is read into a block of the handle's store and walked in place as it
 // comes (base_walker.h), key line by key line and cell by cell; each cell refers to its bytes in
 // the block.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <new>
+#include <string>
 
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
+#include "platform/file.h"
 #include "sbase/SBase2.h"
 #include "sbase/base_walker.h"
 #include "sbase/engine_timing.h"
@@ -22,35 +19,47 @@ namespace {
 constexpr const char* OpName = "ReadBase";
 constexpr int OpenAttempts = 5;
 
-// Only a file that another process holds is worth waiting for: its lock refuses ours, and the
-// open is tried again (five attempts, each failed one followed by the pause); after them Reason
-// stays empty (busy). Anything else fails at once with its reason: a file that may not be
-// read, a folder, a name that is not a regular file (a pipe, which would block the read). The
-// lock rules of every file of a base are stated in save_sequence.cpp.
-UniqueFd OpenForLoad(const std::string& path, std::uint64_t& size, std::string& Reason) {
+// Only a file that another process holds is worth waiting for: its lock (or on Windows its
+// sharing) refuses ours, and the open is tried again (five attempts, each failed one followed by
+// the pause); after them Reason stays empty (busy). Anything else fails at once with its
+// reason: a file that may not be read, a folder, a name that is not a regular file (a pipe,
+// which would block the read). The lock rules of every file of a base are stated in
+// save_sequence.cpp.
+platform::File OpenForLoad(const std::string& path, std::uint64_t& size, std::string& Reason) {
+  using platform::File;
   for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat st {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
-      Reason = std::strerror(errno);
-      return UniqueFd();
+    File file = File::Open(path, File::Mode::Read, File::Share::Read);
+    if (file.OpenStatus() != File::Status::HeldByOther) {
+      if (!file.Valid()) {
+        Reason = platform::ErrorText(file.OpenError());
+        return File();
+      }
+      const platform::FileKind kind = file.Kind();
+      const std::optional<std::uint64_t> fileSize = file.Size();
+      if (kind == platform::FileKind::Unknown || !fileSize) {
+        Reason = platform::ErrorText(platform::LastError());
+        return File();
+      }
+      if (kind != platform::FileKind::Regular) {
+        Reason = kind == platform::FileKind::Folder ? platform::ErrorText(platform::IsFolderError())
+                                                    : "not a regular file";
+        return File();
+      }
+      switch (file.TryLock(platform::LockKind::Shared)) {
+        case platform::LockResult::Locked:
+          size = *fileSize;
+          return file;
+        case platform::LockResult::HeldByOther:
+          break;
+        case platform::LockResult::Failed:
+          Reason = platform::ErrorText(platform::LastError());
+          return File();
+      }
+      file.Reset();
     }
-    if (!S_ISREG(st.st_mode)) {
-      Reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-      return UniqueFd();
-    }
-    if (TryLockFile(fd.Get(), LockKind::Shared)) {
-      size = static_cast<std::uint64_t>(st.st_size);
-      return fd;
-    }
-    if (errno != EAGAIN && errno != EACCES) {
-      Reason = std::strerror(errno);
-      return UniqueFd();
-    }
-    fd.Reset();
     RetryPause();
   }
-  return UniqueFd();
+  return File();
 }
 
 // The load's lines, each counted in LineNo as it is read: a failure names the last line read.
@@ -267,7 +276,7 @@ bool ReadBase(TBaseRec& Base) {
   }
   std::uint64_t size = 0;
   std::string reason;
-  UniqueFd file = OpenForLoad(Base.BaseFN, size, reason);
+  platform::File file = OpenForLoad(Base.BaseFN, size, reason);
   if (!file.Valid()) {
     if (reason.empty()) ErrorLog(Base, OpName, ecBusy, Base.BaseFN);
     else ErrorLogWithReason(Base, OpName, ecOpenFailed, Base.BaseFN, reason);
@@ -281,7 +290,7 @@ bool ReadBase(TBaseRec& Base) {
   const std::size_t firstBlock = Base.Store.BlockCount();
   LoadFailure failure;
   try {
-    LineReader lines(file.Get(), size, Base.Store, OpName, Base.BaseFN);
+    LineReader lines(file, size, Base.Store, OpName, Base.BaseFN);
     Base.LinesAfterLastCategory = 0;
     // An empty file leaves LineNo as it was: no line was read.
     if (lines.Empty()) {
@@ -293,6 +302,12 @@ bool ReadBase(TBaseRec& Base) {
       if (WalkBase(counted, steps)) Base.LinesAfterLastCategory = FirstLineAfterCategories(lines);
     }
     if (const int err = file.Close(); err != 0) throw IoError(OpName, Base.BaseFN, err);
+  } catch (const std::bad_alloc&) {
+    if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());
+    // A base larger than the process can hold (a 32-bit process has 2 to 4 GB of addresses in
+    // all) is refused like a file that cannot be read, with its size.
+    throw IoError(OpName, Base.BaseFN, 0,
+                  "the base of " + std::to_string(size) + " bytes does not fit into this program's memory");
   } catch (...) {
     if (!failure.CellsStored) Base.Store.DropBlocks(firstBlock, Base.Store.BlockCount());
     throw;

@@ -22,13 +22,15 @@
 //      file with lines after its last category is refused, since the save would drop them;
 //   4. the operation's own tests on its arguments and the handle;
 //   5. make the temporary folder when it is missing;
-//   6. open the temporary file, wait (at most 30 s, EngineTiming) for its lock, empty it;
+//   6. open the temporary file, wait (at most 30 s, EngineTiming) to hold it, empty it;
 //   7. make the change in the handle (its "Col" lines are logged here) and write the whole
 //      handle to the temporary file;
-//   8. copy B to B_BACKUP_NEW with B's mode bits, flush it to disk and rename it over
-//      B_BACKUP: the backup before stays whole until the new one is;
-//   9. copy the temporary file to B_NEW, give it B's mode bits, flush it to disk and rename it
-//      over B, then flush the folder: at every moment B is the old or the new base, whole;
+//   8. copy B to B_BACKUP_NEW with B's mode bits, flush it to disk and put it in place of
+//      B_BACKUP (platform::RenameOver): the backup before stays whole until the new one is;
+//   9. copy the temporary file to B_NEW, give it B's mode bits, flush it to disk and put it in
+//      place of B: at every moment B is the old or the new base, whole. A replace that Windows
+//      refuses because another process holds the target open (a reader) is tried five times,
+//      500 ms apart, before the step fails;
 //  10. log OK;
 //  11. release the marker.
 // The handle then equals the new file, so it is not loaded again. A failure in a step is
@@ -47,32 +49,30 @@
 // The marker is held through a BusyMarkerGuard (busy_marker.h): every way out of a step that
 // does not hand it to a batch releases it, an input/output error included.
 //
-// Locks. All are open-file-description locks (fcntl F_OFD_SETLK), which belong to one open
-// file, not to the process: two descriptors of one process conflict like two processes (a
-// process that copies a file onto itself under another name is refused), and they reach other
-// computers through network file systems.
-//   - B_BUSY: its owner holds an exclusive lock from step 1 to step 11 and deletes the file
-//     before unlocking it; anyone else deletes a marker only when its lock can be had (its
-//     owner is gone), then checks the path still names the file it locked.
-//   - B: a load holds a shared lock while it reads, without waiting (a held file counts as a
-//     failed open, retried five times 500 ms apart); a copy holds a shared lock on its source.
+// Locks (platform/file.h). Each file is opened with what others may do with it meanwhile (the
+// sharing that Windows enforces at the open) and locked: on POSIX with open-file-description
+// locks (fcntl F_OFD_SETLK), which belong to one open file, not to the process: two descriptors
+// of one process conflict like two processes (a process that copies a file onto itself under
+// another name is refused), and they reach other computers through network file systems. An
+// open refused by another's sharing counts as a lock held by another.
+//   - B_BUSY: its owner holds it exclusively (others may only read it: on Windows not delete
+//     it either) from step 1 to step 11 and deletes the file before letting it go; anyone else
+//     deletes a marker only when it can hold it itself (its owner is gone), then checks the
+//     path still names the file it holds.
+//   - B: a load holds it shared while it reads, without waiting (a held file counts as a
+//     failed open, retried five times 500 ms apart); a copy holds its source shared.
 //   - B_BACKUP_NEW and B_NEW: created exclusively by the copy, so no file that anyone else holds
-//     is ever cut; B_BACKUP and B are only ever replaced by a rename.
-//   - The temporary file: exclusive from its open in step 6 until step 7 is written, then
-//     shared (the copy of step 9 reads it under a shared lock) until the replace is done: saves
-//     of two bases of one file name take turns on it. Whoever locks it then checks that the path
-//     still names the file it locked (a save may have replaced one with a second name, above).
+//     is ever cut; B_BACKUP and B are only ever replaced whole.
+//   - The temporary file: exclusive from its open in step 6 until the replace is done (the copy
+//     of step 9 reads it through the same open file): saves of two bases of one file name take
+//     turns on it. Whoever holds it then checks that the path still names the file it holds (a
+//     save may have replaced one with a second name, above).
 // Order: the marker first, then the temporary file, then the copies; nothing waits while it
-// holds a lock that the one it waits for could need, except the bounded temporary-file wait.
+// holds a lock that the one it waits for could need, except the bounded temporary-file wait and
+// the replace's tries.
 #include "sbase/save_sequence.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -80,6 +80,7 @@
 #include "fileutil/fresh_copy.h"
 #include "fileutil/open_file_facts.h"
 #include "fileutil/path_names.h"
+#include "platform/file_system.h"
 #include "sbase/base_files.h"
 #include "sbase/base_writer.h"
 #include "sbase/busy_marker.h"
@@ -98,96 +99,101 @@ struct BatchState {
 namespace {
 
 constexpr auto TempLockPoll = std::chrono::milliseconds(20);
+// Tries of a replace whose target another process holds open.
+constexpr int ReplaceAttempts = 5;
 
-// The reason of a lock that could not be had by Deadline (its errno in Err): the system's,
-// unless another holder kept it.
-std::string LockTempFile(int Fd, int& Err, std::chrono::steady_clock::time_point Deadline) {
+using platform::File;
+
+// A new, held file renamed over TempFN, while the caller still holds the file that had the name:
+// one with another name as well (a hard link planted there) is never written through. A save
+// waiting for the old file finds, once it holds it, that the name has moved on, and waits for
+// the new file instead. Invalid (reason in Reason) when it cannot be made.
+File ReplaceTempFile(int& Err, std::string& Reason) {
+  const std::string fresh = StagedName(TempFN);
+  RemoveUnlessFolder(fresh);  // a leftover of a save killed here, or anything planted
+  File file = File::Open(fresh, File::Mode::CreateNew, File::Share::Read);
+  if (!file.Valid()) {
+    Err = file.OpenError();
+  } else if (file.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked) {
+    Err = platform::LastError();
+  } else if (const int renameErr = platform::RenameOver(fresh, TempFN); renameErr != 0) {
+    Err = renameErr;
+  } else {
+    return file;
+  }
+  Reason = fresh + ": " + platform::ErrorText(Err);
+  if (file.Valid()) platform::RemoveFile(fresh);
+  return {};
+}
+
+// The temporary file, held: opened without truncating (a save of another base of the same file
+// name may hold it), then locked, waiting a bounded time while another save holds it. Its hold
+// keeps saves apart only when it is the file itself, never a link, and still has the name once
+// it is had; it is written only when that name is its only one. Invalid (the system's error in
+// Err, reason in Reason) when it cannot be had.
+File TakeTempFile(int& Err, std::string& Reason) {
+  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
   for (;;) {
-    if (TryLockFile(Fd, LockKind::Exclusive)) return {};
-    Err = errno;
-    if (Err != EAGAIN && Err != EACCES) return std::strerror(Err);
-    if (std::chrono::steady_clock::now() >= Deadline) return "held by another save";
+    File file = File::Open(TempFN, File::Mode::HoldAlways, File::Share::Read);
+    if (file.OpenStatus() == File::Status::HeldByOther) {
+      Err = file.OpenError();
+    } else if (!file.Valid()) {
+      Err = file.OpenError();
+      Reason = OpenFailureReason(TempFN, Err);
+      return file;
+    } else if (file.Kind() != platform::FileKind::Regular) {
+      Err = platform::NotRegularFileError();
+      Reason = "not a regular file";
+      return {};
+    } else {
+      switch (file.TryLock(platform::LockKind::Exclusive)) {
+        case platform::LockResult::Locked:
+          // Replaced by the save that held it before us: the new file is the one to wait for.
+          if (!file.SameFileAsPath(TempFN)) continue;
+          if (NameCount(file) != 1) return ReplaceTempFile(Err, Reason);
+          return file;
+        case platform::LockResult::HeldByOther:
+          Err = platform::LastError();
+          break;
+        case platform::LockResult::Failed:
+          Err = platform::LastError();
+          Reason = platform::ErrorText(Err);
+          return {};
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      Reason = "held by another save";
+      return {};
+    }
     std::this_thread::sleep_for(TempLockPoll);
   }
 }
 
-// A new, locked file renamed over TempFN, while the caller still holds the lock of the file that
-// had the name: one with another name as well (a hard link planted there) is never written
-// through. A save waiting for the old file's lock finds, once it has it, that the name has moved
-// on, and waits for the new file's instead. Invalid (reason in Reason) when it cannot be made.
-UniqueFd ReplaceTempFile(int& Err, std::string& Reason) {
-  const std::string fresh = StagedName(TempFN);
-  RemoveUnlessFolder(fresh);  // a leftover of a save killed here, or anything planted
-  UniqueFd fd(::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.Valid() && TryLockFile(fd.Get(), LockKind::Exclusive) &&
-      ::rename(fresh.c_str(), TempFN.c_str()) == 0)
-    return fd;
-  Err = errno;
-  Reason = fresh + ": " + std::strerror(Err);
-  if (fd.Valid()) ::unlink(fresh.c_str());
-  return {};
-}
-
-// The temporary file, locked: opened without truncating (a save of another base of the same file
-// name may hold it), then locked. Its lock keeps saves apart only when it is the file itself,
-// never a link, and still has the name once the lock is had; it is written only when that name
-// is its only one. Invalid (errno in Err, reason in Reason) when it cannot be had.
-UniqueFd TakeTempFile(int& Err, std::string& Reason) {
-  const auto deadline = std::chrono::steady_clock::now() + EngineTiming.TempFileWait;
-  for (;;) {
-    UniqueFd fd(
-        ::open(TempFN.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (!fd.Valid()) {
-      Err = errno;
-      Reason = OpenFailureReason(TempFN, Err);
-      return fd;
-    }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      Err = EINVAL;
-      Reason = "not a regular file";
-      return {};
-    }
-    Reason = LockTempFile(fd.Get(), Err, deadline);
-    if (!Reason.empty()) return {};
-    // Replaced by the save that held it before us: the new file's lock is the one to wait for.
-    if (!SameFileAsPath(fd.Get(), TempFN)) continue;
-    if (NameCount(fd.Get()) != 1) return ReplaceTempFile(Err, Reason);
-    return fd;
-  }
-}
-
-// Steps 5 and 6: the temporary file, locked, then emptied.
-UniqueFd OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
+// Steps 5 and 6: the temporary file, held, then emptied.
+File OpenTempFile(TBaseRec& Base, const SaveOptions& Options) {
   const std::string folder = TempFolder();
   if (!Exists(folder)) MakeDirWithSub(folder);  // a folder that cannot be made fails the open
   TempFN = TempFileName(Base.BaseFN);
   int err = 0;
   std::string reason;
-  UniqueFd fd = TakeTempFile(err, reason);
-  if (!fd.Valid()) {
+  File temp = TakeTempFile(err, reason);
+  if (!temp.Valid()) {
     std::string detail = TempFN;
     if (Options.TempErrorWithIoRes) detail += " IORes=" + std::to_string(err);
     ErrorLogWithReason(Base, Options.FuncName, ecTempRewrite, detail, reason);
-    return fd;
+    return temp;
   }
-  if (::ftruncate(fd.Get(), 0) != 0) throw IoError(Options.FuncName, TempFN, errno);
-  return fd;
+  if (const int truncateErr = temp.Truncate(); truncateErr != 0)
+    throw IoError(Options.FuncName, TempFN, truncateErr);
+  return temp;
 }
 
-// Step 7's writing: the whole handle, in the file format, in one pass.
-void WriteTempFile(TBaseRec& Base, const SaveOptions& Options, UniqueFd& Temp) {
-  BaseWriter out(Temp.Get(), Options.FuncName, TempFN);
+// Step 7's writing: the whole handle, in the file format, in one pass. The copy of step 9 reads
+// it back through the same open file, which stays held until the replace is done.
+void WriteTempFile(TBaseRec& Base, const SaveOptions& Options, File& Temp) {
+  BaseWriter out(Temp, Options.FuncName, TempFN);
   WriteWholeBase(out, Base);
   out.Flush();
-  // The copy reads the temporary file under a shared lock; ours becomes shared too, which still
-  // keeps out every other save that wants it.
-  if (!TryLockFile(Temp.Get(), LockKind::Shared)) throw IoError(Options.FuncName, TempFN, errno);
-}
-
-void SyncPath(const std::string& Path, int Flags, const std::string& FuncName) {
-  UniqueFd fd(::open(Path.c_str(), Flags | O_CLOEXEC));
-  if (!fd.Valid() || ::fsync(fd.Get()) != 0) throw IoError(FuncName, Path, errno);
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -195,25 +201,32 @@ std::string FolderOf(const std::string& Path) {
   return folder.empty() ? "." : folder;
 }
 
-// One attempt of step 8 or 9: Source copied whole to StagedName(Target) (made new, with B's
-// mode bits when B exists), flushed, and renamed over Target; then the folder's entry reaches the
-// disk too, so a power cut afterwards cannot lose it. Empty when done, else the reason; nothing
-// of a failed attempt stays behind (a full disk, say), while a folder of that name is not ours
-// to remove.
-std::string ReplaceByCopy(const std::string& Source, const std::string& Target,
-                          const std::string& BaseFN, const std::string& FuncName) {
-  struct stat base {};
-  std::optional<mode_t> mode;
-  if (::stat(BaseFN.c_str(), &base) == 0) mode = base.st_mode & 07777;
+// One attempt of step 8 or 9: Source (or the open Held, when given) copied whole to
+// StagedName(Target) (made new, with B's mode bits when B exists), flushed, and put in place of
+// Target; the folder's entry reaches the disk too, so a power cut afterwards cannot lose it.
+// Empty when done, else the reason; nothing of a failed attempt stays behind (a full disk, say),
+// while a folder of that name is not ours to remove. A Target that another process holds open
+// (Windows refuses to replace it then) is tried again up to ReplaceTries times, 500 ms apart.
+std::string ReplaceByCopy(const std::string& Source, File* Held, const std::string& Target,
+                          const std::string& BaseFN, const std::string& FuncName, int ReplaceTries) {
+  const std::optional<unsigned> mode = platform::StatusOf(BaseFN, platform::Links::Follow).Permissions;
   const std::string fresh = StagedName(Target);
-  std::string reason = CopyToNewFile(Source, fresh, mode, FuncName);
+  std::string reason = Held ? CopyToNewFile(*Held, Source, fresh, mode, FuncName)
+                            : CopyToNewFile(Source, fresh, mode, FuncName);
   if (!reason.empty()) return reason;
-  if (::rename(fresh.c_str(), Target.c_str()) != 0) {
-    reason = Target + ": " + std::strerror(errno);
+  platform::ErrorCode err = 0;
+  for (int attempt = 1; attempt <= ReplaceTries; ++attempt) {
+    err = platform::RenameOver(fresh, Target);
+    if (err == 0 || platform::KindOfError(err) != platform::ErrorKind::HeldByOther) break;
+    if (attempt < ReplaceTries) RetryPause();
+  }
+  if (err != 0) {
+    reason = Target + ": " + platform::ErrorText(err);
     RemoveUnlessFolder(fresh);
     return reason;
   }
-  SyncPath(FolderOf(Target), O_RDONLY | O_DIRECTORY, FuncName);
+  if (const platform::ErrorCode syncErr = platform::FlushFolder(FolderOf(Target)); syncErr != 0)
+    throw IoError(FuncName, FolderOf(Target), syncErr);
   return {};
 }
 
@@ -227,12 +240,15 @@ bool WithAttempts(int Attempts, Attempt&& Try) {
 }
 
 // Steps 8 and 9; false after a reported failure.
-bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways) {
+bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways, File& Temp) {
   const std::string& B = Base.BaseFN;
   std::string reason;
+  // A replace refused because another process holds the target open is tried five times in
+  // all, 500 ms apart, as a load is: by the copy's own attempts when there are several.
+  const int replaceTries = Options.CopyAttempts > 1 ? 1 : ReplaceAttempts;
   if (BackupAlways || Exists(B)) {
     if (!WithAttempts(Options.CopyAttempts, [&] {
-          reason = ReplaceByCopy(B, BackupName(B), B, Options.FuncName);
+          reason = ReplaceByCopy(B, nullptr, BackupName(B), B, Options.FuncName, replaceTries);
           return reason.empty();
         })) {
       ErrorLogWithReason(Base, Options.FuncName, ecBackupRewrite, B, reason);
@@ -240,7 +256,7 @@ bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlw
     }
   }
   if (!WithAttempts(Options.CopyAttempts, [&] {
-        reason = ReplaceByCopy(TempFN, B, B, Options.FuncName);
+        reason = ReplaceByCopy(TempFN, &Temp, B, B, Options.FuncName, replaceTries);
         return reason.empty();
       })) {
     ErrorLogWithReason(Base, Options.FuncName, ecBaseRewrite, B, reason);
@@ -271,11 +287,11 @@ void ReloadAfterFailedSave(TBaseRec& Base) {
 // loads the handle again; a batch backs up B only when it exists (a batch may create it), and
 // its handle keeps the changes. False after a reported failure.
 bool CommitHandle(TBaseRec& Base, const SaveOptions& Options, SaveChange* Change) {
-  UniqueFd temp = OpenTempFile(Base, Options);
+  File temp = OpenTempFile(Base, Options);
   if (!temp.Valid()) return false;
   if (Change) Change->Apply(Base);
   WriteTempFile(Base, Options, temp);
-  if (!BackupAndReplace(Base, Options, Change != nullptr)) {
+  if (!BackupAndReplace(Base, Options, Change != nullptr, temp)) {
     if (Change) ReloadAfterFailedSave(Base);
     return false;
   }

@@ -33,7 +33,7 @@ struct SaveOptions {
   // Attempts per copy (backup and replace); with more than one, a 500 ms pause follows every
   // failed attempt, the last included.
   int CopyAttempts = 1;
-  // The temporary file's open error adds " IORes=" + errno to its detail.
+  // The temporary file's open error adds " IORes=" + the system's error code to its detail.
   bool TempErrorWithIoRes = false;
 };
 

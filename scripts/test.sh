@@ -1,9 +1,80 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds (Release) and runs every test with CTest.
+# The test command: installs what is missing, then builds (Release) and runs every test with
+# CTest, first the Linux build (build/), then the Windows build (build-windows/, its tests under
+# Wine). Safe to run twice; works with no standard input.
+#   scripts/test.sh [--linux | --windows]    (one of the two builds only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$PWD"
 
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j 2 </dev/null
+part="${1:-}"
+case "$part" in
+  ""|--linux|--windows) ;;
+  *) echo "usage: $0 [--linux | --windows]" >&2; exit 64 ;;
+esac
+scripts/setup.sh $part
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+failed=()
+
+if [ "$part" != --windows ]; then
+  echo "== Linux build (build/)"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$(nproc)"
+  ctest --test-dir build --output-on-failure -j 2 </dev/null || failed+=("Linux tests")
+fi
+if [ "$part" = --linux ]; then
+  [ ${#failed[@]} -eq 0 ] || exit 1
+  exit 0
+fi
+
+# The Windows build: its tests are listed at build time and run by CTest, both under Wine, with
+# one server and Wine's services started before the build and stopped at the end (also when
+# this script fails).
+. scripts/wine-env.sh
+trap kx_wine_stop EXIT
+windows_start=$SECONDS
+
+# Configures and builds one Windows build folder: configure_and_build DIR ARCH [CMAKE OPTIONS]
+configure_and_build() {
+  local dir="$1" arch="$2"
+  shift 2
+  cmake -S . -B "$dir" --toolchain "cmake/toolchain-mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
+    ${launcher[@]+"${launcher[@]}"} "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+if kx_wine_runs i686; then
+  wine_dir=build-windows
+  wine_arch=i686
+else
+  # The kernel runs no 32-bit programs (booted with ia32_emulation=off): 32-bit Wine cannot
+  # start. The 32-bit build is still built and its programs' imports checked; its tests run as
+  # a 64-bit Windows build of the same sources under 64-bit Wine.
+  echo "== Windows build, 32-bit (build-windows/): built, not run"
+  echo "This machine cannot run 32-bit programs, so 32-bit Wine cannot start here: the Windows"
+  echo "tests run as a 64-bit Windows build of the same sources (build-windows64/) under 64-bit Wine."
+  configure_and_build build-windows i686 -DKX_RUN_WINDOWS_TESTS=OFF
+  ctest --test-dir build-windows --output-on-failure -j 2 </dev/null || failed+=("32-bit Windows checks")
+  wine_dir=build-windows64
+  wine_arch=x86_64
+fi
+
+echo "== Windows build, $wine_arch ($wine_dir/), tests under Wine"
+kx_wine_start "$root/$wine_dir" "$wine_arch"
+configure_and_build "$wine_dir" "$wine_arch" -DKX_RUN_WINDOWS_TESTS=ON
+log="$wine_dir/ctest-wine.log"
+status=0
+ctest --test-dir "$wine_dir" --output-on-failure -j 2 </dev/null 2>&1 | tee "$log" || status=$?
+kx_wine_stop
+[ $status -eq 0 ] || failed+=("Windows tests")
+
+total=$(sed -n 's/.* tests\{0,1\} failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+on_linux=$(ctest --test-dir "$wine_dir" -N -L windows-imports | sed -n 's/^Total Tests: //p')
+echo "Windows part: $((SECONDS - windows_start)) s; $(( ${total:-0} - ${on_linux:-0} )) tests ran under Wine ($wine_arch, LANG=ru_RU.UTF-8)."
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed: ${failed[*]}" >&2
+  exit 1
+fi

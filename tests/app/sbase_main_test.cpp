@@ -459,15 +459,34 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
+// Lines ended with CR LF, as Notepad writes them, are read as lines ended with LF.
+TEST_F(SbaseToolTest, BatchLinesEndedWithCrLfReadAsWithLf) {
+  const ToolRun run = RunWith(
+      {"batch"}, {true, "create\r\naddcat\tF\t2\t0\r\naddrow\tF\tAcme\t\r\naddrow\tF\tBeta\tKyiv\r\n",
+                  OutputTo::File});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
+                                         "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"}));
+}
+
 // A base the user may not read, or a folder the user may not write: the tool fails at once with
 // the system's reason, never as busy. Root reads and writes anywhere, so then the tool runs as
-// the unprivileged user 65534.
+// the unprivileged user 65534, from a copy beside the base: the build folder may lie in one that
+// user cannot enter (a clone in a `mktemp -d` folder).
 TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
   const bool root = ::geteuid() == 0;
+  std::string tool = SBASE_TOOL;
+  if (root) {
+    tool = dir_ / "sbase";
+    fs::copy_file(SBASE_TOOL, tool);
+    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
   ::chmod(dir_.Path().c_str(), root ? 0755 : 0555);
   const std::string err = dir_ / "stderr";
   const auto runUnprivileged = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> argv{SBASE_TOOL, B};
+    std::vector<std::string> argv{tool, B};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto body = [&] {
       if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||

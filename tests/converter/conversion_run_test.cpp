@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 
 #include "converter/Unit1.h"
+#include "converter/mappings.h"
 #include "run_support.h"
 #include "sbase/SBase2.h"
 
@@ -33,7 +35,7 @@ const char* const DataSourceFile =
     "FIL=MS Access\r\nDriverId=25\r\nDefaultDir=\r\nDBQ=Tarnvik2.dat\r\n";
 // The driver ignores the password; this one shows that it reaches no file and no message,
 // and that a value with connection-string syntax in it is passed safely.
-const char* const Password = "kx;Pw{7}=q";
+const char* const Password = "kx}Pw{7}=q (!)";
 
 std::string FixtureFile(const std::string& fixture, const std::string& file) {
   if (fixture == "large") return std::string(LARGE_FIXTURE_DIR) + "/" + file;
@@ -140,12 +142,44 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
+// Seconds as "S", the padding before a column of them as one blank.
+std::string WithoutSeconds(const std::string& text) {
+  const std::string column = std::regex_replace(text, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
+  return std::regex_replace(column, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+  return text;
+}
+
+
 // The end of a message about the temporary folder.
 const char* const ChosenBy = "; APPDATA or XDG_DATA_HOME may name a folder that can be written)";
 
-// The sentence that ends the error line of a run that an error ends.
+// The sentence that says what became of the base in the error line of a run that an error
+// ends; the next step follows it.
 const char* const NothingSaved = "Nothing was saved: no KXBase.sdb was written.";
 const char* const RowsStay = "The rows converted before the error stay in KXBase.sdb.";
+
+// The next steps the error lines end with.
+const char* const CorrectTheValue = "Correct that value in the Access file and run again.";
+const char* const FreeAndRunAgain =
+    "Remove what the reason names (a full disk, a folder or file this user may not write) and "
+    "run again.";
+const char* const WriteableOutput =
+    "Run again with standard output to a terminal or to a file that can be written.";
+const char* const CheckTheSource =
+    "Check that Tarnvik2.dat is the old program's database; a damaged one can be repaired in "
+    "Access (Compact and Repair, on a copy).";
+
+// An error line without its sentence about the base, which differs between the two ways of
+// saving.
+std::string WithoutBaseSentence(std::string text) {
+  for (const std::string& sentence : {std::string(" ") + NothingSaved, std::string(" ") + RowsStay})
+    if (const auto at = text.find(sentence); at != std::string::npos) text.erase(at, sentence.size());
+  return text;
+}
 
 class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {
  protected:
@@ -186,8 +220,15 @@ class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<Fixt
     for (size_t i = 0; i < lines.size() && i < stderrLines.size(); ++i)
       EXPECT_NE(lines[i].find(stderrLines[i]), std::string::npos) << lines[i];
     if (failed && !lines.empty()) {
-      EXPECT_TRUE(lines.back().ends_with(std::string(". ") + (eachRow ? RowsStay : NothingSaved)))
+      // What failed, what became of the base, and what to do.
+      EXPECT_NE(lines.back().find(std::string(". ") + (eachRow ? RowsStay : NothingSaved) + " "),
+                std::string::npos)
           << lines.back();
+      // A value to correct, or a source that is not the one the converter knows.
+      const std::string step = std::string(c.Name) == "missing_table" || std::string(c.Name) == "missing_field"
+                                   ? CheckTheSource
+                                   : CorrectTheValue;
+      EXPECT_TRUE(lines.back().ends_with(step)) << lines.back();
     }
     EXPECT_TRUE(fs::is_regular_file(folder + "/KXBase.sdb_base.log"));
     EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb_BUSY"));
@@ -213,9 +254,8 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
   const RunResult eachRow = Run({"--save-each-row"});
   ExpectConverted(eachRow, run_, true);
   EXPECT_TRUE(fs::is_regular_file(run_ + "/KXBase.sdb_BACKUP"));
-  // The same lines, but for the last one's closing sentence.
-  EXPECT_EQ(eachRow.Stderr.substr(0, eachRow.Stderr.rfind(". ")),
-            batch.Stderr.substr(0, batch.Stderr.rfind(". ")));
+  // The same lines, but for the sentence about the base.
+  EXPECT_EQ(WithoutBaseSentence(eachRow.Stderr), WithoutBaseSentence(batch.Stderr));
   const std::vector<std::string> eachRowLog = LogBodies(run_ + "/KXBase.sdb_base.log");
   EXPECT_EQ(batchLog, eachRowLog);
   const std::vector<std::string> withBatch = LogBodies(batched + "/KXBase.sdb_base.log");
@@ -227,10 +267,18 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
 
 const FixtureCase FixtureCases[] = {
     FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
-    FixtureCase{"missing_table", 1, {"select * from Details"}},
-    FixtureCase{"missing_field", 1, {"Users row 1: no field \"CashValue\""}},
-    FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
-    FixtureCase{"fraction_price", 1, {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
+    // The tables the source has are named; through the driver its own words follow.
+    FixtureCase{"missing_table", 1,
+                {"the source has no table \"Details\"; it has: \"Clients\", \"Firms\", \"Types\", "
+                 "\"Users\", \"MainTable\" and \"Repaired\""}},
+    // Looked up when the table starts, before its first row.
+    FixtureCase{"missing_field", 1, {"Users: no field \"CashValue\"."}},
+    FixtureCase{"bad_status", 1,
+                {"MainTable row 8 field \"Status\": \"3a\" is not a whole number."}},
+    // In the final pass: the source row and field, and beside it the base's place.
+    FixtureCase{"fraction_price", 1,
+                {"Repaired row 3 field \"Price\": \"150,5\" is not a whole number (DONEWORKS row 3 "
+                 "column 4)."}},
     // Read directly, every date is in its cell. The driver cannot express these dates: empty
     // cells, each named, and exit code 2.
     FixtureCase{"old_dates", 0, {}, 2,
@@ -281,6 +329,243 @@ std::vector<FixtureCase> ReaderFixtureCases() {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
                          FixtureCaseName);
+
+// The block of summary lines in a text, from its header to its "Base: " line; empty when there
+// is none. Removed from text when asked.
+std::string SummaryBlock(std::string& text, bool remove) {
+  const std::size_t start = text.find("Source table  Category");
+  if (start == std::string::npos) return "";
+  const std::size_t base = text.find("\nBase: ", start);
+  const std::size_t end = base == std::string::npos ? text.size() : text.find('\n', base + 1) + 1;
+  std::string block = text.substr(start, end - start);
+  if (remove) text.erase(start, end - start);
+  return block;
+}
+
+// The summary without its seconds and without its last line, which says what became of the base.
+std::string SummaryBody(const std::string& block) {
+  std::string body = std::regex_replace(block, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
+  body = std::regex_replace(body, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
+  return body.substr(0, body.find("Base: "));
+}
+
+// A check (--check) is the whole run in memory and writes nothing at all. In a folder and a data
+// folder that are read-only (read-only mounts as root, their permissions otherwise), beside a
+// worked base that it does not look at, it gives the answer of a real run through either reader:
+// its exit code, its lines on standard error (with the check's own sentence about the base), its
+// lines on standard output up to the last, which says that nothing was written, and before that
+// the summary of the real run, on standard output.
+class CheckRunTest : public FixtureRunTest {};
+
+TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
+  const FixtureCase& c = GetParam();
+  const std::string worked = ReadFileBytes(std::string(FIXTURES_DIR) + "/sample/KXBase.sdb.expected");
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "direct" : "first");
+    CopySource(c.Name);
+    WriteFileBytes(run_ + "/KXBase.sdb", worked);
+    fs::create_directories(appData_);
+    const std::vector<std::string> before = EntriesBelow(root_.Path());
+    std::vector<std::string> args{"--check"};
+    if (odbc) args.push_back("--odbc");
+    RunSetup setup = Setup(args);
+    setup.Wrapper = ReadOnlyFoldersWrapper({run_, appData_});
+    const bool readOnly = !setup.Wrapper.empty();
+    if (!readOnly) setup.Wrapper.clear();
+    RunResult check = RunKxconvert(setup);
+    for (const std::string& folder : {run_, appData_})
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(EntriesBelow(root_.Path()), before);
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == worked);
+
+    args[0] = "--summary";
+    args.push_back("--force");
+    RunResult real = Run(args);
+    EXPECT_EQ(check.ExitCode, real.ExitCode) << check.Stderr;
+    const bool failed = real.ExitCode == 1;
+    // Standard error: the same lines, the sentence about the base aside.
+    const std::string realSummary = SummaryBlock(real.Stderr, true);
+    const std::string checkSummary = SummaryBlock(check.Stdout, true);
+    const std::string checked = "Nothing was written: this was a check.";
+    EXPECT_EQ(check.Stderr,
+              Replaced(real.Stderr, "Nothing was saved: KXBase.sdb is as it was before the run.", checked));
+    EXPECT_EQ(check.Stderr.find("Nothing was saved"), std::string::npos);
+    EXPECT_EQ(failed, check.Stderr.find(checked) != std::string::npos) << check.Stderr;
+    // Standard output: the run's lines, the last one the check's own.
+    std::string realOut = real.Stdout;
+    if (!failed) realOut = Replaced(realOut, "Done! Press any key...", "Check done: nothing was written.");
+    EXPECT_EQ(check.Stdout, realOut);
+    // The summary of the real run, what became of the base aside.
+    ASSERT_FALSE(checkSummary.empty()) << check.Stdout;
+    EXPECT_EQ(SummaryBody(checkSummary), SummaryBody(realSummary));
+    EXPECT_TRUE(checkSummary.ends_with(failed ? "\nBase: nothing was written: this was a check\n"
+                                              : "\nBase: not written (--check writes nothing)\n"))
+        << checkSummary;
+    if (!readOnly) GTEST_SKIP() << "no read-only mount here; the folders were left writable";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
+                         FixtureCaseName);
+
+// An error after the copies began: on a terminal or with --summary, the summary shows what was
+// read and converted up to the error (the table it ended read up to its row) and what became of
+// the base; then the error's line, last.
+TEST_F(RunTest, TheSummaryAfterAnErrorShowsWhatWasDoneUpToIt) {
+  const std::string tables =
+      "Source table  Category  Counted  Read  Written  Refused  Skipped  Seconds\n"
+      "Clients       CLIENTS        10    10       10        0        0 S\n"
+      "Firms         FIRMS          12    12       12        0        0 S\n"
+      "Types         DEVICES        10    10       10        0        0 S\n"
+      "Users         MASTERS         4     4        4        0        0 S\n"
+      "MainTable     ORDERS         20     7        7        0        0 S\n"
+      "Total                        56    43       43        0        0 S\n"
+      "Dates and prices: not reached\n";
+  const std::string error =
+      "MainTable row 8 field \"Status\": \"3a\" is not a whole number. ";
+  for (const bool eachRow : {false, true}) {
+    SCOPED_TRACE(eachRow ? "one save per change" : "one batch");
+    SetAside(eachRow ? "batch" : "first");
+    CopySource("bad_status");
+    const RunResult result = eachRow ? Run({"--summary", "--save-each-row"}) : Run({"--summary"});
+    EXPECT_EQ(result.ExitCode, 1);
+    const std::string sentence = eachRow ? RowsStay : NothingSaved;
+    std::string base = sentence;
+    base[0] = static_cast<char>(std::tolower(base[0]));
+    base.pop_back();
+    EXPECT_EQ(WithoutSeconds(result.Stderr),
+              tables + "Base: " + base + "\n" + error + sentence + " " + CorrectTheValue + "\n");
+  }
+  // In the final pass: every table, and the pass up to the order that stopped it.
+  SetAside("each_row");
+  CopySource("fraction_price");
+  RunResult pass = Run({"--summary"});
+  EXPECT_EQ(pass.ExitCode, 1);
+  const std::string summary = SummaryBlock(pass.Stderr, true);
+  EXPECT_NE(summary.find("\nTotal                           101   101      101        0        0"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\nDates and prices: stopped by the error after 2 orders completed, 3 parts "
+                         "dated ("),
+            std::string::npos)
+      << summary;
+  EXPECT_TRUE(summary.ends_with("\nBase: nothing was saved: no KXBase.sdb was written\n")) << summary;
+  EXPECT_TRUE(pass.Stderr.starts_with("Repaired row 3 field \"Price\"")) << pass.Stderr;
+  EXPECT_TRUE(OneLine(pass.Stderr)) << pass.Stderr;
+}
+
+// At a terminal with standard output sent to a file (kxconvert > out.txt), the final key wait
+// is said on standard error, which the person sees; standard output keeps its lines. So is the
+// wait after "Tarnvik2.dat not found!".
+TEST_F(RunTest, AKeyWaitWithOutputToAFileIsSaidOnTheTerminal) {
+  CopySource("edge");
+  const RedirectedRun run = RunKxconvertWithOutputToAFile(Setup(), "Done! Press any key...");
+  EXPECT_TRUE(run.WaitedForKey) << run.Screen;
+  EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+  EXPECT_EQ(run.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_TRUE(run.Screen.ends_with("Done! Press any key...\r\n")) << run.Screen;
+
+  SetAside("converted");
+  const RedirectedRun missing = RunKxconvertWithOutputToAFile(Setup(), "Press any key...");
+  EXPECT_TRUE(missing.WaitedForKey) << missing.Screen;
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_EQ(missing.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
+  EXPECT_NE(missing.Screen.find("Tarnvik2.dat not found in the folder "), std::string::npos)
+      << missing.Screen;
+  EXPECT_TRUE(missing.Screen.ends_with("\r\nPress any key...\r\n")) << missing.Screen;
+}
+
+// "Tarnvik2.dat not found" names the Access files that are in the folder, whatever their names
+// (known by their first bytes; a few, then how many more), so that one can be renamed; other
+// files, folders and a FIFO are passed over without being opened.
+TEST_F(RunTest, WithoutSourceTheAccessFilesInTheFolderAreNamed) {
+  const std::string access = ReadFileBytes(FixtureFile("edge", "Tarnvik2.dat"));
+  WriteFileBytes(run_ + "/old workshop.mdb", access);
+  WriteFileBytes(run_ + "/notes.txt", "Standard Jet DB\n");
+  WriteFileBytes(run_ + "/short", std::string("\0\1\0\0Standard", 12));
+  fs::create_directory(run_ + "/a folder.mdb");
+  ASSERT_EQ(::mkfifo((run_ + "/pipe.mdb").c_str(), 0644), 0);
+  const RunResult one = Run();
+  EXPECT_EQ(one.ExitCode, 1);
+  EXPECT_EQ(one.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
+  const std::string folder = fs::canonical(run_).string();
+  EXPECT_EQ(one.Stderr, "Tarnvik2.dat not found in the folder " + folder +
+                            "; the Access file there: old workshop.mdb: rename it to Tarnvik2.dat\n");
+  for (const char* name : {"a.dat", "b.accdb", "c", "d.bak", "e.mdb", "f.MDB"})
+    WriteFileBytes(run_ + "/" + name, access.substr(0, 4096));
+  const RunResult many = Run();
+  EXPECT_EQ(many.Stderr, "Tarnvik2.dat not found in the folder " + folder +
+                             "; the Access files there: a.dat, b.accdb, c, d.bak, e.mdb and 2 more: "
+                             "rename the one to convert to Tarnvik2.dat\n");
+}
+
+// MDB Tools' ODBC driver loops for ever on a damaged property record, writing the same complaint
+// and growing its memory with every turn. A number of complaints far beyond what any file gives
+// with no row between them ends the run as Ctrl+C would: nothing saved, the marker released,
+// the terminal's echo back; one line says why and what to do instead.
+TEST_F(RunTest, AnOdbcDriverThatLoopsIsStopped) {
+  const std::string damaged = std::string(FIXTURES_DIR) + "/damaged/property_record_of_length_0.dat";
+  fs::copy_file(damaged, run_ + "/Tarnvik2.dat");
+  const RunResult result = Run({"--odbc"});
+  EXPECT_EQ(result.ExitCode, 1);
+  const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
+  EXPECT_EQ(result.Stdout, console.substr(0, console.find("Copying Firms")));
+  EXPECT_EQ(result.Stderr,
+            "the ODBC driver loops on this file while it reads Clients: 200,000 lines of its "
+            "complaints with no row (the last: \"Warning: mdb_col_to_string called on "
+            "unsupported data type 0.\"); it was stopped. " + std::string(NothingSaved) +
+                " Run without --odbc: the default reader does not loop on this file.\n");
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  // The log says the batch was not saved.
+  const std::vector<std::string> log = LogBodies(run_ + "/KXBase.sdb_base.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().starts_with("CancelBatch: OK: ")) << log.back();
+
+  SetAside("stopped");
+  fs::copy_file(damaged, run_ + "/Tarnvik2.dat");
+  const TerminalRun terminal = RunKxconvertOnTerminal(Setup({"--odbc"}));
+  EXPECT_EQ(terminal.ExitCode, 1) << terminal.Screen;
+  EXPECT_NE(terminal.Screen.find("the ODBC driver loops on this file"), std::string::npos);
+  EXPECT_TRUE(terminal.EchoAfterEnd);
+}
+
+// A catalog without the list of its pages crashes MDB Tools' ODBC driver (the library walks it
+// without a check); the direct reader refuses it with its own words, before the driver is let
+// at it and before anything is written.
+TEST_F(RunTest, ACatalogTheDriverWouldCrashOnIsRefusedBeforeIt) {
+  fs::copy_file(std::string(FIXTURES_DIR) + "/damaged/catalog_without_page_map.dat",
+                run_ + "/Tarnvik2.dat");
+  for (const bool check : {false, true}) {
+    const RunResult result = check ? Run({"--odbc", "--check"}) : Run({"--odbc"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr, "cannot read the list of tables of the source " +
+                                 fs::canonical(run_).string() +
+                                 "/Tarnvik2.dat. Repair Tarnvik2.dat in Access (Compact and "
+                                 "Repair, on a copy) and run again.\n");
+    EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+  }
+}
+
+// The temporary folder is tried by doing, before anything else is written: here one that not even
+// root can make. Before, root's access() said yes to it, and only the save failed.
+TEST_F(RunTest, ATemporaryFolderThatCannotBeMadeIsFoundBeforeTheWork) {
+  CopySource("edge");
+  const std::string data = "/proc/kxconvert_test";
+  ASSERT_NE(::mkdir((data + "/Ubrel").c_str(), 0777), 0);
+  ASSERT_NE(::mkdir(data.c_str(), 0777), 0);
+  const std::string reason = std::strerror(errno);
+  appData_ = data;
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  EXPECT_EQ(result.Stderr, "the temporary folder " + data + "/Ubrel/SBASE/ cannot be used: " + data +
+                               " cannot be made: " + reason + " (chosen by APPDATA=" + data +
+                               ChosenBy + "\n");
+  EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+}
 
 // The large fixture in the default mode (one save per change would take a quarter of an hour).
 TEST_F(RunTest, LargeFixtureConvertsExactly) {
@@ -345,6 +630,107 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   }
 }
 
+// Damaged sources that once passed as success, through either reader. The sample with a data
+// page of its orders copied over another (30 orders lost, 30 read twice): each Id read again is
+// a warning naming the table and the Id, and the row is converted too (exit 2). A table whose
+// definition page was replaced by another's (read as a table of no rows and other fields): its
+// missing fields end the run before any row, nothing saved.
+TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    const std::vector<std::string> args = odbc ? std::vector<std::string>{"--odbc"}
+                                               : std::vector<std::string>{};
+    SetAside(odbc ? "repeated_odbc" : "repeated_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult repeated = Run(args);
+    EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
+    EXPECT_EQ(repeated.Stdout, ReadFileBytes(FixtureFile("sample", "console.expected")));
+    std::vector<std::string> lines = Lines(repeated.Stderr);
+    ASSERT_EQ(lines.size(), 31u) << repeated.Stderr;
+    EXPECT_EQ(lines.back(), "30 warnings: the source was not read whole");
+    lines.pop_back();
+    // The Ids warned about are those that ORDERS holds twice in the saved base.
+    TBaseRec base;
+    InitBase(base, run_ + "/KXBase.sdb");
+    ASSERT_TRUE(ReadBase(base)) << LastErrorText;
+    EXPECT_EQ(GetRowCount(base, "ORDERS"), 500);
+    std::map<std::string, int> rowsOfId;
+    const CatDataRec& orders = base.CatData[static_cast<std::size_t>(GetCatIndex(base, "ORDERS"))];
+    for (std::int32_t r = 1; r <= orders.Rows; ++r)
+      ++rowsOfId[std::string(orders.Cells[0][static_cast<std::size_t>(r)])];
+    std::vector<std::string> twice;
+    for (const auto& [id, rows] : rowsOfId)
+      if (rows == 2) twice.push_back(id);
+    EXPECT_EQ(twice.size(), 30u);
+    std::vector<std::string> warned;
+    const std::regex warning(
+        "warning: MainTable: the Id ([0-9]+) is read again \\(a damaged file can repeat rows\\); "
+        "this row is converted as well, so ORDERS holds more than one row of ID ([0-9]+)");
+    for (const std::string& line : lines) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, warning)) << line;
+      EXPECT_EQ(m[1], m[2]);
+      warned.push_back(m[1]);
+    }
+    std::sort(warned.begin(), warned.end());
+    EXPECT_EQ(warned, twice);
+
+    SetAside(odbc ? "definition_odbc" : "definition_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/table_definition_replaced.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult noFields = Run(args);
+    EXPECT_EQ(noFields.ExitCode, 1) << noFields.Stderr;
+    const std::string console = ReadFileBytes(FixtureFile("old_dates", "console.expected"));
+    EXPECT_EQ(noFields.Stdout, console.substr(0, console.find("Copying Repaired")));
+    EXPECT_EQ(noFields.Stderr,
+              std::string("MainTable: no field \"Id\". ") + NothingSaved + " " + CheckTheSource + "\n");
+    EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
+}
+
+// The Access driver dumps a property block it cannot parse to standard output (here the edge
+// source with the signatures of its property blocks broken): standard output keeps its lines,
+// and the dump is in the warning of each table read meanwhile.
+TEST_F(RunTest, TheDriversDumpStaysOffStandardOutput) {
+  fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/property_signatures_broken.dat",
+                run_ + "/Tarnvik2.dat");
+  const RunResult result = Run({"--odbc"});
+  EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+  EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  const std::vector<std::string> lines = Lines(result.Stderr);
+  ASSERT_EQ(lines.size(), 8u) << result.Stderr;
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("warning: " + std::string(TableCopies[i].Table) +
+                                     ": the Access driver reports: Unrecognized format.;"))
+        << lines[i];
+    EXPECT_NE(lines[i].find("; 0000x  58 52 32 00 "), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), "7 warnings: the source was not read whole");
+}
+
+// More rows read than the table counts (here its count lowered by hand): a warning through
+// either reader.
+TEST_F(RunTest, MoreRowsReadThanCountedIsAWarningThroughEitherReader) {
+  std::string source = ReadFileBytes(FixtureFile("sample", "Tarnvik2.dat"));
+  // The count of MainTable's rows in its definition (page 43, offset 16): 500 made 490.
+  const std::size_t count = 43 * 4096 + 16;
+  ASSERT_EQ(source.substr(count, 4), std::string("\xF4\x01\0\0", 4));
+  source.replace(count, 4, std::string("\xEA\x01\0\0", 4));
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "through_odbc" : "read_directly");
+    WriteFileBytes(run_ + "/Tarnvik2.dat", source);
+    const RunResult result = odbc ? Run({"--odbc"}) : Run();
+    EXPECT_EQ(result.ExitCode, 2) << result.Stderr;
+    EXPECT_EQ(result.Stderr, std::string("warning: MainTable: 500 rows were read, but the ") +
+                                 (odbc ? "driver" : "table") + " counts 490\n"
+                                 "1 warning: the source was not read whole\n");
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                ReadFileBytes(FixtureFile("sample", "KXBase.sdb.expected")));
+  }
+}
+
 // The summary of the edge fixture, its seconds as "S".
 std::string EdgeSummary(const std::string& basePath) {
   return "Source table  Category      Counted  Read  Written  Refused  Skipped  Seconds\n"
@@ -358,12 +744,6 @@ std::string EdgeSummary(const std::string& basePath) {
          "Total                            41    41       41        0        0 S\n"
          "Dates and prices: 7 orders completed, 5 parts dated (S s)\n"
          "Base: " + basePath + ", 4,532 bytes, checked: every category holds the rows written to it\n";
-}
-
-// Seconds as "S", the padding before a column of them as one blank.
-std::string WithoutSeconds(const std::string& text) {
-  const std::string column = std::regex_replace(text, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
-  return std::regex_replace(column, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
 }
 
 // On a terminal: a progress line while each table is copied, erased before the next line of
@@ -441,6 +821,7 @@ TEST_F(RunTest, CommandLine) {
     EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--force] [--save-each-row]", 0), 0u) << help.Stdout;
     EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
     EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
+    EXPECT_NE(help.Stdout.find("\n  --check "), std::string::npos) << help.Stdout;
   }
   for (const char* option : {"--version", "-V"}) {
     const RunResult version = Run({option});
@@ -448,14 +829,17 @@ TEST_F(RunTest, CommandLine) {
     EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
   }
   const std::string usage =
-      "; usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] "
-      "[FOLDER]. Try --help.\n";
+      "; usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--check] [--help] "
+      "[--version] [FOLDER]. Try --help.\n";
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
       {{"--bogus"}, "unknown option \"--bogus\""},
       {{"a", "b"}, "more than one FOLDER (\"b\")"},
       {{"--save-each-row", "-x"}, "unknown option \"-x\""},
       {{"-H"}, "unknown option \"-H\""},
       {{""}, "an empty argument"},
+      // A check writes nothing: the options about writing are refused with it.
+      {{"--check", "--force"}, "--check writes nothing and takes no --force"},
+      {{"--save-each-row", "--check"}, "--check writes nothing and takes no --save-each-row"},
   };
   for (const auto& [args, what] : wrong) {
     CopySource("edge");
@@ -485,8 +869,9 @@ TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {
   // Nothing converted is no success to a script.
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
-  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " +
-                               fs::canonical(run_).string() + "\n");
+  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " + fs::canonical(run_).string() +
+                               "; put the old program's Access file there as Tarnvik2.dat, or "
+                               "name the folder that holds it (kxconvert FOLDER)\n");
   EXPECT_TRUE(fs::is_empty(run_));
   EXPECT_FALSE(fs::exists(appData_));
 }
@@ -510,21 +895,52 @@ TEST_F(RunTest, DriverSettingsOfTheEnvironmentThatBreakItAreIgnored) {
   }
 }
 
-TEST_F(RunTest, APasswordHoldingDsnFailsTheConnectionWithoutShowingIt) {
-  // The driver ignores the password, but finds "DSN" in it and then fails, showing the
-  // connection string in its message.
-  CopySource("edge");
-  const std::string password = "kx" "DSN" "4417";
-  const RunResult result =
-      RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
+// A password that the connection string cannot carry as one value is refused before anything
+// is written or connected, without showing it: here one that through the driver manager's
+// unbraced copy would make the driver read another file, one in which the driver would find
+// "DSN", and one that would overflow the driver manager's buffer.
+TEST_F(RunTest, APasswordTheConnectionStringCannotCarryIsRefusedUnshown) {
+  const std::string other = root_.Path() + "/other.dat";
+  fs::copy_file(FixtureFile("sample", "Tarnvik2.dat"), other);
+  for (const std::string& password :
+       {"kx}};DBQ=" + other, std::string("kx" "DSN" "4417"), std::string(3000, 'k')}) {
+    SCOPED_TRACE(password.substr(0, 12));
+    CopySource("edge");
+    const RunResult result =
+        RunKxconvert(RunSetup{run_, odbc_, appData_, {"KXCONVERT_PASSWORD=" + password}, {"--odbc"}});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr,
+              "KXCONVERT_PASSWORD holds a password that the ODBC connection string cannot carry as "
+              "one value (for --odbc it may not hold \";\", \"DSN\" or \"DBQ\", begin with \"{\" or be "
+              "longer than 500 bytes); it is not shown, and the direct reader (without --odbc) does "
+              "not need it\n");
+    // Nothing written: no data source file, no base, no log.
+    EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+    SetAside("aside" + std::to_string(password.size()));
+  }
+}
+
+// A folder whose path leaves no room in the driver manager's buffer: refused before connecting
+// (the driver manager would overflow it), nothing written.
+TEST_F(RunTest, AFolderPathTooLongForTheConnectionStringIsRefused) {
+  std::string deep = run_;
+  while (deep.size() <= 2100) deep += "/" + std::string(200, 'd');
+  fs::create_directories(deep);
+  fs::copy_file(FixtureFile("edge", "Tarnvik2.dat"), deep + "/Tarnvik2.dat");
+  RunSetup setup = Setup({"--odbc"});
+  setup.RunFolder = deep;
+  const RunResult result = RunKxconvert(setup);
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("cannot connect"), std::string::npos) << result.Stderr;
-  EXPECT_NE(result.Stderr.find("PWD=***"), std::string::npos) << result.Stderr;
-  EXPECT_EQ(result.Stderr.find(password), std::string::npos) << result.Stderr;
-  for (const std::string& file : FilesBelow(root_.Path()))
-    EXPECT_EQ(ReadFileBytes(file).find(password), std::string::npos) << file;
+  EXPECT_TRUE(result.Stderr.starts_with("the path of the data source file " +
+                                        fs::canonical(deep).string() + "/base.dsn ("))
+      << result.Stderr;
+  EXPECT_NE(result.Stderr.find(") does not fit the ODBC connection string (at most 2047 bytes in all)"),
+            std::string::npos)
+      << result.Stderr;
+  EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{deep + "/Tarnvik2.dat"});
 }
 
 TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
@@ -538,7 +954,9 @@ TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
     const RunResult result = Run();
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Stdout, Banner);
-    EXPECT_EQ(result.Stderr, "Tarnvik2.dat is not an Access database\n");
+    EXPECT_EQ(result.Stderr,
+              "Tarnvik2.dat is not an Access database. It must be the old program's Access file: "
+              "put that file there under this name.\n");
     EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   }
 }
@@ -654,7 +1072,7 @@ TEST_P(FailingRunTest, LeavesTheBaseAsItWas) {
   const RunResult result = Run(c.Args);
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_TRUE(result.Stderr.ends_with(std::string(". ") + c.Sentence + "\n")) << result.Stderr;
+  EXPECT_NE(result.Stderr.find(std::string(". ") + c.Sentence + " "), std::string::npos) << result.Stderr;
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
   const bool eachRow = std::find(c.Args.begin(), c.Args.end(), "--save-each-row") != c.Args.end();
   if (eachRow) {
@@ -686,13 +1104,106 @@ TEST_F(RunTest, TwoRunsStartedTogetherConvertOnce) {
   const RunResult a = first.Finish(), b = second.Finish();
   EXPECT_EQ(a.ExitCode + b.ExitCode, 1) << a.Stderr << b.Stderr;
   const RunResult& loser = a.ExitCode == 1 ? a : b;
-  EXPECT_TRUE(loser.Stderr == "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n" ||
-              loser.Stderr.find("already holds a base") != std::string::npos)
+  EXPECT_TRUE(loser.Stderr.starts_with("BeginBatch: BASE IS BUSY! (KXBase.sdb). Another program") ||
+              loser.Stderr.find("already holds a base") != std::string::npos ||
+              loser.Stderr.find("was written by another run meanwhile") != std::string::npos)
       << loser.Stderr;
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
               ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+}
+
+// A run replaces only the base it saw when it began. Here the test holds the marker while the
+// run starts, then writes a base (and backup) as another run's save would and lets the marker
+// go: the run, which waited for the marker, refuses (exit 1) and leaves both as they are, with
+// --force too, whether it had found a worked base, an empty one or none.
+struct WrittenMeanwhileCase {
+  const char* Name;
+  std::optional<std::string> BaseAtStart;  // nothing: no base
+  std::vector<std::string> Args;
+};
+
+void PrintTo(const WrittenMeanwhileCase& c, std::ostream* os) { *os << c.Name; }
+
+class WrittenMeanwhileTest : public RunTest,
+                             public ::testing::WithParamInterface<WrittenMeanwhileCase> {};
+
+TEST_P(WrittenMeanwhileTest, TheRunRefusesAndLeavesTheOtherRunsBase) {
+  const WrittenMeanwhileCase& c = GetParam();
+  CopySource("edge");
+  if (c.BaseAtStart) WriteFileBytes(run_ + "/KXBase.sdb", *c.BaseAtStart);
+  const std::string newBase = ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected"));
+  const std::string formerBase = c.BaseAtStart.value_or("");
+  TBaseRec other;
+  InitBase(other, run_ + "/KXBase.sdb");
+  ASSERT_TRUE(SetBaseBusy(other, "OtherRun")) << LastErrorText;
+  KxconvertProcess run(Setup(c.Args));
+  // The banner comes after the run has looked at the base.
+  ASSERT_TRUE(run.WaitForLine("Tarnvik2 to Korvex 1.4 base converter 1.0 beta."));
+  if (c.BaseAtStart) WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", formerBase);
+  WriteFileBytes(run_ + "/KXBase.sdb_NEW", newBase);
+  fs::rename(run_ + "/KXBase.sdb_NEW", run_ + "/KXBase.sdb");
+  ASSERT_TRUE(UnSetBaseBusy(other, "OtherRun")) << LastErrorText;
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  EXPECT_EQ(result.Stderr,
+            "KXBase.sdb was written by another run meanwhile; nothing was saved, and the base and "
+            "its backup are as that run left them. Look at that base (sbase KXBase.sdb info) "
+            "before running again.\n");
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == newBase);
+  EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb_BACKUP"), c.BaseAtStart.has_value());
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == formerBase);
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenMeanwhileTest,
+    ::testing::Values(WrittenMeanwhileCase{"worked_base_forced", SampleBase, {"--force"}},
+                      WrittenMeanwhileCase{"worked_base_forced_each_row", SampleBase,
+                                           {"--force", "--save-each-row"}},
+                      WrittenMeanwhileCase{"empty_base", std::string(), {}},
+                      WrittenMeanwhileCase{"no_base_forced", std::nullopt, {"--force"}},
+                      WrittenMeanwhileCase{"no_base", std::nullopt, {}}),
+    [](const ::testing::TestParamInfo<WrittenMeanwhileCase>& info) {
+      return std::string(info.param.Name);
+    });
+
+// A worked backup beside an empty base, or none, is left as it is. One batch converts and
+// backs up nothing; one save per change, whose every save replaces the backup, refuses before
+// anything is written.
+TEST_F(RunTest, AFormerBackupBesideAnEmptyOrMissingBaseIsLeftAsItIs) {
+  for (const bool emptyBase : {true, false}) {
+    for (const bool eachRow : {false, true}) {
+      SCOPED_TRACE(std::string(emptyBase ? "empty base" : "no base") + (eachRow ? ", each row" : ""));
+      SetAside(std::string("aside") + (emptyBase ? "_empty" : "_none") + (eachRow ? "_each_row" : ""));
+      CopySource("edge");
+      WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
+      if (emptyBase) WriteFileBytes(run_ + "/KXBase.sdb", "");
+      const RunResult result = eachRow ? Run({"--save-each-row"}) : Run();
+      EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == SampleBase);
+      if (!eachRow) {
+        EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+        EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") ==
+                    ReadFileBytes(FixtureFile("edge", "KXBase.sdb.expected")));
+        continue;
+      }
+      EXPECT_EQ(result.ExitCode, 1);
+      EXPECT_EQ(result.Stdout, Banner);
+      EXPECT_EQ(result.Stderr,
+                "KXBase.sdb_BACKUP in the folder " + fs::canonical(run_).string() +
+                    " holds a base (163,620 bytes, 1,710 rows) and " +
+                    (emptyBase ? "KXBase.sdb is empty" : "there is no KXBase.sdb") +
+                    "; with --save-each-row every save replaces the backup, so it would be "
+                    "lost: move it away, or run without --save-each-row (which leaves it as it "
+                    "is)\n");
+      EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb"), emptyBase);
+      EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
+      EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+    }
+  }
 }
 
 // A data source file that is a symbolic link is replaced itself: the file it points at keeps
@@ -772,7 +1283,10 @@ TEST_F(RunTest, SecondRunInTheSameFolderEndsAtOnce) {
   hold.Release();
   EXPECT_EQ(second.ExitCode, 1);
   EXPECT_EQ(second.Stdout, Banner);
-  EXPECT_EQ(second.Stderr, "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n");
+  EXPECT_EQ(second.Stderr,
+            "BeginBatch: BASE IS BUSY! (KXBase.sdb). Another program (kxconvert, sbase) is working "
+            "on the base, on this computer or on another one sharing the folder (sbase KXBase.sdb "
+            "info names it): wait for it to end and run again.\n");
   const RunResult result = first.Finish();
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
   EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
@@ -818,6 +1332,21 @@ TEST_F(RunTest, FailingSavesAreReported) {
   EXPECT_NE(ReadFileBytes(run_ + "/KXBase.sdb_base.log").find("TempFN rewrite error!"),
             std::string::npos);
 
+  // An empty base beside a worked backup: both stay as they were.
+  WriteFileBytes(run_ + "/KXBase.sdb", "");
+  ::chmod((run_ + "/KXBase.sdb").c_str(), 0640);
+  WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
+  const RunResult overEmpty = run(false);
+  EXPECT_EQ(overEmpty.ExitCode, 1);
+  EXPECT_TRUE(overEmpty.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run. " +
+                                         std::string(FreeAndRunAgain) + "\n"))
+      << overEmpty.Stderr;
+  EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
+  EXPECT_EQ(fs::status(run_ + "/KXBase.sdb").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == SampleBase);
+  fs::remove(run_ + "/KXBase.sdb_BACKUP");
+
   fs::remove(run_ + "/KXBase.sdb");
   const RunResult batch = run(false);
   EXPECT_EQ(batch.ExitCode, 1);
@@ -828,7 +1357,8 @@ TEST_F(RunTest, FailingSavesAreReported) {
             "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP): Not a directory; " +
                 "the temporary folder " + file + "/Ubrel/SBASE/ cannot be used: " + file +
                 " is a file, not a folder (chosen by APPDATA=" + file + ChosenBy);
-  EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written.\n"))
+  EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written. " +
+                                     std::string(FreeAndRunAgain) + "\n"))
       << batch.Stderr;
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
@@ -848,11 +1378,6 @@ struct PrecheckCase {
 void PrintTo(const PrecheckCase& c, std::ostream* os) { *os << c.Name; }
 
 class PrecheckTest : public RunTest, public ::testing::WithParamInterface<PrecheckCase> {};
-
-std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
-  return text;
-}
 
 // A log that a full disk cuts: the run goes on and saves its base, but ends with exit 2 and a
 // line saying how many lines of the log could not be written. The next run's first line starts
@@ -1007,13 +1532,117 @@ TEST_F(RunTest, UnwritableFoldersAreNamedBeforeTheWork) {
     const std::string reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     EXPECT_EQ(result.Stderr,
               runFolder ? "the folder " + root + "/run cannot be written: " + reason +
-                              " (the base, its log and base.dsn are written there)\n"
+                              " (the base, its log and base.dsn are written there). Let this "
+                              "user write it, or copy Tarnvik2.dat to a folder this user may "
+                              "write, and run again.\n"
                         : "the temporary folder " + appData_ + "/Ubrel/SBASE/ cannot be used: " +
-                              appData_ + ", where it would be made, cannot be written: " + reason +
-                              " (chosen by APPDATA=" + appData_ + ChosenBy + "\n");
+                              appData_ + "/Ubrel cannot be made: " + reason + " (chosen by APPDATA=" +
+                              appData_ + ChosenBy + "\n");
     EXPECT_EQ(FilesBelow(root_.Path()), before);
   }
 }
+
+// Files the run could not replace or read as another user sees them, found before the work:
+// an old base it may not read, one it may not write when it would empty it in place, and files
+// of another user in a folder whose sticky bit keeps them from being replaced. One line naming
+// the path and the reason, exit 1, nothing written. The run is the unprivileged user 65534, in a
+// child of the test; the files are root's.
+struct ForeignFilesCase {
+  const char* Name;
+  fs::perms FolderMode;
+  // Made by root in the run folder; the base when none is named is the user's own.
+  std::vector<std::pair<std::string, fs::perms>> RootFiles;
+  std::vector<std::string> Args;
+  std::string Message;  // "RUN" for the run folder
+};
+
+void PrintTo(const ForeignFilesCase& c, std::ostream* os) { *os << c.Name; }
+
+class ForeignFilesTest : public RunTest, public ::testing::WithParamInterface<ForeignFilesCase> {};
+
+TEST_P(ForeignFilesTest, AreRefusedBeforeTheWork) {
+  const ForeignFilesCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+  constexpr uid_t User = 65534;
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(root_.Path(), open);
+  CopySource("edge");
+  fs::permissions(run_ + "/Tarnvik2.dat", fs::perms::owner_read | fs::perms::others_read);
+  fs::create_directories(appData_);
+  fs::permissions(appData_, fs::perms::all);
+  bool baseIsRoots = false;
+  for (const auto& [name, mode] : c.RootFiles) {
+    WriteFileBytes(run_ + "/" + name, name == "base.dsn" ? std::string(DataSourceFile) : SampleBase);
+    fs::permissions(run_ + "/" + name, mode);
+    baseIsRoots = baseIsRoots || name == "KXBase.sdb";
+  }
+  if (!baseIsRoots) {
+    WriteFileBytes(run_ + "/KXBase.sdb", SampleBase);
+    ASSERT_EQ(::chown((run_ + "/KXBase.sdb").c_str(), User, User), 0);
+  }
+  fs::permissions(run_, c.FolderMode);
+  const std::vector<std::string> before = FilesBelow(root_.Path());
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  ChildProcess child(
+      [&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(User, User, User) != 0 ||
+            ::setresuid(User, User, User) != 0)
+          return 77;
+        ::setenv("APPDATA", appData_.c_str(), 1);
+        Form1 = std::make_unique<TForm1>();
+        for (const std::string& arg : c.Args) {
+          if (arg == "--force") Form1->Force = true;
+          if (arg == "--save-each-row") Form1->SaveEachRow = true;
+        }
+        return ShowForm1();
+      },
+      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+       .Err = ChildStream::File(err), .Folder = run_});
+  const int code = child.ExitCode();
+  fs::permissions(run_, fs::perms::owner_all);
+  if (code == 77) GTEST_SKIP() << "cannot become the user 65534";
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadFileBytes(out), Banner);
+  EXPECT_EQ(ReadFileBytes(err),
+            Replaced(c.Message, "RUN", fs::canonical(run_).string()) + "\n");
+  std::vector<std::string> after = FilesBelow(root_.Path());
+  std::erase_if(after, [&](const std::string& f) { return f == out || f == err; });
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
+}
+
+const char* const Sticky = "cannot be replaced: it belongs to another user (uid 0) and the "
+                           "folder's sticky bit lets only its owner replace or remove it. Its "
+                           "owner (or an administrator) may move it away; then run again.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignFilesTest,
+    ::testing::Values(
+        ForeignFilesCase{"unreadable_base", fs::perms::all,
+                         {{"KXBase.sdb", fs::perms::owner_read | fs::perms::owner_write}},
+                         {"--force"},
+                         "KXBase.sdb in the folder RUN cannot be read: Permission denied. Let this "
+                         "user read it, or move it away, and run again."},
+        ForeignFilesCase{"base_emptied_in_place_unwritable", fs::perms::all,
+                         {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force", "--save-each-row"},
+                         "KXBase.sdb in the folder RUN cannot be written: Permission denied "
+                         "(with --save-each-row it is emptied in place). Let this user write it, "
+                         "or run without --save-each-row."},
+        ForeignFilesCase{"sticky_folder_base", fs::perms::all | fs::perms::sticky_bit,
+                         {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("KXBase.sdb in the folder RUN ") + Sticky},
+        ForeignFilesCase{"sticky_folder_backup", fs::perms::all | fs::perms::sticky_bit,
+                         {{"KXBase.sdb_BACKUP", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("KXBase.sdb_BACKUP in the folder RUN ") + Sticky},
+        ForeignFilesCase{"sticky_folder_data_source_file", fs::perms::all | fs::perms::sticky_bit,
+                         {{"base.dsn", fs::perms::owner_all | fs::perms::others_read}},
+                         {"--force"},
+                         std::string("base.dsn in the folder RUN ") + Sticky}),
+    [](const ::testing::TestParamInfo<ForeignFilesCase>& info) { return std::string(info.param.Name); });
 
 // Standard output that goes away is a failed write like any other: never SIGPIPE, one line
 // naming it, exit 1, nothing written, no marker left. Here before the first line (a pipe whose
@@ -1034,7 +1663,7 @@ TEST_F(RunTest, StandardOutputThatGoesAwayEndsTheRun) {
     setup.Out = out;
     const RunResult result = RunKxconvert(setup);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Stderr, "WriteLn: standard output: " + reason + "\n");
+    EXPECT_EQ(result.Stderr, "WriteLn: standard output: " + reason + ". " + WriteableOutput + "\n");
     EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
     EXPECT_EQ(std::distance(fs::directory_iterator(run_), fs::directory_iterator()), 2);
   }
@@ -1062,7 +1691,7 @@ TEST_F(RunTest, StandardOutputThatGoesAwayDuringTheWorkCancelsTheBatch) {
   EXPECT_EQ(run.ExitCode(), 1);
   EXPECT_EQ(ReadFileBytes(err),
             "WriteLn: standard output: Broken pipe. Nothing was saved: KXBase.sdb is as it was "
-            "before the run.\n");
+            "before the run. " + std::string(WriteableOutput) + "\n");
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
@@ -1100,12 +1729,13 @@ TEST_F(RunTest, FolderArgument) {
        "kxconvert: the folder " + root + "/missing cannot be used: No such file or directory"},
       {root + "/a_file", "kxconvert: " + root + "/a_file is a file, not a folder"},
   };
+  const std::string nameTheFolder = ". Name the folder that holds Tarnvik2.dat, or the file itself.";
   const std::vector<std::string> before = FilesBelow(root);
   for (const auto& [arg, line] : wrong) {
     const RunResult result = runFrom({arg});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Stdout, "");
-    EXPECT_EQ(result.Stderr, line + "\n");
+    EXPECT_EQ(result.Stderr, line + nameTheFolder + "\n");
     EXPECT_EQ(FilesBelow(root), before);
   }
   // One folder only.
@@ -1121,7 +1751,7 @@ TEST_F(RunTest, SourceInOtherLetterCaseIsNamedAsAHint) {
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
   EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " + fs::canonical(run_).string() +
-                               "; there is TARNVIK2.DAT (the name must be Tarnvik2.dat)\n");
+                               "; there is TARNVIK2.DAT (the name must be Tarnvik2.dat): rename it\n");
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
 }
 
@@ -1136,9 +1766,9 @@ TEST_F(RunTest, TerminalEchoComesBackAtEveryWayOut) {
     EXPECT_TRUE(run.EchoAfterEnd);
     EXPECT_EQ(run.ExitCode, 128 + signal) << run.Screen;
   }
-  // An error: the ODBC connection fails on a password the driver refuses.
-  const TerminalRun failed =
-      RunKxconvertOnTerminal(Setup({"--force", "--odbc"}, {"KXCONVERT_PASSWORD=kxDSN1"}));
+  // An error: the ODBC connection fails, the driver registered under another name.
+  WriteFileBytes(odbc_ + "/odbcinst.ini", "[Some Other Driver]\nDriver=" + driver_ + "\n");
+  const TerminalRun failed = RunKxconvertOnTerminal(Setup({"--force", "--odbc"}));
   EXPECT_EQ(failed.ExitCode, 1) << failed.Screen;
   EXPECT_NE(failed.Screen.find("cannot connect"), std::string::npos) << failed.Screen;
   EXPECT_TRUE(failed.EchoAfterEnd);

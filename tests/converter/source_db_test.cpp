@@ -155,8 +155,9 @@ TEST_F(SourceLayerTest, FieldsAreFoundByNameInAnyLetterCaseRowAfterRow) {
   EXPECT_EQ(seen[1], "2:3:20:2");
 }
 
-// Both readers; the direct one also finds a table named in another letter case.
-TEST_F(SourceLayerTest, AMissingTableEndsTheRunWithTheQueryAndGivesStandardErrorBack) {
+// Both readers name the tables the source has (Access's own aside); through the driver its own
+// words follow. The direct one also finds a table named in another letter case.
+TEST_F(SourceLayerTest, AMissingTableEndsTheRunNamingTheTablesAndGivesStandardErrorBack) {
   PlaceSource(Fixture("missing_table/Tarnvik2.dat"));
   for (const bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "direct" : "driver");
@@ -166,8 +167,16 @@ TEST_F(SourceLayerTest, AMissingTableEndsTheRunWithTheQueryAndGivesStandardError
       db->Select("Details");
       ADD_FAILURE() << "no error for a missing table";
     } catch (const RunError& e) {
-      EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
-          << e.what();
+      const std::string listed =
+          "the source has no table \"Details\"; it has: \"Clients\", \"Firms\", \"Types\", "
+          "\"Users\", \"MainTable\" and \"Repaired\"";
+      if (direct) {
+        EXPECT_EQ(std::string(e.what()), listed);
+      } else {
+        EXPECT_TRUE(std::string(e.what()).starts_with(listed + " (the driver: \"select * from Details\" failed: "))
+            << e.what();
+      }
+      EXPECT_EQ(e.NextStep(), NextStep::CheckTheSource);
     }
     EXPECT_EQ(StandardErrorFile(), before);
     EXPECT_EQ(ReadAll(*db, direct ? "CLIENTS" : "Clients").Rows.size(), ReadAll(*db, "Clients").Counted);
@@ -706,6 +715,65 @@ TEST(SourceDbTest, ConnectionStringValuesAreBracedWhereNeeded) {
   for (const auto& [value, braced] : cases) EXPECT_EQ(OdbcValue(value), braced) << value;
   EXPECT_EQ(SourceConnectionString("admin", "p;w", "/d/base.dsn"),
             "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
+  // Without a data source file: its driver and source in the string, the source as the file
+  // names it.
+  EXPECT_EQ(InlineConnectionString("admin", "p;w", "Microsoft Access Driver (*.mdb)", "Tarnvik2.dat"),
+            "UID=admin;PWD={p;w};DRIVER={Microsoft Access Driver (*.mdb)};DBQ=Tarnvik2.dat");
+}
+
+TEST(SourceDbTest, AMissingTableIsNamedWithTheFirstTablesTheSourceHas) {
+  EXPECT_EQ(MissingTableText("Details", {}), "the source has no table \"Details\"; it has no tables");
+  EXPECT_EQ(MissingTableText("Details", {"Clients"}),
+            "the source has no table \"Details\"; it has: \"Clients\"");
+  EXPECT_EQ(MissingTableText("Details", {"A", "B", "C"}),
+            "the source has no table \"Details\"; it has: \"A\", \"B\" and \"C\"");
+  std::vector<std::string> many;
+  for (int i = 1; i <= 23; ++i) many.push_back(std::string("T").append(std::to_string(i)));
+  const std::string text = MissingTableText("Details", many);
+  EXPECT_TRUE(text.ends_with("\"T19\", \"T20\" and 3 more")) << text;
+}
+
+// A password that the ODBC stack cannot pass on as one value is refused before connecting, and
+// the refusal never shows it: the driver manager passes values on unbraced (";" starts a setting
+// of its own, "{" at the start is read as a brace again), MDB Tools' driver finds "DSN" and "DBQ"
+// anywhere, and the driver manager's buffer holds 2,047 bytes.
+TEST(SourceDbTest, PasswordsTheConnectionStringCannotCarryAreRefusedUnshown) {
+  const std::pair<std::string, bool> cases[] = {
+      {"2804417", true},
+      {"", true},
+      {"kx}Pw{7}=q!", true},
+      {"a b (c) [d] ?*@", true},
+      {" lead and trail ", true},
+      {"x}y{", true},
+      {"dsn dbq in lower case", true},
+      {"\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", true},
+      {std::string(MaxOdbcPasswordBytes, 'p'), true},
+      {std::string(MaxOdbcPasswordBytes + 1, 'p'), false},
+      {"a;b", false},
+      {"x}};DBQ=/tmp/other.dat", false},
+      {"secret;", false},
+      {"{braced}", false},
+      {"{ab", false},
+      {"kxDSN1", false},
+      {"DBQ=/tmp/other.dat", false},
+  };
+  for (const auto& [password, carried] : cases) {
+    EXPECT_EQ(OdbcCarriesPassword(password), carried) << password;
+    const std::string problem = ConnectionStringProblem("admin", password, "/run/base.dsn");
+    EXPECT_EQ(problem.empty(), carried) << password;
+    if (!carried) {
+      EXPECT_EQ(problem.find(password), std::string::npos) << problem;
+      EXPECT_NE(problem.find("cannot carry as one value"), std::string::npos) << problem;
+    }
+  }
+  // A data source file whose path leaves the whole string too long for the driver manager.
+  const std::string deep = "/" + std::string(MaxConnectionStringBytes, 'd') + "/base.dsn";
+  const std::string problem = ConnectionStringProblem("admin", "2804417", deep);
+  EXPECT_NE(problem.find("does not fit the ODBC connection string"), std::string::npos) << problem;
+  EXPECT_EQ(problem.find("2804417"), std::string::npos) << problem;
+  const std::string fits(MaxConnectionStringBytes - std::string("UID=admin;PWD=2804417;FILEDSN=").size(), 'f');
+  EXPECT_EQ(ConnectionStringProblem("admin", "2804417", fits), "");
+  EXPECT_NE(ConnectionStringProblem("admin", "2804417", fits + "f"), "");
 }
 
 }  // namespace

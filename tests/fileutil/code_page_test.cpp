@@ -50,6 +50,45 @@ TEST(CodePageTest, AppendingKeepsWhatIsThere) {
   EXPECT_EQ(euro, "x€?Р");
 }
 
+// Every one of the 256 bytes of Windows-1251 gives the same UTF-8 on every build: the Linux
+// build's conversion and the Windows build's (whose own tables map the undefined 0x98 onto a
+// control character) alike; what 1251 lacks becomes "?" in the other direction.
+TEST(CodePageTest, AllBytesOfWindows1251AsOnEveryBuild) {
+  // 0x80 to 0xBF; 0 for 0x98, which the code page leaves undefined. 0xC0 to 0xFF are U+0410 on.
+  constexpr char32_t High[64] = {
+      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+      0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0,      0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+      0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+      0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+      0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+      0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t character = b < 0x80 ? static_cast<char32_t>(b)
+                               : b < 0xC0 ? High[b - 0x80]
+                                          : static_cast<char32_t>(0x0410 + (b - 0xC0));
+    const bool defined = b < 0x80 || character != 0;
+    std::string expected;
+    if (defined) AppendUtf8(expected, character);
+    else expected = "?";
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(SourceToUtf8(byte), expected) << "byte " << b;
+    if (defined) {
+      EXPECT_EQ(Utf8ToSource(expected), byte) << "byte " << b;
+    }
+  }
+  // Characters that 1251 lacks, the control character that Windows puts at 0x98 among them.
+  for (const char32_t lacking : {char32_t{0x80}, char32_t{0x98}, char32_t{0x9F}, char32_t{0xC0},
+                                 char32_t{0x152}, char32_t{0x4E2D}, char32_t{0x1F600}}) {
+    std::string utf8;
+    AppendUtf8(utf8, lacking);
+    EXPECT_EQ(Utf8ToSource(utf8), "?") << "U+" << std::hex << static_cast<std::uint32_t>(lacking);
+    std::u16string utf16 = Utf8ToUtf16(utf8);
+    EXPECT_EQ(Utf16ToSource(utf16), "?") << "U+" << std::hex << static_cast<std::uint32_t>(lacking);
+  }
+}
+
 TEST(CodePageTest, SourceToUtf8AndBack) {
   std::string all;
   for (int b = 0x20; b <= 0xFF; ++b)

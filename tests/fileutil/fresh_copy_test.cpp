@@ -68,7 +68,7 @@ TEST(CopyToNewFile, ACopyStoppedHalfWayLeavesNothing) {
     ADD_FAILURE() << "no error";
   } catch (const IoError& error) {
     EXPECT_EQ(error.Path(), dst);
-    EXPECT_EQ(error.Errno(), EFBIG);
+    EXPECT_EQ(error.Code(), EFBIG);
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, savedSignal);

@@ -1,6 +1,6 @@
 #include "fileutil_test_support.h"
 
-#include "fileutil/unique_fd.h"
+#include "tests/common/held_file.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST(SCopyFile, DestinationHeldByAnotherOpenerIsSixAndKeptIntact) {
   TempDir dir;
   WriteFileBytes(dir / "src", "new contents");
   WriteFileBytes(dir / "dst", "old");
-  const UniqueFd holder(::open((dir / "dst").c_str(), O_RDONLY));
-  ASSERT_TRUE(TryLockFile(holder.Get(), LockKind::Shared));
+  const platform::File holder = HeldFile(dir / "dst", platform::LockKind::Shared);
+  ASSERT_TRUE(holder.Valid());
   EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / "src", dir / "dst", false, ""), 1); }),
             "SFPSU: SCopyFile: 006 File is read-only (" + dir / "dst" + ").\n");
   EXPECT_EQ(ReadFileBytes(dir / "dst"), "old");
@@ -193,8 +193,8 @@ TEST(SCopyFile, OnATerminalTheFigureStaysInPlaceAndEscCancels) {
 TEST(SCopyFile, SourceLockedByAWriterRaisesWithNothingOpened) {
   TempDir dir;
   WriteFileBytes(dir / "src", "abc");
-  const UniqueFd writer(::open((dir / "src").c_str(), O_RDWR));
-  ASSERT_TRUE(TryLockFile(writer.Get(), LockKind::Exclusive));
+  const platform::File writer = HeldFile(dir / "src", platform::LockKind::Exclusive);
+  ASSERT_TRUE(writer.Valid());
   try {
     SCopyFile(dir / "src", dir / "dst", false, "");
     FAIL() << "no IoError";
@@ -217,7 +217,7 @@ TEST(SCopyFile, FullDeviceRaisesInsteadOfSuccess) {
     FAIL() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.Path(), dir / "full");
-    EXPECT_EQ(e.Errno(), ENOSPC);
+    EXPECT_EQ(e.Code(), ENOSPC);
   }
 }
 

@@ -21,8 +21,8 @@ TEST_F(WritersTest, CreateBase) {
   {
     const std::string held = GeneratedBase("C", 1, 2);
     WriteFileBytes(B, held);
-    UniqueFd reader(::open(B.c_str(), O_RDONLY));
-    ASSERT_TRUE(TryLockFile(reader.Get(), LockKind::Shared));
+    const platform::File reader = HeldFile(B, platform::LockKind::Shared);
+    ASSERT_TRUE(reader.Valid());
     EXPECT_FALSE(CreateBase(Base));
     EXPECT_EQ(LastError(), "CreateBase: Base creating error! (" + B + ")");
     EXPECT_EQ(ReadFileBytes(B), held);

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "fileutil/unique_fd.h"
+#include "fileutil/io_error.h"
+#include "tests/common/child_process.h"
+#include "tests/common/held_file.h"
 #include "sbase/line_reader.h"
 #include "test_support.h"
 
@@ -370,9 +372,8 @@ TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
 TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   const std::string path = Write("CATEGORIES=0\r\n");
   // Another open file description holding an exclusive lock stands for another process's save.
-  UniqueFd holder(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  platform::File holder = HeldFile(path, platform::LockKind::Exclusive);
   ASSERT_TRUE(holder.Valid());
-  ASSERT_TRUE(TryLockFile(holder.Get(), LockKind::Exclusive));
   LogReadBase = true;  // even then, code 40 stays out of the log
   {
     TBaseRec base;
@@ -389,11 +390,40 @@ TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   }
   // A shared holder (another reader) does not block a load.
   holder.Reset();
-  UniqueFd reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(TryLockFile(reader.Get(), LockKind::Shared));
+  const platform::File reader = HeldFile(path, platform::LockKind::Shared);
+  ASSERT_TRUE(reader.Valid());
   TBaseRec base;
   InitBase(base, path);
   EXPECT_TRUE(ReadBase(base)) << LastErrorText;
+}
+
+// A base that the process's address space cannot hold (a 32-bit build's limit, made here with
+// RLIMIT_AS) is refused with its size as an input/output error, never an allocator's own text.
+TEST_F(ReadBaseTest, ABaseBeyondTheAddressSpaceIsRefusedWithItsSize) {
+  const std::string path = Write("CATEGORIES=0\r\n");
+  constexpr std::uint64_t Size = std::uint64_t{4} << 30;  // sparse: no room taken on the disk
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(Size)), 0);
+  ChildProcess child([&] {
+    // The addresses in use now, and 256 MB more: far less than the base.
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(statm >> pages)) return 2;
+    const rlimit limit{pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (256u << 20),
+                       RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    TBaseRec base;
+    InitBase(base, path);
+    try {
+      ReadBase(base);
+    } catch (const IoError& error) {
+      return std::string(error.what()) ==
+                     "ReadBase: " + path + ": the base of 4294967296 bytes does not fit into this program's memory"
+                 ? 0
+                 : 3;
+    }
+    return 4;
+  });
+  EXPECT_EQ(child.ExitCode(), 0);
 }
 
 // What a plain reader sees of one category.

@@ -340,8 +340,8 @@ TEST_F(SaveProtocolTest, AStoppedSaveHoldingTheTemporaryFileBlocksOthersOnlySoLo
   ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2);  // the temporary folder and file exist
   SignalPipe holding;
   ChildProcess stopped([&] {
-    UniqueFd temp(::open(Temp().c_str(), O_RDWR | O_CLOEXEC));
-    if (!temp.Valid() || !TryLockFile(temp.Get(), LockKind::Exclusive)) return 1;
+    const platform::File temp = HeldFile(Temp(), platform::LockKind::Exclusive);
+    if (!temp.Valid()) return 1;
     holding.Send();
     ::raise(SIGSTOP);
     return 0;
@@ -822,8 +822,8 @@ TEST_F(LinkTest, SavesWaitingForAReplacedTemporaryFileNeverWriteTheOldOne) {
   // Another save's hold on the old file, until both saves wait for it.
   SignalPipe holding, release;
   ChildProcess holder([&] {
-    UniqueFd temp(::open(Temp().c_str(), O_RDWR | O_CLOEXEC));
-    if (!temp.Valid() || !TryLockFile(temp.Get(), LockKind::Exclusive)) return 1;
+    const platform::File temp = HeldFile(Temp(), platform::LockKind::Exclusive);
+    if (!temp.Valid()) return 1;
     holding.Send();
     release.Receive();
     return 0;

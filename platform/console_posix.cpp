@@ -1,9 +1,15 @@
-#include "fileutil/terminal.h"
+#include "platform/console.h"
+
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
-#include <unistd.h>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+namespace platform {
 
 namespace {
 
@@ -25,7 +31,42 @@ void RestoreEchoAndRaise(int signal) {
   ::raise(signal);
 }
 
+// Written only when standard output is a terminal; redirected output stays plain text.
+constexpr std::string_view AnsiRed = "\x1b[31m";
+constexpr std::string_view AnsiDefaultColour = "\x1b[39m";  // foreground only
+constexpr std::string_view AnsiSaveCursor = "\x1b" "7";
+constexpr std::string_view AnsiRestoreCursor = "\x1b" "8";
+
 }  // namespace
+
+bool IsTerminal(StandardStream stream) { return ::isatty(static_cast<int>(stream)) == 1; }
+
+std::int64_t ReadStandardInput(void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::write(static_cast<int>(stream), data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+void WriteLineBytes(StandardStream stream, std::string_view line) {
+  std::FILE* console = stream == StandardStream::Error ? stderr : stdout;
+  std::fwrite(line.data(), 1, line.size(), console);
+  std::fputc('\n', console);
+  std::fflush(console);
+}
+
+void RouteTextStreams() {}
+
+void DiscardTypedKeys() {
+  if (IsTerminal(StandardStream::Input)) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
 EchoOffGuard::EchoOffGuard() {
   if (::isatty(STDIN_FILENO) != 1 || echoRestore.Armed) return;
@@ -53,37 +94,37 @@ EchoOffGuard::~EchoOffGuard() {
   for (int i = 0; i < 3; ++i) ::sigaction(EndingSignals[i], &echoRestore.Previous[i], nullptr);
 }
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
-bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
-
-bool InputWithin(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    const int r = ::poll(&p, 1, timeoutMs);
-    if (r > 0) return (p.revents & (POLLIN | POLLHUP)) != 0;
-    if (r == 0 || errno != EINTR) return false;
-  }
+void RestoreTerminalEcho() {
+  if (echoRestore.Armed) ::tcsetattr(STDIN_FILENO, TCSANOW, &echoRestore.Mode);
 }
 
-bool KeyWaiting() { return InputWithin(STDIN_FILENO, 0); }
+struct RawModeGuard::Saved {
+  termios Mode{};
+};
 
-RawModeGuard::RawModeGuard(int fd) : fd_(fd) {
-  if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &saved_) != 0) return;
-  termios raw = saved_;
+RawModeGuard::RawModeGuard() {
+  termios saved{};
+  if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
   // Ctrl+C arrives as key 3 instead of killing the process in raw mode with the
   // terminal left unusable; output processing stays on so line ends still work.
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved_ = std::make_unique<Saved>(Saved{saved});
 }
 
 RawModeGuard::~RawModeGuard() {
-  if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_->Mode);
 }
 
-void DiscardTypedKeys() {
-  if (StdinIsTerminal()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+void SetOutputColour(TextColour colour) {
+  std::cout << (colour == TextColour::Red ? AnsiRed : AnsiDefaultColour);
 }
+
+void SaveOutputCursor() { std::cout << AnsiSaveCursor; }
+
+void RestoreOutputCursor() { std::cout << AnsiRestoreCursor; }
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// The program's own start: its arguments as UTF-8 (on Windows read as UTF-16 from the command
+// line, not in the ANSI code page that main's argv has), and a closed output pipe made an
+// ordinary write error.
+#include <string>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+// The arguments after the program's name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// A write to a pipe whose reader is gone fails (POSIX: SIGPIPE ignored) instead of ending the
+// process without a word, so that every write can report it.
+void IgnoreBrokenPipe();
+// Whether a failed write's error says that the pipe's reader has gone.
+bool IsBrokenPipe(ErrorCode err);
+// Ends the process quietly, as a closed pipe ends a program that does not report it (`cat`): on
+// POSIX by SIGPIPE with its default action (141 in a shell); on Windows, which has no such
+// signal, with exit code 1.
+[[noreturn]] void EndByBrokenPipe();
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/program.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/wide_text.h"
+
+namespace platform {
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  // main's argv holds the arguments in the ANSI code page, which loses what it lacks: the
+  // command line itself is UTF-16.
+  int count = 0;
+  wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> result;
+  if (arguments == nullptr) return result;
+  for (int i = 1; i < count; ++i) result.push_back(Utf8FromWide(arguments[i]));
+  ::LocalFree(arguments);
+  return result;
+}
+
+// A write to a pipe whose reader is gone fails with an error on Windows, never with a signal.
+void IgnoreBrokenPipe() {}
+
+bool IsBrokenPipe(ErrorCode err) { return err == ERROR_NO_DATA || err == ERROR_BROKEN_PIPE; }
+
+void EndByBrokenPipe() { ::ExitProcess(1); }
+
+}  // namespace platform

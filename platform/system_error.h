@@ -1,0 +1,37 @@
+#pragma once
+// System errors as the platform reports them: errno on POSIX, GetLastError() on Windows. Code
+// above this floor keeps the code for its message and asks this header what kind of failure it
+// was, never comparing codes itself.
+#include <string>
+
+namespace platform {
+
+// 0 means no error.
+using ErrorCode = int;
+
+// The code of the last failed call on this thread.
+ErrorCode LastError();
+
+// The system's message for a code ("No such file or directory").
+std::string ErrorText(ErrorCode code);
+
+enum class ErrorKind {
+  Other,
+  Missing,      // the path or a folder on its way does not exist, or cannot name a file
+  Denied,       // no permission, or a read-only file system
+  HeldByOther,  // another open file holds a lock or sharing that refuses ours
+};
+ErrorKind KindOfError(ErrorCode code);
+// Nothing stands at the name (a kind of Missing: not a folder on the way that is a file).
+bool IsNotFound(ErrorCode code);
+// No permission (EACCES; ERROR_ACCESS_DENIED): a kind of Denied.
+bool IsAccessDenied(ErrorCode code);
+// Something stands at a name that an open was to create.
+bool IsAlreadyExists(ErrorCode code);
+
+// The codes that this program reports itself.
+ErrorCode IsFolderError();         // a folder where a file is wanted
+ErrorCode NotRegularFileError();   // anything else where a regular file is wanted
+ErrorCode LinkRefusedError();      // an open that follows no link met one
+
+}  // namespace platform
