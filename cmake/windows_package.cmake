@@ -22,6 +22,7 @@ function(kx_add_windows_package)
     COMMAND ${CMAKE_COMMAND} -DPROGRAM_LIST=${CMAKE_BINARY_DIR}/programs.txt
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DVERSION=${KXCONVERT_VERSION}"
             "-DSOURCE_URL=${KXCONVERT_SOURCE_URL}" -DOUTPUT=${KX_WINDOWS_PACKAGE}
+            -DSTRIP=${CMAKE_STRIP}
             -P ${text_dir}/make_package.cmake
     BYPRODUCTS ${KX_WINDOWS_PACKAGE}
     COMMENT "Making ${KX_WINDOWS_PACKAGE}"

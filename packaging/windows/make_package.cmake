@@ -3,6 +3,7 @@
 # from a Windows build. Run at build time (the target windows_package) with
 #   -DPROGRAM_LIST=<the build's programs.txt> -DSOURCE_DIR=<the project> -DVERSION=<"1.0 beta">
 #   -DSOURCE_URL=<where the program's source is, or empty> -DOUTPUT=<the zip to write>
+#   -DSTRIP=<the Windows toolchain's strip>
 # Fails, writing no zip, when one of the two programs is not among the build's programs.
 cmake_minimum_required(VERSION 3.25)
 
@@ -52,7 +53,7 @@ endif()
 if(SOURCE_URL)
   set(KXCONVERT_SOURCE_WHERE "${SOURCE_URL}")
 else()
-  set(KXCONVERT_SOURCE_WHERE "ask whoever gave you this zip for it.")
+  set(KXCONVERT_SOURCE_WHERE "ask whoever gave you this zip.")
 endif()
 
 # Made whole beside the zip and renamed over it: a failure leaves the former zip or none, never
@@ -66,6 +67,14 @@ list(GET found 0 kxconvert)
 list(GET found 1 sbase)
 file(COPY_FILE "${kxconvert}" "${stage}/kxconvert.exe")
 file(COPY_FILE "${sbase}" "${stage}/sbase.exe")
+# Without the debugging information that the static C++ libraries bring: half the size.
+if(STRIP)
+  execute_process(COMMAND "${STRIP}" --strip-debug "${stage}/kxconvert.exe" "${stage}/sbase.exe"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${STRIP} failed (${result})")
+  endif()
+endif()
 set(text_dir "${SOURCE_DIR}/packaging/windows")
 configure_file("${text_dir}/README.txt.in" "${stage}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 configure_file("${text_dir}/SOURCE.txt.in" "${stage}/SOURCE.txt" @ONLY NEWLINE_STYLE CRLF)
