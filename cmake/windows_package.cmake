@@ -1,7 +1,8 @@
 # The release for Windows: the target windows_package makes, from a 32-bit Windows build,
-# KX_WINDOWS_PACKAGE (kxconvert-<version, blanks made "-">-windows-i686.zip in the build folder;
-# scripts/package-windows.sh copies it to dist/). It is built with the rest, and tested, once the
-# build has both programs; before that, building it fails and says which program is missing.
+# KX_WINDOWS_PACKAGE: kxconvert-<version, blanks made "-">-windows-i686.zip in the build
+# folder, named in package.txt there (scripts/package-windows.sh copies it to dist/). It is
+# built with the rest, and tested, once the build has both programs; before that, building it
+# fails and says which program is missing.
 string(REPLACE " " "-" KX_PACKAGE_VERSION "${KXCONVERT_VERSION}")
 set(KX_WINDOWS_PACKAGE
     ${CMAKE_BINARY_DIR}/kxconvert-${KX_PACKAGE_VERSION}-windows-${KX_BUILD_PROCESSOR}.zip)
@@ -28,4 +29,5 @@ function(kx_add_windows_package)
     COMMENT "Making ${KX_WINDOWS_PACKAGE}"
     VERBATIM)
   add_dependencies(windows_package windows_programs)
+  file(WRITE ${CMAKE_BINARY_DIR}/package.txt "${KX_WINDOWS_PACKAGE}\n")
 endfunction()
