@@ -12,6 +12,7 @@
 
 #include "converter/run_folder.h"
 #include "fileutil/io_error.h"
+#include "platform/build_info.h"
 #include "platform/console.h"
 
 std::unique_ptr<TForm1> Form1;
@@ -93,7 +94,7 @@ int RunApplication(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return PrintAnswer(HelpText);
     if (arg == "-V" || arg == "--version")
-      return PrintAnswer(std::string("kxconvert ") + ConverterVersion + "\n");
+      return PrintAnswer(platform::VersionLine("kxconvert"));
     const auto known = std::find_if(std::begin(RunSwitches), std::end(RunSwitches),
                                     [&arg](const RunSwitch& s) { return arg == s.Name; });
     if (known != std::end(RunSwitches)) {

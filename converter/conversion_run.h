@@ -20,9 +20,11 @@
 #include "converter/tracked_calls.h"
 #include "fileutil/error_console.h"
 #include "fileutil/file_stamp.h"
+#include "platform/build_info.h"
 #include "sbase/SBase2.h"
 
-inline constexpr const char* ConverterVersion = "1.0 beta";
+// The version in the banner and the answer to --version.
+inline constexpr const char* ConverterVersion = platform::ProgramVersion;
 
 // The source file that a run converts, in the folder it works in.
 inline constexpr const char* SourceFileName = "Tarnvik2.dat";

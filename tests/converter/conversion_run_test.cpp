@@ -22,6 +22,7 @@
 #include "converter/Unit1.h"
 #include "converter/mappings.h"
 #include "run_support.h"
+#include "tests/common/build_platform.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -826,7 +827,7 @@ TEST_F(RunTest, CommandLine) {
   for (const char* option : {"--version", "-V"}) {
     const RunResult version = Run({option});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
+    EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta (" + CompiledPlatform() + ")\n");
   }
   const std::string usage =
       "; usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--check] [--help] "
