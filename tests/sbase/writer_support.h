@@ -13,6 +13,7 @@
 #include "fileutil/file_utils.h"
 #include "test_support.h"
 #include "tests/common/child_process.h"
+#include "tests/common/signal_pipe.h"
 #include "tests/common/held_file.h"
 #include "tests/common/scoped_env.h"
 
