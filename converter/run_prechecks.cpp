@@ -48,23 +48,38 @@ std::string FolderWriteProblem(const std::string& folder) {
   return std::strerror(errno);
 }
 
-// Why folder (existing or to be made) cannot hold the temporary file; empty when it can.
-std::string TempFolderProblem(std::string folder) {
+// The folder chain up to folder made where it is missing; empty when folder is there, else why
+// not ("X is a file, not a folder", "X cannot be made: Read-only file system").
+std::string MakeFolderChain(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  for (std::string path = folder;; path = Parent(path)) {
+  std::string made;
+  for (std::size_t at = 0; at != std::string::npos;) {
+    const std::size_t slash = folder.find('/', at + 1);
+    const std::string path = folder.substr(0, slash);
+    at = slash;
+    if (path.empty()) continue;  // the root
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (!error) {
       if (!is_directory(status)) return path + " is " + PathKindName(status.type()) + ", not a folder";
-      if (const std::string problem = FolderWriteProblem(path); !problem.empty())
-        return path + (path == folder ? "" : ", where it would be made,") + " cannot be written: " +
-               problem;
-      return "";
+      continue;
     }
-    if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    if (error != std::errc::no_such_file_or_directory)
       return path + ": " + error.message();
-    if (path == "/" || path == ".") return path + ": " + error.message();
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+      return path + " cannot be made: " + std::strerror(errno);
   }
+  return "";
+}
+
+// A file created and removed in folder; empty when that can be done, else why not.
+std::string ProbeFolder(const std::string& folder) {
+  const std::string probe = folder + ".kxconvert_probe_" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return folder + " cannot be written: " + std::strerror(errno);
+  ::close(fd);
+  if (::unlink(probe.c_str()) != 0) return probe + " cannot be removed: " + std::strerror(errno);
+  return "";
 }
 
 // Why the process cannot open path so (O_RDONLY or O_WRONLY; nothing is written); empty when
@@ -95,13 +110,16 @@ void CheckRunFolderWritable() {
   const std::string folder = WorkingFolder();
   if (const std::string problem = FolderWriteProblem("."); !problem.empty())
     throw RunError("the folder " + folder + " cannot be written: " + problem +
-                   " (the base, its log and base.dsn are written there)");
+                       " (the base, its log and base.dsn are written there)",
+                   "Let this user write it, or copy Tarnvik2.dat to a folder this user may write, "
+                   "and run again.");
 }
 
 void CheckTargetFiles(const std::string& baseName, const std::string& dataSourceName) {
   std::error_code error;
   if (is_symlink(std::filesystem::symlink_status(baseName, error)))
-    throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at");
+    throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at",
+                   "Remove the link, or run in another folder.");
   for (const std::string& name : {baseName, baseName + "_BACKUP", dataSourceName}) {
     const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
     if (error || is_regular_file(status)) continue;
@@ -112,18 +130,19 @@ void CheckTargetFiles(const std::string& baseName, const std::string& dataSource
   }
 }
 
-void CheckTempFolder(const std::string& baseName) {
+void ProbeTempFolder(const std::string& baseName) {
   const std::string folder = TempFolder();
-  std::string problem = TempFolderProblem(folder);
+  std::string problem = MakeFolderChain(folder);
+  if (problem.empty()) problem = ProbeFolder(folder);
   // A temporary file left by another user's run cannot be reused.
   const std::string temp = TempFileName(baseName);
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(temp, error);
+  const std::filesystem::file_status status = std::filesystem::symlink_status(temp, error);
   if (problem.empty() && !error) {
     if (!is_regular_file(status))
       problem = temp + " is " + PathKindName(status.type()) + ", not a file";
-    else if (::faccessat(AT_FDCWD, temp.c_str(), W_OK, AT_EACCESS) != 0)
-      problem = temp + " cannot be written: " + std::strerror(errno);
+    else if (const std::string open = OpenProblem(temp, O_WRONLY); !open.empty())
+      problem = temp + " cannot be written: " + open;
   }
   if (!problem.empty())
     throw RunError("the temporary folder " + folder + " cannot be used: " + problem +
@@ -134,7 +153,12 @@ void CheckTempFolder(const std::string& baseName) {
 void CheckFilesToReplace(const std::string& baseName, const std::string& dataSourceName,
                          bool saveEachRow) {
   const auto refuse = [](const std::string& name, const std::string& what) {
-    throw RunError(name + " in the folder " + WorkingFolder() + " " + what);
+    const char* step = what.starts_with("cannot be read")
+                           ? "Let this user read it, or move it away, and run again."
+                       : what.starts_with("cannot be written")
+                           ? "Let this user write it, or run without --save-each-row."
+                           : "Its owner (or an administrator) may move it away; then run again.";
+    throw RunError(name + " in the folder " + WorkingFolder() + " " + what, step);
   };
   struct stat base {};
   const bool hasBase = ::lstat(baseName.c_str(), &base) == 0;

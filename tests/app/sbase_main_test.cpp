@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/sbase/writer_support.h"
+#include "tests/sbase/writer_posix_support.h"
 
 namespace {
 
