@@ -18,21 +18,43 @@ ErrorCode PutEnv(const std::wstring& entry) { return ::_wputenv(entry.c_str()) =
 
 }  // namespace
 
+// From the process's block, which holds every change (the run-time's too), empty values
+// included.
 std::optional<std::string> GetEnv(const std::string& name) {
-  const wchar_t* value = ::_wgetenv(WideFromUtf8(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return Utf8FromWide(value);
+  const std::wstring wide = WideFromUtf8(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (size == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (size < value.size()) {
+      value.resize(size);
+      return Utf8FromWide(value);
+    }
+    value.resize(size);  // the size needed, its final NUL included
+  }
 }
 
 ErrorCode SetEnv(const std::string& name, const std::string& value) {
-  // The run-time cannot hold an empty value: it would remove the variable.
+  // The run-time cannot hold an empty value (it would remove the variable): it loses its copy,
+  // and the process's block holds the empty value.
   if (value.empty()) {
+    PutEnv(WideFromUtf8(name) + L"=");
     return ::SetEnvironmentVariableW(WideFromUtf8(name).c_str(), L"") ? 0 : LastError();
   }
   return PutEnv(WideFromUtf8(name) + L"=" + WideFromUtf8(value));
 }
 
-ErrorCode UnsetEnv(const std::string& name) { return PutEnv(WideFromUtf8(name) + L"="); }
+ErrorCode UnsetEnv(const std::string& name) {
+  PutEnv(WideFromUtf8(name) + L"=");
+  // An empty value set above is in the process's block alone.
+  return ::SetEnvironmentVariableW(WideFromUtf8(name).c_str(), nullptr) || ::GetLastError() == ERROR_ENVVAR_NOT_FOUND
+             ? 0
+             : LastError();
+}
 
 std::string HostName() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];

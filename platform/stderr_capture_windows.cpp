@@ -108,26 +108,36 @@ void ReadPipe(Handle pipe, HANDLE stop, const StderrRedirect::Receiver& receive)
   }
 }
 
+// The standard handle as it was before a capture: the run-time's descriptor holds the very
+// same handle at the start (and after a redirect of its own), and moving the descriptor closes
+// it; then the handle to give back is the descriptor's new one.
+struct SavedHandle {
+  HANDLE Handle = nullptr;
+  bool OfDescriptor = false;
+};
+
 // Points descriptor fd (1 or 2) and its standard handle at the run-time descriptor pipeFd; the
 // descriptor as it was, or -1 when nothing was changed.
-int PointAt(int fd, DWORD standard, int pipeFd, HANDLE& savedHandle) {
+int PointAt(int fd, DWORD standard, int pipeFd, SavedHandle& savedHandle) {
+  const HANDLE handle = ::GetStdHandle(standard);
   const int saved = ::_dup(fd);
   if (saved < 0) return -1;
+  savedHandle = {handle, handle == reinterpret_cast<HANDLE>(::_get_osfhandle(fd))};
   if (::_dup2(pipeFd, fd) != 0) {
     ::_close(saved);
     return -1;
   }
-  savedHandle = ::GetStdHandle(standard);
   ::SetStdHandle(standard, reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
   return saved;
 }
 
-void PointBack(int fd, DWORD standard, int& saved, HANDLE savedHandle) {
+void PointBack(int fd, DWORD standard, int& saved, const SavedHandle& savedHandle) {
   if (saved < 0) return;
   ::_dup2(saved, fd);
   ::_close(saved);
   saved = -1;
-  ::SetStdHandle(standard, savedHandle);
+  ::SetStdHandle(standard, savedHandle.OfDescriptor ? reinterpret_cast<HANDLE>(::_get_osfhandle(fd))
+                                                    : savedHandle.Handle);
 }
 
 }  // namespace
@@ -137,8 +147,8 @@ struct StderrRedirect::State {
   int PipeFd = -1;   // the run-time's descriptor on the pipe's writing end
   int SavedErr = -1;  // descriptor 2 as it was
   int SavedOut = -1;  // descriptor 1 as it was, when it is captured too
-  HANDLE SavedErrHandle = nullptr;
-  HANDLE SavedOutHandle = nullptr;
+  SavedHandle SavedErrHandle;
+  SavedHandle SavedOutHandle;
   Handle Stop;  // set to tell the reading thread that no writer is left
   std::thread Reader;
 };

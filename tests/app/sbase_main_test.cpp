@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tests/common/build_platform.h"
-#include "tests/sbase/writer_support.h"
+#include "tests/sbase/writer_posix_support.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
       // A long argument is quoted by its first 80 bytes, cut where a character begins.
       {{std::string(79, 'a') + "\u0451" + std::string(100000, 'b')},
        "unknown command \"" + std::string(79, 'a') + "\"..."},
-      {{"get", "C", std::string(80, '7') + "x"}, "\"" + std::string(80, '7') + "\"... is not a whole number"},
+      {{"get", "C", std::string(80, '7') + "x"}, Join("\"", std::string(80, '7'), "\"... is not a whole number")},
       {{"create", "extra"}, "\"create\" takes [--force]"},
       {{"create", "--force", "--force"}, "\"create\" takes [--force]"},
       {{"addcat", "N", "1"}, "\"addcat\" takes NAME COLS ROWS"},

@@ -6,12 +6,18 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/path_text.h"
+
 class ScopedWorkingFolder {
  public:
   explicit ScopedWorkingFolder(const std::filesystem::path& folder)
       : saved_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
   }
+  // A folder named in UTF-8, as the program's paths are.
+  explicit ScopedWorkingFolder(const std::string& folder)
+      : ScopedWorkingFolder(platform::PathFromUtf8(folder)) {}
+  explicit ScopedWorkingFolder(const char* folder) : ScopedWorkingFolder(std::string(folder)) {}
   ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
   ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
   ~ScopedWorkingFolder() {
@@ -19,8 +25,8 @@ class ScopedWorkingFolder {
     std::filesystem::current_path(saved_, error);
     if (error) {
       // Every later test would run in the wrong folder: stop here, saying why.
-      std::fprintf(stderr, "cannot return to the working folder %s: %s\n", saved_.c_str(),
-                   error.message().c_str());
+      std::fprintf(stderr, "cannot return to the working folder %s: %s\n",
+                   platform::PathToUtf8(saved_).c_str(), error.message().c_str());
       std::abort();
     }
   }

@@ -2,19 +2,22 @@
 // set aside by its stamp is removed and put back only while nothing else stands there.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "fileutil/file_stamp.h"
+#include "platform/path_text.h"
 #include "tests/common/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The time of path's last write moved by seconds.
+void ShiftWriteTime(const std::string& path, int seconds) {
+  const fs::path name = platform::PathFromUtf8(path);
+  fs::last_write_time(name, fs::last_write_time(name) + std::chrono::seconds(seconds));
+}
 
 TEST(FileStampTest, TellsAWriteAReplaceAndARemoval) {
   TempDir dir;
@@ -25,21 +28,21 @@ TEST(FileStampTest, TellsAWriteAReplaceAndARemoval) {
   const FileStamp first = StampOf(path);
   EXPECT_TRUE(first.Exists());
   EXPECT_EQ(first.Size, 14);
-  EXPECT_FALSE(first.SameAs(StampOf(dir / "missing")));
-  // Permissions are no write.
-  ::chmod(path.c_str(), 0600);
   EXPECT_TRUE(StampOf(path).SameAs(first));
+  EXPECT_FALSE(first.SameAs(StampOf(dir / "missing")));
   // The same size written again, a moment later: the time of the write tells.
-  struct timespec times[2] = {{0, UTIME_OMIT}, {first.WrittenSeconds + 1, 5}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ShiftWriteTime(path, 1);
   EXPECT_FALSE(StampOf(path).SameAs(first));
   const FileStamp written = StampOf(path);
-  // Replaced by a rename: another file, whatever its size and time.
+  // Replaced by another file of the same size and time: which file it is tells.
   WriteFileBytes(dir / "new", "CATEGORIES=0\r\n");
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "new").c_str(), times, 0), 0);
-  fs::rename(dir / "new", path);
-  EXPECT_FALSE(StampOf(path).SameAs(written));
-  fs::remove(path);
+  fs::last_write_time(platform::PathFromUtf8(dir / "new"), fs::last_write_time(platform::PathFromUtf8(path)));
+  ASSERT_EQ(platform::RenameOver(dir / "new", path), 0);
+  const FileStamp replaced = StampOf(path);
+  EXPECT_EQ(replaced.Size, written.Size);
+  EXPECT_EQ(replaced.WrittenSeconds, written.WrittenSeconds);
+  EXPECT_FALSE(replaced.SameAs(written));
+  ASSERT_EQ(platform::RemoveFile(path), 0);
   EXPECT_FALSE(StampOf(path).Exists());
 }
 
@@ -47,7 +50,6 @@ TEST(FileStampTest, AnEmptyFileIsRemovedAndPutBackOnlyWhileNothingElseStandsTher
   TempDir dir;
   const std::string path = dir / "KXBase.sdb";
   WriteFileBytes(path, "");
-  ::chmod(path.c_str(), 0640);
   const FileStamp empty = StampOf(path);
   // Not a file of the stamp's: written meanwhile, or not empty.
   WriteFileBytes(path, "x");
@@ -56,11 +58,10 @@ TEST(FileStampTest, AnEmptyFileIsRemovedAndPutBackOnlyWhileNothingElseStandsTher
   WriteFileBytes(path, "");
   const FileStamp again = StampOf(path);
   EXPECT_TRUE(RemoveEmptyFile(path, again));
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(StampOf(path).Exists());
   EXPECT_TRUE(RestoreEmptyFile(path, again));
+  EXPECT_TRUE(StampOf(path).Exists());
   EXPECT_EQ(ReadFileBytes(path), "");
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // A base saved there meanwhile is never replaced.
   WriteFileBytes(path, "CATEGORIES=0\r\n");
   EXPECT_FALSE(RestoreEmptyFile(path, again));

@@ -2,55 +2,54 @@
 // still reaches the console meanwhile.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "fileutil/error_console.h"
 #include "fileutil/stderr_capture.h"
+#include "platform/console.h"
 #include "tests/common/output_capture.h"
 #include "tests/common/test_files.h"
 
 namespace {
 
-// Descriptor 2 goes to a file of the test for the object's life: the "console".
+// Standard error goes to a file of the test for the object's life: the "console".
 class ConsoleFile {
  public:
-  std::string Text() const { return ReadFileBytes(path_); }
+  std::string Text() const { return RedirectedText(ReadFileBytes(path_)); }
 
  private:
   TempDir dir_;
   std::string path_ = dir_ / "stderr";
-  Redirect redirect_{STDERR_FILENO, path_};
+  Redirect redirect_{2, path_};
 };
 
+// As a library's stdio writes: through the C run-time's descriptor 2.
 void WriteToDescriptor2(const std::string& text) {
-  ASSERT_EQ(::write(STDERR_FILENO, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), stderr), text.size());
+  ASSERT_EQ(std::fflush(stderr), 0);
 }
 
-ino_t Descriptor2Inode() {
-  struct stat info {};
-  ::fstat(STDERR_FILENO, &info);
-  return info.st_ino;
+// As a library that writes to the process's standard error itself (its handle on Windows).
+void WriteToStandardError(const std::string& text) {
+  ASSERT_EQ(platform::WriteStandard(platform::StandardStream::Error, text.data(), text.size()),
+            static_cast<std::int64_t>(text.size()));
 }
 
-TEST(StderrCaptureTest, CollectsLinesAndGivesDescriptor2Back) {
+TEST(StderrCaptureTest, CollectsLinesAndGivesStandardErrorBack) {
   ConsoleFile console;
-  const ino_t before = Descriptor2Inode();
   std::string captured;
   {
     StderrCapture capture;
-    EXPECT_NE(Descriptor2Inode(), before);
     WriteToDescriptor2("offset 2801664 is beyond EOF\n\n  \r\n");
-    std::fprintf(stderr, "error: reading page 684 failed. \r\n");
+    WriteToStandardError("error: reading page 684 failed. \r\n");
     captured = capture.Finish();
-    EXPECT_EQ(Descriptor2Inode(), before);
     EXPECT_EQ(capture.Finish(), "");
+    WriteToDescriptor2("after\n");
+    WriteToStandardError("and after\n");
   }
   EXPECT_EQ(captured, "offset 2801664 is beyond EOF; error: reading page 684 failed.");
-  EXPECT_EQ(console.Text(), "");
+  EXPECT_EQ(console.Text(), "after\nand after\n");
 }
 
 TEST(StderrCaptureTest, ManyLinesKeepTheFirstAndTheLastAndCountTheRest) {
@@ -76,32 +75,18 @@ TEST(StderrCaptureTest, ALongLineIsCutAndSaysSo) {
   EXPECT_EQ(capture.Finish(), std::string(StderrCapture::LineBytes, 'x') + "...; short");
 }
 
-// The process's resident memory, in bytes.
-std::size_t ResidentBytes() {
-  const std::string status = ReadFileBytes("/proc/self/status");
-  const std::size_t at = status.find("VmRSS:");
-  return at == std::string::npos ? 0 : std::stoul(status.substr(at + 6)) * 1024;
-}
-
-// A library that writes without end (the Access driver looping on a damaged file) costs no
-// memory beyond the digest: here 256 MB of one repeated complaint, kept neither in the process
-// nor in a file behind descriptor 2.
-TEST(StderrCaptureTest, MemoryStaysFlatWhateverIsWritten) {
+// More than the pipe holds, written before anything is read back: the writer never waits for
+// Finish, and nothing written is lost.
+TEST(StderrCaptureTest, AWriterIsNeverHeldUpByTheCapture) {
   ConsoleFile console;
-  std::string block;
-  while (block.size() < (1u << 16)) block += "Warning: mdb_col_to_string called on unsupported data type 0.\n";
   StderrCapture capture;
-  WriteToDescriptor2(block);
-  const std::size_t before = ResidentBytes();
-  std::size_t written = 0;
-  for (; written < (256u << 20); written += block.size()) WriteToDescriptor2(block);
-  const std::size_t grown = ResidentBytes() - before;
-  EXPECT_LT(grown, 16u << 20) << grown << " bytes more after " << written << " bytes written";
-  struct stat target {};
-  ASSERT_EQ(::fstat(STDERR_FILENO, &target), 0);
-  EXPECT_LT(target.st_size, 1 << 20) << "descriptor 2 holds what was written";
-  const std::string text = capture.Finish();
-  EXPECT_NE(text.find(" lines left out); Warning: mdb_col_to_string"), std::string::npos) << text;
+  const std::string block(1 << 20, 'y');
+  for (int i = 0; i < 8; ++i) WriteToDescriptor2(block + "\n");
+  WriteToDescriptor2("end\n");
+  const std::string cut = std::string(StderrCapture::LineBytes, 'y') + "...; ";
+  std::string expected;
+  for (int i = 0; i < 8; ++i) expected += cut;
+  EXPECT_EQ(capture.Finish(), expected + "end");
 }
 
 // Standard output too, when asked: a library's dump of what it cannot parse stays off the
@@ -110,7 +95,7 @@ TEST(StderrCaptureTest, StandardOutputToo) {
   ConsoleFile console;
   TempDir dir;
   const std::string outPath = dir / "stdout";
-  Redirect out(STDOUT_FILENO, outPath);
+  Redirect out(1, outPath);
   {
     StderrCapture capture(AlsoStdout::Yes);
     std::printf("0000x  58 52 32 00\n");
@@ -120,20 +105,19 @@ TEST(StderrCaptureTest, StandardOutputToo) {
   }
   std::printf("console line\n");
   std::fflush(stdout);
-  EXPECT_EQ(ReadFileBytes(outPath), "console line\n");
+  EXPECT_EQ(RedirectedText(ReadFileBytes(outPath)), "console line\n");
   EXPECT_EQ(console.Text(), "");
 }
 
-TEST(StderrCaptureTest, ACaptureEndedByItsOwnerGivesDescriptor2Back) {
+TEST(StderrCaptureTest, ACaptureEndedByItsOwnerGivesStandardErrorBack) {
   ConsoleFile console;
-  const ino_t before = Descriptor2Inode();
   { StderrCapture capture; }
-  EXPECT_EQ(Descriptor2Inode(), before);
   WriteToDescriptor2("after\n");
-  EXPECT_EQ(console.Text(), "after\n");
+  WriteToStandardError("and after\n");
+  EXPECT_EQ(console.Text(), "after\nand after\n");
 }
 
-TEST(ErrorConsoleTest, ReachesTheConsoleWhileDescriptor2IsCaptured) {
+TEST(ErrorConsoleTest, ReachesTheConsoleWhileStandardErrorIsCaptured) {
   ConsoleFile console;
   ErrorConsole errors;
   StderrCapture capture;

@@ -23,7 +23,7 @@ TEST_F(WritersTest, RewriteRowChangesEveryRowWithTheIdAndLogsOnlyChangedCells) {
 
   // Equal values: the base is rewritten (a new backup) but no cell line is written.
   const std::string now = ReadFileBytes(B);
-  ::unlink(Backup().c_str());
+  platform::RemoveFile(Backup());
   ASSERT_TRUE(RewriteRow(Base, "C", 2, {"", "p", "q"}));
   EXPECT_EQ(ReadFileBytes(Backup()), now);
   log = LogLines(Log());

@@ -1,29 +1,19 @@
 // The engine's reporting channel: line composition, the record of the last failure, console and
 // log switches, which errors reach the log, the fallback file, and the byte-wise 1251-to-866
 // mapping.
-#include <sys/utsname.h>
 
 #include <algorithm>
 #include <regex>
 
 #include "sbase/base_files.h"
 #include "sbase/error_log.h"
+#include "error_log_support.h"
+#include "platform/environment.h"
 #include "writer_support.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/scoped_working_folder.h"
 
 namespace {
-
-class LogTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    InitBase(base_, dir_ / "X");
-  }
-  std::string Log() const { return ReadFileBytes(base_.LogFN); }
-  TBaseRec base_;
-  ScopedEnv name_{"COMPUTERNAME", "PC7"};
-};
 
 const std::regex StampedLine(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d PC7 - ([\s\S]*))");
 
@@ -147,7 +137,7 @@ TEST_F(LogTest, FunctionLogWithAnUnknownStateEndsTheProgram) {
 }
 
 TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
-  ASSERT_EQ(::mkdir(base_.LogFN.c_str(), 0700), 0);  // X_base.log exists but cannot be appended
+  ASSERT_EQ(platform::MakeFolder(base_.LogFN), 0);  // X_base.log exists but cannot be appended
   const std::string fallback = dir_ / "PC7_X_base.log";
   std::string console;
   {
@@ -162,7 +152,7 @@ TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
 
   // The fallback itself unusable: an append error.
   std::filesystem::remove(fallback);
-  ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+  ASSERT_EQ(platform::MakeFolder(fallback), 0);
   StdoutCapture out;
   LogFileWrite(base_, "third");
   EXPECT_EQ(out.Take(), dir_.Path() + "/\nLogFileWrite: APPEND error!\n");
@@ -175,7 +165,7 @@ TEST_F(LogTest, LogThatCannotBeAppendedFallsBackToAComputerNamedFile) {
 TEST_F(LogTest, LogWithASecondNameFallsBackAndIsNeverWrittenThrough) {
   const std::string victim = dir_ / "victim", fallback = dir_ / "PC7_X_base.log";
   WriteFileBytes(victim, "precious\r\n");
-  ASSERT_EQ(::link(victim.c_str(), base_.LogFN.c_str()), 0);
+  ASSERT_EQ(HardLink(victim, base_.LogFN), 0);
   {
     StdoutCapture out;
     LogFileWrite(base_, "first");
@@ -185,7 +175,7 @@ TEST_F(LogTest, LogWithASecondNameFallsBackAndIsNeverWrittenThrough) {
   EXPECT_EQ(base_.LogLinesLost, 0);
 
   std::filesystem::remove(fallback);
-  ASSERT_EQ(::link(victim.c_str(), fallback.c_str()), 0);
+  ASSERT_EQ(HardLink(victim, fallback), 0);
   {
     StdoutCapture out;
     LogFileWrite(base_, "second");
@@ -195,50 +185,12 @@ TEST_F(LogTest, LogWithASecondNameFallsBackAndIsNeverWrittenThrough) {
   EXPECT_EQ(ReadFileBytes(victim), "precious\r\n");
 }
 
-// A line that a full disk cuts is counted on the handle with a notice; the next line starts on
-// a line of its own, after the line end the cut one lacks (only its LF when the cut fell
-// between CR and LF).
-TEST_F(LogTest, ALineCutByAFullDiskIsCountedAndTheNextStartsOnItsOwnLine) {
-  const std::string earlier = std::string(50, '.') + "\r\n";
-  WriteFileBytes(base_.LogFN, earlier);
-  {
-    StdoutCapture out;  // its file, too, may grow to the limit only: the notice fits
-    {
-      const FileSizeLimit full(earlier.size() + 11);
-      LogFileWrite(base_, "a line that does not fit");
-    }
-    EXPECT_EQ(out.Take(), "LogFileWrite: APPEND error!\n");
-  }
-  EXPECT_EQ(base_.LogLinesLost, 1);
-  EXPECT_EQ(Log(), earlier + "a line that");
-  LogFileWrite(base_, "next");
-  EXPECT_EQ(Log(), earlier + "a line that\r\nnext\r\n");
-  EXPECT_EQ(base_.LogLinesLost, 1);
-
-  struct Case {
-    std::string Before, After;
-  };
-  const Case cases[] = {
-      {"cut", "cut\r\nL\r\n"},        {"cut\r", "cut\r\nL\r\n"}, {"whole\r\n", "whole\r\nL\r\n"},
-      {"unix\n", "unix\nL\r\n"},      {"", "L\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Before);
-    WriteFileBytes(base_.LogFN, c.Before);
-    LogFileWrite(base_, "L");
-    EXPECT_EQ(Log(), c.After);
-  }
-  EXPECT_EQ(base_.LogLinesLost, 1);
-  InitBase(base_, base_.BaseFN);
-  EXPECT_EQ(base_.LogLinesLost, 0);
-}
-
 TEST_F(LogTest, FallbackOfALogWithoutFolderPartIsInTheWorkingFolder) {
   {
     const ScopedWorkingFolder working(dir_.Path());
     TBaseRec base;
     InitBase(base, "Y");
-    ASSERT_EQ(::mkdir("Y_base.log", 0700), 0);
+    ASSERT_EQ(platform::MakeFolder("Y_base.log"), 0);
     StdoutCapture out;
     LogFileWrite(base, "line");
     EXPECT_EQ(out.Take(), "\n");
@@ -278,14 +230,13 @@ TEST_F(LogTest, ConsoleLinesGoWhereTheHostPointsThem) {
 // Set, the variable names the computer (even when empty); unset, the host's name does, so that
 // lines and markers name the computer on Linux too.
 TEST_F(LogTest, ComputerNameIsTheVariableElseTheHostName) {
-  utsname host{};
-  ASSERT_EQ(::uname(&host), 0);
+  const std::string host = platform::HostName();
+  ASSERT_FALSE(host.empty());
   {
     ScopedEnv none("COMPUTERNAME", nullptr);
-    EXPECT_EQ(ComputerName(), host.nodename);
+    EXPECT_EQ(ComputerName(), host);
     ErrorLog(base_, "GetRow", ecNoCategories, "");
-    EXPECT_TRUE(LastErrorText.ends_with(std::string(" ") + host.nodename +
-                                        " - GetRow: No categories in base!"))
+    EXPECT_TRUE(LastErrorText.ends_with(" " + host + " - GetRow: No categories in base!"))
         << LastErrorText;
   }
   ScopedEnv empty("COMPUTERNAME", "");
@@ -322,7 +273,7 @@ TEST_F(LogTest, ComputerNameIsFoldedLikeACellAndStaysInTheLogsFolder) {
   std::filesystem::create_directory(dir_ / "sub");
   TBaseRec base;
   InitBase(base, dir_ / "sub/X");
-  ASSERT_EQ(::mkdir(base.LogFN.c_str(), 0700), 0);  // the log cannot be appended to
+  ASSERT_EQ(platform::MakeFolder(base.LogFN), 0);  // the log cannot be appended to
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Computer);
     ScopedEnv computer("COMPUTERNAME", c.Computer);

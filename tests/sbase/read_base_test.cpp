@@ -1,10 +1,5 @@
 // Loading a base: malformed files with their exact reports, files that load, the status flags
 // and partial content after a failure, the busy case, and every fixture base.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,34 +8,9 @@
 #include "tests/common/child_process.h"
 #include "tests/common/held_file.h"
 #include "sbase/line_reader.h"
-#include "test_support.h"
+#include "read_base_support.h"
 
 namespace {
-
-class ReadBaseTest : public EngineTest {
- protected:
-  std::string Write(const std::string& bytes) {
-    const std::string path = dir_ / "X.sdb";
-    WriteFileBytes(path, bytes);
-    return path;
-  }
-};
-
-// The lines of a base: "CATEGORIES=1", one category X with the given counts, then the cells.
-std::string OneCategory(const std::string& cols, const std::string& rows, const std::string& cells) {
-  return "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=" + cols + "\r\nROWS=" + rows + "\r\n" + cells;
-}
-
-std::string Block(const std::string& name) {
-  return "NAME=" + name + "\r\nLASTID=1\r\nCOLS=1\r\nROWS=1\r\nID\r\nc\r\n1\r\nv\r\n";
-}
-
-struct MalformedCase {
-  const char* what;
-  std::string bytes;
-  std::string tail;  // the end of LastErrorText; "{BASE}" stands for the base's path
-  std::int64_t line;  // LineNo after the failure; -1 when the load stops before counting lines
-};
 
 TEST_F(ReadBaseTest, MalformedBasesReportCodeLineAndDetail) {
   const std::string msg20 = ": Categories tag not found! Base file closed.";
@@ -194,57 +164,9 @@ TEST_F(ReadBaseTest, LinesAcrossReadChunksLoadWhole) {
   }
 }
 
-// Peak resident memory in kB of a child process that loads path; -1 when the child failed.
-long LoadPeakKb(const std::string& path, bool load) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (load) {
-      TBaseRec base;
-      InitBase(base, path);
-      ::_exit(ReadBase(base) ? 10 : 11);
-    }
-    ::_exit(11);
-  }
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 11)
-    return -1;
-  return usage.ru_maxrss;
-}
-
-// Counts that the rest of the file cannot hold are refused, naming their line, before anything
-// is allocated for them, and a load's memory stays near the file's size whatever its counts
-// say: measured in a child process against one that loads nothing.
-TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
-  const std::string filler(2 << 20, 'x');
-  const std::string shortLines = [] {
-    std::string text;
-    for (int r = 1; r <= 300000; ++r) text += "1\r\n";
-    return text;
-  }();
-  struct Case {
-    std::string Name;
-    std::string Bytes;
-    std::string Tail;
-    std::int64_t Line;
-  };
-  const std::vector<Case> cases = {
-      {"categories", "CATEGORIES=2000000\r\n" + OneCategory("0", "1", "ID\r\n1\r\n") + filler,
-       "Line 1: Invalid Categories value! Base file closed. ({BASE})", 1},
-      {"columns, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=2000000\r\nROWS=1\r\n" + filler,
-       "Line 4: Invalid Cols value! Base file closed. (2000000)", 4},
-      {"columns, the header row of the last category cut",
-       "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=2000000\r\nROWS=0\r\nID\r\n" + filler,
-       "Line 4: Invalid Cols value! Base file closed. (2000000)", 4},
-      {"columns, later categories need their lines",
-       "CATEGORIES=2\r\nNAME=X\r\nLASTID=0\r\nCOLS=3\r\nROWS=0\r\nID\r\n",
-       "Line 4: Invalid Cols value! Base file closed. (3)", 4},
-      {"rows, short lines", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + shortLines,
-       "Line 5: Invalid Rows value! Base file closed. (2000000)", 5},
-      {"rows, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + filler,
-       "Line 7: Invalid RowID value! Base file closed. (" + filler + ")", 7},
-  };
-  for (const Case& c : cases) {
+// Counts that the rest of the file cannot hold are refused, naming their line.
+TEST_F(ReadBaseTest, CountsTheFileCannotHoldAreRefused) {
+  for (const OversizedCase& c : OversizedCountCases()) {
     SCOPED_TRACE(c.Name);
     const std::string path = Write(c.Bytes);
     std::string tail = c.Tail;
@@ -254,14 +176,6 @@ TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
     EXPECT_FALSE(ReadBase(base));
     EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
     EXPECT_EQ(LineNo, c.Line);
-    // The child starts with what this process holds now (the last case's error text among it):
-    // measured against a child forked from the same state that loads nothing.
-    const long idle = LoadPeakKb("", false);
-    ASSERT_GT(idle, 0);
-    const long peak = LoadPeakKb(path, true);
-    ASSERT_GT(peak, 0);
-    const long fileKb = static_cast<long>(c.Bytes.size() / 1024);
-    EXPECT_LE(peak - idle, fileKb * 3 / 2 + 16 * 1024) << "file " << fileKb << " kB";
   }
 }
 
@@ -335,22 +249,17 @@ TEST_F(ReadBaseTest, ReloadOverLargerGridGivesTheNewBaseExactly) {
   EXPECT_EQ(Grid(cat), (std::vector<std::vector<std::string>>{{"ID", "7"}, {"a", "short"}}));
 }
 
-// Names that no wait would change fail at once with the system's reason, never as busy.
-TEST_F(ReadBaseTest, AFolderOrAPipeFailsAtOnceWithItsReason) {
-  const std::string folder = dir_ / "folder.sdb", pipe = dir_ / "pipe.sdb";
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const auto& [name, reason] : {std::pair<std::string, std::string>{folder, "Is a directory"},
-                                     {pipe, "not a regular file"}}) {
-    SCOPED_TRACE(name);
-    TBaseRec base;
-    InitBase(base, name);
-    CountedPauses pauses;
-    EXPECT_FALSE(ReadBase(base));
-    EXPECT_EQ(pauses.Count(), 0);
-    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: Base opening error! (" + name + "): " + reason))
-        << LastErrorText;
-  }
+// A name that no wait would change fails at once with the system's reason, never as busy.
+TEST_F(ReadBaseTest, AFolderFailsAtOnceWithItsReason) {
+  const std::string folder = dir_ / "folder.sdb";
+  ASSERT_EQ(platform::MakeFolder(folder), 0);
+  TBaseRec base;
+  InitBase(base, folder);
+  CountedPauses pauses;
+  EXPECT_FALSE(ReadBase(base));
+  EXPECT_EQ(pauses.Count(), 0);
+  EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: Base opening error! (" + folder + "): Is a directory"))
+      << LastErrorText;
 }
 
 TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
@@ -395,35 +304,6 @@ TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
   TBaseRec base;
   InitBase(base, path);
   EXPECT_TRUE(ReadBase(base)) << LastErrorText;
-}
-
-// A base that the process's address space cannot hold (a 32-bit build's limit, made here with
-// RLIMIT_AS) is refused with its size as an input/output error, never an allocator's own text.
-TEST_F(ReadBaseTest, ABaseBeyondTheAddressSpaceIsRefusedWithItsSize) {
-  const std::string path = Write("CATEGORIES=0\r\n");
-  constexpr std::uint64_t Size = std::uint64_t{4} << 30;  // sparse: no room taken on the disk
-  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(Size)), 0);
-  ChildProcess child([&] {
-    // The addresses in use now, and 256 MB more: far less than the base.
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    if (!(statm >> pages)) return 2;
-    const rlimit limit{pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (256u << 20),
-                       RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-    TBaseRec base;
-    InitBase(base, path);
-    try {
-      ReadBase(base);
-    } catch (const IoError& error) {
-      return std::string(error.what()) ==
-                     "ReadBase: " + path + ": the base of 4294967296 bytes does not fit into this program's memory"
-                 ? 0
-                 : 3;
-    }
-    return 4;
-  });
-  EXPECT_EQ(child.ExitCode(), 0);
 }
 
 // What a plain reader sees of one category.

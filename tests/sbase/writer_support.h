@@ -1,45 +1,19 @@
 #pragma once
 // Helpers of the writer tests: a base beside its own application-data folder, the log without
-// its time stamps, generated bases; and the child processes of tests/common, which hold or drop
-// a busy marker.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <csignal>
+// its time stamps, generated bases. The POSIX tests' own (a full disk, links, a child process
+// that holds a marker) are in writer_posix_support.h.
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
 #include "fileutil/file_utils.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "test_support.h"
-#include "tests/common/child_process.h"
 #include "tests/common/held_file.h"
 #include "tests/common/scoped_env.h"
 
 inline constexpr const char* TestComputer = "PC7";
-
-// A full disk, as this process and the children it starts meet it: no file may grow beyond
-// Bytes (writes past it fail with EFBIG instead of raising SIGXFSZ), for the object's life.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t Bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = Bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedSignal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*savedSignal_)(int) = SIG_DFL;
-};
 
 // Texts joined by appending (g++ 12 warns falsely about "literal" + std::string temporaries).
 template <class... Parts>
@@ -47,6 +21,24 @@ std::string Join(const Parts&... parts) {
   std::string text;
   (text.append(parts), ...);
   return text;
+}
+
+// The parts joined with the platform's folder separator, as the engine joins the folders it
+// makes names of.
+inline std::string Joined(std::initializer_list<std::string> parts) {
+  std::string path;
+  for (const std::string& part : parts) {
+    if (!path.empty()) path += platform::FolderSeparator();
+    path += part;
+  }
+  return path;
+}
+
+// A second name (a hard link) for the file target; 0 or the error's code.
+inline int HardLink(const std::string& target, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_hard_link(platform::PathFromUtf8(target), platform::PathFromUtf8(name), error);
+  return error.value();
 }
 
 // The lines of a log file; engine lines lose their stamp and keep what follows " PC7 - ".
@@ -77,7 +69,7 @@ class WriterTest : public EngineTest {
     InitBase(Base, B);
   }
   void TearDown() override { SFPSUMessages = true; }
-  std::string Temp() const { return dir_ / "app/Ubrel/SBASE/b_TEMP"; }
+  std::string Temp() const { return Joined({dir_ / "app", "Ubrel", "SBASE", "b_TEMP"}); }
   std::string Backup() const { return B + "_BACKUP"; }
   std::string Log() const { return B + "_base.log"; }
 
@@ -121,36 +113,8 @@ inline std::string GeneratedBase(const std::string& name, int Cols, int Rows) {
 // The writers' tests, in several files: one fixture, as their suite needs.
 class WritersTest : public WriterTest {};
 
-// A writer test that plants symbolic links.
-class LinkTest : public WriterTest {
+// The busy marker's tests, in the portable and the platform's own file.
+class MarkerStateTest : public WriterTest {
  protected:
-  void Link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0) << name;
-  }
-  static bool IsLink(const std::string& path) { return std::filesystem::is_symlink(std::filesystem::symlink_status(path)); }
-};
-
-// Another process that holds a base's busy marker until it is told to let go.
-class MarkerHolder {
- public:
-  explicit MarkerHolder(const std::string& base)
-      : child_([this, base] {
-          TBaseRec other;
-          InitBase(other, base);
-          if (!SetBaseBusy(other, "Holder")) return 1;
-          ready_.Send();
-          done_.Receive();
-          return UnSetBaseBusy(other, "Holder") ? 0 : 2;
-        }) {}
-  // Waits until the marker is held; false when the child could not take it.
-  bool Holds() { return ready_.Receive() == 'x'; }
-  // Tells the child to let go; its exit code, 0 when it released the marker.
-  int Release() {
-    done_.Send();
-    return child_.ExitCode();
-  }
-
- private:
-  SignalPipe ready_, done_;  // before child_: the child uses them from its first moment
-  ChildProcess child_;
+  std::string Marker() const { return B + "_BUSY"; }
 };
