@@ -1,17 +1,11 @@
 #include "converter/source_file_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -20,43 +14,47 @@ namespace {
 constexpr std::string_view JetStart("\0\1\0\0Standard Jet DB", 19);
 constexpr std::string_view AceStart("\0\1\0\0Standard ACE DB", 19);
 
-[[noreturn]] void CannotRead(const std::string& path, int err) {
-  if (err == EACCES || err == EPERM) throw RunError(path + ": permission denied");
-  throw RunError(path + " cannot be read: " + std::strerror(err));
+[[noreturn]] void CannotRead(const std::string& path, platform::ErrorCode err) {
+  switch (platform::KindOfError(err)) {
+    case platform::ErrorKind::Denied:
+      throw RunError(path + ": permission denied");
+    case platform::ErrorKind::HeldByOther:
+      // Windows: another program has it open and lets nobody read it meanwhile.
+      throw RunError(path + " cannot be read: another program holds it open and lets no other "
+                            "read it (" + platform::ErrorText(err) + "); close that program");
+    default:
+      throw RunError(path + " cannot be read: " + platform::ErrorText(err));
+  }
 }
 
-// The same test on the opened file.
-void CheckSourceKindOf(int fd, const std::string& path) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) CannotRead(path, errno);
-  if (!S_ISREG(info.st_mode))
-    throw RunError(path + " is " + PathKindName(FileTypeOf(info.st_mode)) +
-                   ", not a file; the source must be the Access file itself");
+[[noreturn]] void NotAFile(const std::string& path, platform::FileKind kind) {
+  throw RunError(path + " is " + PathKindName(kind) +
+                 ", not a file; the source must be the Access file itself");
 }
 
 }  // namespace
 
 void CheckSourceKind(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error) CannotRead(path, error.value());
-  if (!is_regular_file(status))
-    throw RunError(path + " is " + PathKindName(status.type()) +
-                   ", not a file; the source must be the Access file itself");
+  const platform::PathStatus status = platform::StatusOf(path, platform::Links::Follow);
+  if (!status.Exists()) CannotRead(path, status.Error);
+  if (status.Kind != platform::FileKind::Regular) NotAFile(path, status.Kind);
 }
 
 void CheckSourceFile(const std::string& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) CannotRead(path, errno);
-  CheckSourceKindOf(fd.Get(), path);
+  platform::File file =
+      platform::File::Open(path, platform::File::Mode::Read, platform::File::Share::All);
+  if (!file.Valid()) CannotRead(path, file.OpenError());
+  // The same test on the opened file, in case it has become something else meanwhile.
+  const platform::FileKind kind = file.Kind();
+  if (kind == platform::FileKind::Unknown) CannotRead(path, platform::LastError());
+  if (kind != platform::FileKind::Regular) NotAFile(path, kind);
   char start[JetStart.size()];
-  size_t got = 0;
+  std::size_t got = 0;
   while (got < sizeof start) {
-    const ssize_t n = ::read(fd.Get(), start + got, sizeof start - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) CannotRead(path, errno);
+    const std::int64_t n = file.Read(start + got, sizeof start - got);
+    if (n < 0) CannotRead(path, platform::LastError());
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    got += static_cast<std::size_t>(n);
   }
   const std::string_view head(start, got);
   if (head != JetStart && head != AceStart) throw RunError(path + " is not an Access database");
