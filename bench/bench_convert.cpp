@@ -5,6 +5,8 @@
 //   row of the seven tables without binding a column (in a child process, for its peak);
 // - kxconvert, the default mode (one batch), as a process, each round a first run in a fresh
 //   folder;
+// - kxconvert --check (the whole conversion in memory, nothing written), when its --help names
+//   that option;
 // - kxconvert --odbc, when its --help names that option.
 // Each is printed as its median time, the median of its per-round ratios to mdb-export, its
 // peak memory, and for the conversions whether every round's base equals the expected file.
@@ -318,6 +320,9 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu
 struct Contender {
   explicit Contender(std::string name, bool checked = false)
       : Name(std::move(name)), Checked(checked) {}
+  // A check: it must leave the folder as it found it.
+  bool WritesNothing = false;
+  bool WroteNothing = true;
   std::string Name;
   std::vector<double> Seconds, Ratios, Cpu;
   long PeakKb = 0;
@@ -326,13 +331,25 @@ struct Contender {
   bool AllSame = true;
 };
 
-bool OfferOdbc(const std::string& kxconvert) {
-  const std::string command = "'" + kxconvert + "' --help 2>/dev/null | grep -q -- --odbc";
+// Whether kxconvert's --help names the option.
+bool Offers(const std::string& kxconvert, const std::string& option) {
+  const std::string command = "'" + kxconvert + "' --help 2>/dev/null | grep -q -- '" + option + "'";
   return std::system(command.c_str()) == 0;
 }
 
+// The names in a folder, recursively.
+std::vector<std::string> NamesBelow(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto entry = fs::recursive_directory_iterator(folder, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+    names.push_back(entry->path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void Bench(const std::string& name, const fs::path& source, const fs::path& expected,
-           const fs::path& scratch, int rounds, bool withOdbc) {
+           const fs::path& scratch, int rounds, bool withOdbc, bool withCheck) {
   const std::string kxconvert = KXCONVERT;
   const fs::path folder = scratch / name;
   fs::create_directories(folder);
@@ -346,6 +363,8 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   Contender exporter("mdb-export, 7 tables to /dev/null");
   Contender bare("library's bare read (libmdb, no binding)");
   Contender convert("kxconvert (default)", true);
+  Contender check("kxconvert --check (writes nothing)");
+  check.WritesNothing = true;
   Contender odbc("kxconvert --odbc", true);
   const auto take = [](Contender& c, const ProcessRun& run, double floor) {
     c.Seconds.push_back(run.Seconds);
@@ -364,11 +383,21 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     take(c, RunProcess(args, folder.string()), floor);
     if (!SameFile(folder / "KXBase.sdb", want)) c.AllSame = false;
   };
+  const auto checkOnce = [&](Contender& c, double floor) {
+    for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP", "base.dsn"})
+      fs::remove(folder / left);
+    fs::remove_all(folder / "appdata");
+    ::sync();
+    const std::vector<std::string> before = NamesBelow(folder);
+    take(c, RunProcess({kxconvert, "--check"}, folder.string()), floor);
+    if (NamesBelow(folder) != before) c.WroteNothing = false;
+  };
   for (int i = 0; i < rounds && !BreakdownOnly; ++i) {
     const ProcessRun floor = MdbExport(folder / "Tarnvik2.dat");
     take(exporter, floor, floor.Seconds);
     take(bare, RunInChild([&] { return BareRead(folder / "Tarnvik2.dat"); }), floor.Seconds);
     convertOnce(convert, {kxconvert}, expected, floor.Seconds);
+    if (withCheck) checkOnce(check, floor.Seconds);
     if (withOdbc) convertOnce(odbc, {kxconvert, "--odbc"}, odbcExpected, floor.Seconds);
   }
   const double baseMb = static_cast<double>(fs::file_size(expected)) / (1024.0 * 1024.0);
@@ -380,14 +409,17 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   std::printf("  %-42s %9s %12s %9s %10s %8s  %s\n", "", "median s", "x mdb-export",
               "cpu s", "peak MB", "x base", "result");
   std::vector<const Contender*> shown = {&exporter, &bare, &convert};
+  if (withCheck) shown.push_back(&check);
   if (withOdbc) shown.push_back(&odbc);
   for (const Contender* c : shown) {
     std::string result = "exit " + std::to_string(c->Exit);
     if (c->Checked) result += c->AllSame ? ", base equals expected" : ", base DIFFERS from expected";
+    if (c->WritesNothing) result += c->WroteNothing ? ", wrote nothing" : ", WROTE to the folder";
     std::printf("  %-42s %9.2f %11.2fx %9.2f %10.1f %7.2fx  %s\n", c->Name.c_str(),
                 Median(c->Seconds), Median(c->Ratios), Median(c->Cpu), c->PeakKb / 1024.0,
                 c->PeakKb / 1024.0 / baseMb, result.c_str());
   }
+  if (!withCheck) std::printf("  %-42s (kxconvert --help names no --check)\n", "kxconvert --check");
   if (!withOdbc) std::printf("  %-42s (kxconvert --help names no --odbc)\n", "kxconvert --odbc");
   // The breakdown reads through the ODBC source layer: it needs the data source file.
   {
@@ -441,14 +473,17 @@ int main(int argc, char** argv) {
   const fs::path scratch = ScratchWithDriver("bench_convert");
   if (scratch.empty()) return 1;
   ::setenv("COMPUTERNAME", "BENCH", 1);
-  const bool withOdbc = OfferOdbc(KXCONVERT);
+  const bool withOdbc = Offers(KXCONVERT, "--odbc");
+  const bool withCheck = Offers(KXCONVERT, "--check");
 
   const fs::path large = LARGE_FIXTURE_DIR;
-  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, roundsLarge, withOdbc);
+  Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, roundsLarge, withOdbc,
+        withCheck);
 
   const fs::path huge = HugeFolder(hugeGiven, scratch);
   if (!huge.empty())
-    Bench("huge", huge / "Tarnvik2.dat", huge / "KXBase.sdb.expected", scratch, roundsHuge, withOdbc);
+    Bench("huge", huge / "Tarnvik2.dat", huge / "KXBase.sdb.expected", scratch, roundsHuge, withOdbc,
+          withCheck);
   else
     std::printf("huge: skipped: give --huge <folder> or configure with -DSHARED_FIXTURES_DIR=<the "
                 "shared fixtures' folder> (huge/Tarnvik2.dat and KXBase.sdb.expected, or .xz)\n");

@@ -19,9 +19,11 @@ std::unique_ptr<TForm1> Form1;
 namespace {
 
 constexpr const char* UsageLine =
-    "usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] [FOLDER]";
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--check] [--help] "
+    "[--version] [FOLDER]";
 constexpr const char* HelpText =
-    "usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] [FOLDER]\n"
+    "usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--check] [--help] "
+    "[--version] [FOLDER]\n"
     "Converts Tarnvik2.dat in FOLDER (by default the working folder; a path to Tarnvik2.dat\n"
     "names its folder) into the category base KXBase.sdb beside it.\n"
     "  --force          replace a KXBase.sdb that is there and not empty; the old base is kept\n"
@@ -36,11 +38,17 @@ constexpr const char* HelpText =
     "                   (\"Microsoft Access Driver (*.mdb)\") instead of directly through MDB\n"
     "                   Tools' library (through MDB Tools' driver some long texts and dates\n"
     "                   cannot be read whole: each such value is warned about)\n"
+    "  --check          convert in memory only and write nothing at all (no base, no base.dsn,\n"
+    "                   no log, no temporary file; a KXBase.sdb that is there is not looked\n"
+    "                   at): the same lines, warnings, errors and exit code as a run, the\n"
+    "                   summary on standard output, no key wait. It takes no --force or\n"
+    "                   --save-each-row, which are about writing.\n"
     "  -h, --help       print this text\n"
     "  -V, --version    print the version\n"
     "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
     "Exit codes: 0 done; 1 an error ended the run, or nothing was converted; 2 done, but\n"
-    "something failed or was not read whole (see standard error); 64 a wrong command line.\n";
+    "something failed or was not read whole (see standard error); 64 a wrong command line.\n"
+    "With --check they say what a run would end with.\n";
 
 // The options that switch something on in the run.
 struct RunSwitch {
@@ -52,14 +60,8 @@ constexpr RunSwitch RunSwitches[] = {
     {"--save-each-row", &ConversionRun::SaveEachRow},
     {"--summary", &ConversionRun::ShowSummary},
     {"--odbc", &ConversionRun::UseOdbc},
+    {"--check", &ConversionRun::Check},
 };
-
-// A text and the sentence after it: a full stop between them where the text has none.
-std::string WithSentence(const std::string& text, const std::string& sentence) {
-  if (sentence.empty()) return text;
-  const bool ended = !text.empty() && (text.back() == '.' || text.back() == '!');
-  return text + (ended ? " " : ". ") + sentence;
-}
 
 void PrintError(const std::string& text) {
   std::fflush(stdout);
@@ -108,6 +110,10 @@ int RunApplication(int argc, char** argv) {
     if (folder) return WrongCommandLine("more than one FOLDER (\"" + arg + "\")");
     folder = arg;
   }
+  // A check writes nothing: the options about writing have no meaning with it.
+  if (Form1->Check && (Form1->Force || Form1->SaveEachRow))
+    return WrongCommandLine(std::string("--check writes nothing and takes no ") +
+                            (Form1->Force ? "--force" : "--save-each-row"));
   // The run works in the folder exactly as if started there.
   if (folder) {
     try {
@@ -115,7 +121,8 @@ int RunApplication(int argc, char** argv) {
       if (const platform::ErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
         throw IoError("ChDir", path, err);
     } catch (const std::exception& error) {
-      PrintError(std::string("kxconvert: ") + error.what());
+      PrintError(std::string("kxconvert: ") + error.what() +
+                 ". Name the folder that holds Tarnvik2.dat, or the file itself.");
       return 1;
     }
   }
@@ -133,7 +140,6 @@ int ShowForm1() {
     return Form1->FormShow();
   } catch (const std::exception& error) {
     // All or nothing: the batch is cancelled and the line says what became of the base.
-    PrintError(WithSentence(error.what(), Form1->EndAfterError()));
+    return Form1->EndWithError(error);
   }
-  return 1;
 }

@@ -20,5 +20,6 @@ int ShowForm1();
 // An error that ends the run goes to standard error as one line, with exit code 1 and no key
 // wait; the batch is cancelled, so the base in the folder stays as it was (with
 // --save-each-row the rows saved before the error stay). A wrong command line gives one usage
-// line on standard error and exit code 64, before anything is written.
+// line on standard error and exit code 64, before anything is written; so does --check with
+// --force or --save-each-row.
 int RunApplication(int argc, char** argv);

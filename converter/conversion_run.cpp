@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "converter/dates_prices.h"
+#include "converter/mdb_source.h"
 #include "converter/odbc_source.h"
 #include "converter/read_ahead_source.h"
 #include "converter/run_error.h"
@@ -57,7 +61,8 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
                                              platform::File::Share::Read, 0644);
   if (!file.Valid())
     throw RunError("the folder " + CurrentFolder() + " cannot be written: " +
-                   platform::ErrorText(file.OpenError()) + " (" + fresh + ")");
+                       platform::ErrorText(file.OpenError()) + " (" + fresh + ")",
+                   NextStep::FreeAndRunAgain);
   try {
     WriteAll(file, text.data(), text.size(), "WriteLn", fresh);
     if (const int err = file.Close(); err != 0) throw IoError("Close", fresh, err);
@@ -74,9 +79,25 @@ std::string AbsolutePath(const std::string& name) {
   return path + name;
 }
 
+// What to do about an engine failure that ends the run, by its code.
+std::string EngineNextStep(std::int32_t code) {
+  switch (code) {
+    case ecBusy:
+      return "Another program (kxconvert, sbase) is working on the base, on this computer or on "
+             "another one sharing the folder (sbase KXBase.sdb info names it): wait for it to end "
+             "and run again.";
+    case ecSetBusy:
+    case ecUnSetBusy:
+      return "KXBase.sdb_BUSY must be a file this user may make and remove (one left by another "
+             "user is removed by that user or an administrator); then run again.";
+    default:
+      return NextStep::FreeAndRunAgain;
+  }
+}
+
 // The engine's error, with what the checks before the work find now: a folder that cannot be
 // written (any more) named with the reason, which the engine's message does not give.
-std::string EngineFailure() {
+RunError EngineFailure() {
   std::string text = FailureLine(LastFailure);
   const auto add = [&text](void (*check)()) {
     try {
@@ -87,8 +108,8 @@ std::string EngineFailure() {
     }
   };
   add([] { CheckRunFolderWritable(); });
-  add([] { CheckTempFolder(TargetBaseName); });
-  return text;
+  add([] { ProbeTempFolder(TargetBaseName); });
+  return RunError(text, EngineNextStep(LastFailure.Code));
 }
 
 // The base's busy marker, taken with SetBaseBusy before the old base is looked at; released on
@@ -111,7 +132,7 @@ class MarkerHold {
   void HandOver() { held_ = false; }
   void Release() {
     held_ = false;
-    if (!UnSetBaseBusy(base_, "BeginBatch")) throw RunError(EngineFailure());
+    if (!UnSetBaseBusy(base_, "BeginBatch")) throw EngineFailure();
   }
 
  private:
@@ -133,6 +154,38 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
   return Thousands(n) + " " + (n == 1 ? one : many);
 }
 
+// A text and the sentence after it: a full stop between them where the text has none.
+std::string WithSentence(const std::string& text, const std::string& sentence) {
+  if (sentence.empty()) return text;
+  if (text.empty()) return sentence;
+  const bool ended = text.back() == '.' || text.back() == '!';
+  return text + (ended ? " " : ". ") + sentence;
+}
+
+// "Nothing was saved: ..." as it reads after "Base: ".
+std::string AfterAColon(std::string sentence) {
+  if (sentence.size() > 1 && sentence[0] >= 'A' && sentence[0] <= 'Z' && sentence[1] >= 'a' &&
+      sentence[1] <= 'z')
+    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  return sentence;
+}
+
+// The next step of an error that ends the run: its own, or one by what it is.
+std::string NextStepOf(const std::exception& error) {
+  if (const auto* run = dynamic_cast<const RunError*>(&error)) return run->NextStep();
+  if (const auto* io = dynamic_cast<const IoError*>(&error);
+      io && (io->Path() == "standard output" || io->Path() == "standard error"))
+    return NextStep::WriteableOutput;
+  return NextStep::FreeAndRunAgain;
+}
+
+// The Access files named at most when the source is not found.
+constexpr std::size_t AccessFilesShown = 5;
+
+// The name of the data source file's driver, for a connection without the file.
+const char* const DriverName = "Microsoft Access Driver (*.mdb)";
+
 }  // namespace
 
 std::string DataSourceFileText() {
@@ -151,122 +204,236 @@ int ConversionRun::Run() {
   // this base.
   baseAtStart_ = StampOf(TargetBaseName);
   EngineCalls = EngineCallTally();
-  // Nothing of the engine or the file utilities reaches the console; the log keeps it all.
+  summary_ = RunSummary();
+  summary_.Tables.reserve(TableCopies.size());
+  // Nothing of the engine or the file utilities reaches the console; the log keeps it all. A
+  // check keeps no log.
   SFPSUMessages = false;
   ConsoleEcho = false;
+  if (Check) LogToFile = false;
   WriteLine(std::string("Tarnvik2 to Korvex 1.4 base converter ") + ConverterVersion + ".");
   WriteLine("");
-  if (!Exists(SourceFileName)) {
-    WriteLine("Tarnvik2.dat not found!");
-    // A run that converted nothing is no success to a script.
-    std::string where = std::string(SourceFileName) + " not found in the folder " + CurrentFolder();
-    const std::vector<std::string> others = NamesInOtherCase(".", SourceFileName);
-    for (std::size_t i = 0; i < others.size(); ++i)
-      where += (i == 0 ? "; there is " : " and ") + others[i];
-    if (!others.empty()) where += std::string(" (the name must be ") + SourceFileName + ")";
-    ErrorOutput.WriteLine(where);
-    ReadKeyCode();
-    return 1;
-  }
+  if (!Exists(SourceFileName)) return SourceNotFound();
 
   CheckSourceKind(SourceFileName);
-  // What the run needs, looked at before anything is written.
-  CheckRunFolderWritable();
-  CheckTargetFiles(TargetBaseName, DataSourceFileName);
-  CheckTempFolder(TargetBaseName);
-  CheckFilesToReplace(TargetBaseName, DataSourceFileName, SaveEachRow);
   if (UseOdbc) {
-    if (const std::string problem =
-            ConnectionStringProblem(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName));
+    // A check names no data source file: only the password must fit the string.
+    if (const std::string problem = ConnectionStringProblem(
+            SourceUser, SourcePassword, Check ? "" : AbsolutePath(DataSourceFileName));
         !problem.empty())
       throw RunError(problem);
   }
-  if (AfterChecks) AfterChecks();
-  InitBase(TargetBase, TargetBaseName);
-  // Taken first, so that two runs started together cannot both find no base to keep.
-  MarkerHold marker(TargetBase);
-  if (!marker.Take()) throw RunError(EngineFailure());
-  RefuseBaseWrittenMeanwhile();
-  RefuseUnforcedReplace();
-  RefuseReplacingTheBackup();
-  CheckSourceFile(SourceFileName);
-  // Written under the marker: two runs in one folder never race on it.
-  WriteWholeFile(DataSourceFileName, DataSourceFileText());
-  workBegun_ = true;
-  if (SaveEachRow) {
-    // One save per change takes the marker for each save itself.
-    marker.Release();
+  if (Check) {
+    PrepareToCheck();
   } else {
-    // The whole run is one batch: the marker held on to the end, one save. It reads no old
-    // base, so an old base that is foreign or broken is replaced as well.
-    if (!BeginBatch(TargetBase, BatchStart::CreateBase)) throw RunError(EngineFailure());
-    marker.HandOver();
+    // What the run needs, looked at before anything is written.
+    CheckRunFolderWritable();
+    CheckTargetFiles(TargetBaseName, DataSourceFileName);
+    CheckFilesToReplace(TargetBaseName, DataSourceFileName, SaveEachRow);
+    InitBase(TargetBase, TargetBaseName);
+    // Taken first, so that two runs started together cannot both find no base to keep.
+    MarkerHold marker(TargetBase);
+    if (!marker.Take()) throw EngineFailure();
+    RefuseBaseWrittenMeanwhile();
+    RefuseUnforcedReplace();
+    RefuseReplacingTheBackup();
+    // Done, not asked: the only way to know that the save will find its folder.
+    ProbeTempFolder(TargetBaseName);
+    CheckSourceFile(SourceFileName);
+    if (UseOdbc) CheckSourceOpensDirectly(AbsolutePath(SourceFileName));
+    if (AfterChecks) AfterChecks();
+    // Written under the marker: two runs in one folder never race on it.
+    WriteWholeFile(DataSourceFileName, DataSourceFileText());
+    workBegun_ = true;
+    if (SaveEachRow) {
+      // One save per change takes the marker for each save itself.
+      marker.Release();
+    } else {
+      // The whole run is one batch: the marker held on to the end, one save. It reads no old
+      // base, so an old base that is foreign or broken is replaced as well.
+      if (!BeginBatch(TargetBase, BatchStart::CreateBase)) throw EngineFailure();
+      marker.HandOver();
+    }
   }
-  // Read directly, the tables are read ahead in a thread of their own, in the order copied.
-  std::vector<std::string> tables;
-  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
-  ODBCConnection1 =
-      UseOdbc ? OpenOdbcSource(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName), Warnings)
-              : OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
+  OpenSource();
 
   // One save per change holds no marker until its first save: the base is looked at again.
   if (SaveEachRow) RefuseBaseWrittenMeanwhile();
   WriteLine("Creating KXBase...");
   writing_ = true;
+  summary_.Pass = PassReached::No;
   CreateTargetBaseForCopies(Target);
+  // The schema's InitBase cleared it; the handle of a check must never reach a marker.
+  if (Check) TargetBase.NoBusyMarker = true;
 
-  RunSummary summary;
-  for (const TableCopy& copy : TableCopies)
-    summary.Tables.push_back(CopyTable(copy));
+  for (const TableCopy& copy : TableCopies) CopyTable(copy);
 
   WriteLine("Setting dates and prices...");
   const auto passStart = std::chrono::steady_clock::now();
-  SetDatesAndPrices(Target);
-  summary.PassSeconds = SecondsSince(passStart);
-  summary.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
-  summary.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
-  if (InBatch(TargetBase)) {
-    // Held off by the marker all along; looked at again all the same, right before the save.
-    RefuseBaseWrittenMeanwhile();
-    // The save backs up the base it replaces: an empty one goes first, so that a former backup
-    // stays as it is (it is put back if the save fails).
-    emptyBaseRemoved_ = RemoveEmptyFile(TargetBaseName, baseAtStart_);
-    if (!EndBatch(TargetBase)) throw RunError(EngineFailure());
+  summary_.Pass = PassReached::StoppedByError;
+  try {
+    SetDatesAndPrices(Target);
+  } catch (...) {
+    summary_.PassSeconds = SecondsSince(passStart);
+    summary_.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
+    summary_.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
+    throw;
   }
-  saved_ = true;
-  if (AfterSave) AfterSave();
+  summary_.Pass = PassReached::Done;
+  summary_.PassSeconds = SecondsSince(passStart);
+  summary_.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
+  summary_.PartsDated = EngineCalls.RowsRewritten["ADDEDDETAILS"];
+  if (Check) {
+    // Nothing to save: the in-memory base goes with the process.
+    summary_.NotSaved = "not written (--check writes nothing)";
+  } else {
+    if (InBatch(TargetBase)) {
+      // Held off by the marker all along; looked at again all the same, right before the save.
+      RefuseBaseWrittenMeanwhile();
+      // The save backs up the base it replaces: an empty one goes first, so that a former
+      // backup stays as it is (it is put back if the save fails).
+      emptyBaseRemoved_ = RemoveEmptyFile(TargetBaseName, baseAtStart_);
+      if (!EndBatch(TargetBase)) throw EngineFailure();
+    }
+    saved_ = true;
+    if (AfterSave) AfterSave();
 
-  // The check of the result: the saved file holds the rows written to each category.
-  summary.BasePath = AbsolutePath(TargetBaseName);
-  summary.BaseBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(TargetBaseName), 0));
-  summary.CheckProblems = CheckSavedBase(TargetBaseName, EngineCalls.RowsWritten);
-  for (const std::string& problem : summary.CheckProblems) ErrorOutput.WriteLine(problem);
-  if (ShowSummary || ErrorOutput.IsTerminal())
-    for (const std::string& line : FormatRunSummary(summary)) ErrorOutput.WriteLine(line);
+    // The check of the result: the saved file holds the rows written to each category.
+    summary_.BasePath = AbsolutePath(TargetBaseName);
+    summary_.BaseBytes =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(TargetBaseName), 0));
+    summary_.CheckProblems = CheckSavedBase(TargetBaseName, EngineCalls.RowsWritten);
+    for (const std::string& problem : summary_.CheckProblems) ErrorOutput.WriteLine(problem);
+  }
+  if (SummaryShown()) ShowRunSummary();
 
   WriteLine("");
-  WriteLine("Done! Press any key...");
+  WriteLine(Check ? "Check done: nothing was written." : "Done! Press any key...");
   int exitCode = 0;
-  const auto checkFailures = static_cast<int>(summary.CheckProblems.size());
+  const auto checkFailures = static_cast<int>(summary_.CheckProblems.size());
   const std::int64_t lostLogLines = TargetBase.LogLinesLost;
   if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0 || lostLogLines > 0) {
+    // A check keeps no log to send the person to.
     ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), EngineCalls.Failed,
                                         EngineCalls.FirstFailure, checkFailures,
-                                        TargetBase.LogFN, lostLogLines));
+                                        Check ? "" : TargetBase.LogFN, lostLogLines));
     exitCode = 2;
   }
+  WaitForKey("Done! Press any key...");
+  return exitCode;
+}
+
+void ConversionRun::PrepareToCheck() {
+  CheckSourceFile(SourceFileName);
+  if (UseOdbc) CheckSourceOpensDirectly(AbsolutePath(SourceFileName));
+  if (AfterChecks) AfterChecks();
+  // The engine's own switches for a base in memory: no marker is taken or looked for, no log
+  // line is written, nothing is read (the batch creates the base), and the batch is never ended
+  // or cancelled, so nothing is saved or loaded.
+  InitBase(TargetBase, TargetBaseName);
+  TargetBase.NoBusyMarker = true;
+  if (!BeginBatch(TargetBase, BatchStart::CreateBase)) throw EngineFailure();
+}
+
+void ConversionRun::OpenSource() {
+  if (!UseOdbc) {
+    // Read directly, the tables are read ahead in a thread of their own, in the order copied.
+    std::vector<std::string> tables;
+    for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
+    ODBCConnection1 = OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
+    return;
+  }
+  // The capture's thread must go on reading the driver's output, or the driver would stop in a
+  // write holding the lock of stderr's stream: the run is ended from a thread of its own.
+  DriverLoopWatch watch{DriverLoopLines, [this](const std::string& table, const std::string& complaint) {
+                          std::thread([this, table, complaint] { StopLoopingDriver(table, complaint); })
+                              .detach();
+                        }};
+  // A check connects with the data source file's settings given in the connection string.
+  ODBCConnection1 =
+      Check ? OpenOdbcSourceWithoutFile(SourceUser, SourcePassword, DriverName, SourceFileName,
+                                        Warnings, std::move(watch))
+            : OpenOdbcSource(SourceUser, SourcePassword, AbsolutePath(DataSourceFileName), Warnings,
+                             std::move(watch));
+}
+
+void ConversionRun::StopLoopingDriver(const std::string& table, const std::string& complaint) noexcept {
+  // The run's own thread stays inside the driver, which never returns to it: nothing else uses
+  // the handle, the log or the marker meanwhile.
+  std::string line = "the ODBC driver loops on this file";
+  if (!table.empty()) line += " while it reads " + table;
+  line += ": " + Thousands(static_cast<std::int64_t>(DriverLoopLines)) +
+          " lines of its complaints with no row (the last: \"" + complaint + "\"); it was stopped";
+  line = WithSentence(WithSentence(line, EndAfterError()),
+                      "Run without --odbc: the default reader does not loop on this file.");
+  try {
+    ErrorOutput.WriteLine(line);
+  } catch (...) {
+  }
+  platform::RestoreTerminalEcho();
+  std::_Exit(1);
+}
+
+int ConversionRun::SourceNotFound() {
+  WriteLine("Tarnvik2.dat not found!");
+  // A run that converted nothing is no success to a script.
+  std::string where = std::string(SourceFileName) + " not found in the folder " + CurrentFolder();
+  const std::vector<std::string> others = NamesInOtherCase(".", SourceFileName);
+  for (std::size_t i = 0; i < others.size(); ++i)
+    where += (i == 0 ? "; there is " : " and ") + others[i];
+  if (!others.empty()) {
+    where += std::string(" (the name must be ") + SourceFileName + "): rename it";
+  } else {
+    // Any name: the old program's file may have been copied under another.
+    const AccessFilesFound access = AccessFilesIn(".", AccessFilesShown);
+    if (access.Count == 0) {
+      where += std::string("; put the old program's Access file there as ") + SourceFileName +
+               ", or name the folder that holds it (kxconvert FOLDER)";
+    } else {
+      where += access.Count == 1 ? "; the Access file there: " : "; the Access files there: ";
+      for (std::size_t i = 0; i < access.Names.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == access.Count ? " and " : ", ") + access.Names[i];
+      if (access.Count > access.Names.size())
+        where += " and " + std::to_string(access.Count - access.Names.size()) + " more";
+      where += std::string(access.Count == 1 ? ": rename it to " : ": rename the one to convert to ") +
+               SourceFileName;
+    }
+  }
+  ErrorOutput.WriteLine(where);
+  WaitForKey("Press any key...");
+  return 1;
+}
+
+void ConversionRun::WaitForKey(const std::string& prompt) {
+  if (Check) return;
   // A key typed during the run must not dismiss the end unseen.
   platform::DiscardTypedKeys();
+  // The person at the terminal does not see standard output (kxconvert > out.txt).
+  if (platform::IsTerminal(platform::StandardStream::Input) &&
+      !platform::IsTerminal(platform::StandardStream::Output) && ErrorOutput.IsTerminal())
+    ErrorOutput.WriteLine(prompt);
   ReadKeyCode();
-  return exitCode;
+}
+
+bool ConversionRun::SummaryShown() const { return Check || ShowSummary || ErrorOutput.IsTerminal(); }
+
+void ConversionRun::ShowRunSummary() {
+  // The table that an error ended is timed to the error.
+  if (!summary_.Tables.empty() && summary_.Tables.back().Seconds == 0)
+    summary_.Tables.back().Seconds = SecondsSince(tableStart_);
+  for (const std::string& line : FormatRunSummary(summary_)) {
+    if (Check) WriteLine(line);
+    else ErrorOutput.WriteLine(line);
+  }
 }
 
 void ConversionRun::RefuseBaseWrittenMeanwhile() {
   if (StampOf(TargetBaseName).SameAs(baseAtStart_)) return;
   writtenMeanwhile_ = true;
   throw RunError(std::string(TargetBaseName) +
-                 " was written by another run meanwhile; nothing was saved, and the base and its "
-                 "backup are as that run left them");
+                     " was written by another run meanwhile; nothing was saved, and the base and "
+                     "its backup are as that run left them",
+                 "Look at that base (sbase KXBase.sdb info) before running again.");
 }
 
 void ConversionRun::RefuseUnforcedReplace() {
@@ -298,6 +465,8 @@ void ConversionRun::RefuseReplacingTheBackup() {
 }
 
 std::string ConversionRun::EndAfterError() noexcept {
+  // A check's batch is never ended or cancelled: a cancel would load the base in the folder.
+  if (Check) return writing_ ? "Nothing was written: this was a check." : "";
   try {
     if (InBatch(TargetBase)) CancelBatch(TargetBase);
   } catch (...) {
@@ -313,14 +482,41 @@ std::string ConversionRun::EndAfterError() noexcept {
                   : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
 }
 
-TableTally ConversionRun::CopyTable(const TableCopy& copy) {
+int ConversionRun::EndWithError(const std::exception& error) noexcept {
+  const std::string sentence = EndAfterError();
+  try {
+    std::fflush(stdout);
+    // What was read and converted up to the error, once the copies began.
+    if (writing_ && SummaryShown()) {
+      summary_.NotSaved = AfterAColon(sentence);
+      ShowRunSummary();
+    }
+  } catch (...) {
+  }
+  std::string line;
+  try {
+    line = WithSentence(WithSentence(error.what(), sentence), NextStepOf(error));
+  } catch (...) {
+  }
+  std::fflush(stdout);
+  try {
+    ErrorOutput.WriteLine(line);
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
+  return 1;
+}
+
+void ConversionRun::CopyTable(const TableCopy& copy) {
   WriteLine("Copying " + std::string(copy.Table) + " table...");
-  TableTally tally;
+  TableTally& tally = summary_.Tables.emplace_back();
   tally.Table = copy.Table;
   tally.Category = copy.Category;
-  const auto start = std::chrono::steady_clock::now();
+  tableStart_ = std::chrono::steady_clock::now();
   // Rows are fetched and mapped one at a time.
   const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
+  if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
   RequireFields(source->Fields(), copy.Fields);
   ProgressLine progress(ErrorOutput);
   // Made once per table and reused for every row.
@@ -338,6 +534,9 @@ TableTally ConversionRun::CopyTable(const TableCopy& copy) {
     copy.Mapping(row, TargetBase, rowData);
     if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
     else ++tally.Written;
+    // Read up to this row: a row that an error ends is not counted.
+    tally.Read = static_cast<std::int64_t>(source->Fetched());
+    tally.Skipped = tally.Read - tally.Written - tally.Refused;
     progress.Show(tally.Table, tally.Written + tally.Refused, source->Counted());
   }
   progress.Clear();
@@ -345,6 +544,5 @@ TableTally ConversionRun::CopyTable(const TableCopy& copy) {
   // Rows the source read but did not hand over (rows without a single value).
   tally.Skipped = tally.Read - tally.Written - tally.Refused;
   if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
-  tally.Seconds = SecondsSince(start);
-  return tally;
+  tally.Seconds = SecondsSince(tableStart_);
 }

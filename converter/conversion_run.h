@@ -4,7 +4,10 @@
 // works with: the base handle, the tally of its engine calls, the source connection, its
 // console and warnings, and how far it got. Its steps (the schema, the mappings, the final
 // pass) are handed the target's handle and tally, never reach them on their own.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,8 +49,17 @@ class ConversionRun {
   // The source read through the ODBC driver that base.dsn names instead of directly through
   // MDB Tools' library.
   bool UseOdbc = false;
+  // A check: the whole source read, mapped and passed over in memory, and nothing written at
+  // all (no base, log, data source file, marker or temporary file; a base that is there is not
+  // looked at); the summary on standard output, no key wait.
+  bool Check = false;
   // The source database's password. It goes into the connection string only.
   std::string SourcePassword = DefaultSourcePassword;
+  // Through --odbc: this many lines of the driver's complaints with no row between them mean
+  // that the driver loops (DriverLoopWatch), and end the run. No file that the driver reads
+  // gives more than a few hundred lines; the driver writes about a hundred thousand a second
+  // when it loops, its memory growing by some 70 bytes a line.
+  std::size_t DriverLoopLines = 200000;
   // Called right after the final save, before its check; a seam for tests.
   std::function<void()> AfterSave;
   // Called right after the checks made before the work; a seam for tests.
@@ -62,7 +74,32 @@ class ConversionRun {
   // it was, and says in one sentence what became of the base (empty before the work began).
   std::string EndAfterError() noexcept;
 
+  // An error ended the run: the batch cancelled (EndAfterError), the summary of what was read
+  // and converted up to the error where one is shown, then the error's one line on standard
+  // error: what failed, what became of the base, and what to do. Returns the exit code, 1.
+  int EndWithError(const std::exception& error) noexcept;
+
  private:
+  // The start of a check: the handle made an in-memory base that nothing is ever saved from.
+  void PrepareToCheck();
+  // The source opened through the reader chosen.
+  void OpenSource();
+  // On a thread of its own, while the run's own thread is inside the looping ODBC driver: ends
+  // the process as Ctrl+C would, with the batch cancelled (its marker released, the base in the
+  // folder as it was) and the terminal's echo given back; one line says why. Never returns.
+  [[noreturn]] void StopLoopingDriver(const std::string& table, const std::string& complaint) noexcept;
+  // Tarnvik2.dat is not in the folder: says so, naming the folder and the Access files that
+  // are there, and waits for a key.
+  int SourceNotFound();
+  // The final key wait (none in a check). Where the terminal that takes the key does not show
+  // standard output, the wait is said on standard error.
+  void WaitForKey(const std::string& prompt);
+  // The summary's lines, to standard output in a check and to standard error otherwise, when
+  // one is shown: in a check always, else on a terminal or with ShowSummary.
+  void ShowRunSummary();
+  bool SummaryShown() const;
+
+
   // Under the busy marker: a KXBase.sdb that is there and not empty is replaced only with
   // Force; else the run ends (RunError) naming it, its size and rows, and what to do.
   void RefuseUnforcedReplace();
@@ -75,7 +112,8 @@ class ConversionRun {
   // (RunError) naming it.
   void RefuseReplacingTheBackup();
 
-  TableTally CopyTable(const TableCopy& copy);
+  // One table copied; its tally is the last of summary_'s, kept up to date row by row.
+  void CopyTable(const TableCopy& copy);
 
   // The one base handle of the run; every engine call is made on it.
   TBaseRec TargetBase;
@@ -87,6 +125,9 @@ class ConversionRun {
   std::unique_ptr<SourceDb> ODBCConnection1;
   // KXBase.sdb as the run found it when it began, before it waited for the marker.
   FileStamp baseAtStart_;
+  // What was read and written so far, for the summary at the end or after an error.
+  RunSummary summary_;
+  std::chrono::steady_clock::time_point tableStart_{};
   // How far the run got, for what an error leaves behind.
   bool hadBase_ = false;    // a KXBase.sdb was there before the run
   bool emptyBaseRemoved_ = false;  // an empty KXBase.sdb removed for the save (not backed up)

@@ -6,8 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "converter/mappings.h"
 #include "converter/run_error.h"
 #include "converter/tracked_calls.h"
+#include "fileutil/code_page.h"
 #include "fileutil/whole_number.h"
 
 namespace {
@@ -34,14 +36,32 @@ std::string_view CellText(const TBaseRec& base, const std::string& category, std
   return cat->Cells[c][r].View();
 }
 
-// The cell at a row position as a whole number; the error names the row by its ID.
+// A row of the base in the source's words: "Repaired row 3", the source table and the row's Id,
+// which every row keeps as its ID.
+std::string SourceRowName(const std::string& category, const std::string& idText) {
+  const CellOrigin* origin = OriginOfCell(category, 0);
+  return (origin ? std::string(origin->Table) : category) + " row " + SourceToUtf8(idText);
+}
+
+// Where a cell of the base came from: "Repaired row 3 field "Price"", or the base's column
+// where no one field of the source fills the cell.
+std::string SourcePlace(const std::string& category, std::int32_t column, const std::string& idText) {
+  if (const CellOrigin* origin = OriginOfCell(category, column))
+    return SourceRowName(category, idText) + " field \"" + std::string(origin->Field) + "\"";
+  return SourceRowName(category, idText) + " column " + std::to_string(column);
+}
+
+// The cell at a row position as a whole number; the error names the source row and field it
+// came from, and beside it the base's category, row ID and column.
 std::int32_t WholeCell(const TBaseRec& base, const std::string& category, std::int32_t column,
                        std::int32_t position) {
   const std::string_view text = CellText(base, category, column, position);
   if (auto value = ParseWholeNumber(text)) return *value;
-  throw RunError(category + " row " + GetValueByPos(base, category, 0, position) +
-                 " column " + std::to_string(column) + ": \"" + std::string(text) +
-                 "\" is not a whole number");
+  const std::string id(CellText(base, category, 0, position));
+  throw RunError(SourcePlace(category, column, id) + ": \"" + SourceToUtf8(text) +
+                     "\" is not a whole number (" + category + " row " + SourceToUtf8(id) +
+                     " column " + std::to_string(column) + ")",
+                 NextStep::CorrectTheValue);
 }
 
 void SetElement(TStringArray& row, size_t element, const std::string& value) {
@@ -218,8 +238,11 @@ void SetDatesAndPrices(TargetWriter& target) {
     // The price column holds a 32-bit whole number; a sum beyond it would be written wrong.
     if (total < std::numeric_limits<std::int32_t>::min() ||
         total > std::numeric_limits<std::int32_t>::max())
-      throw RunError(Orders + " row " + idText + " column 13: the total " + std::to_string(total) +
-                     " is not a 32-bit whole number");
+      throw RunError(SourceRowName(Orders, idText) + ": the total " + std::to_string(total) +
+                         " of the prices of its done work and parts is not a 32-bit whole number (" +
+                         Orders + " row " + idText + " column 13)",
+                     "Correct the prices of that order's done work and parts in the Access file "
+                     "and run again.");
     TrackedGetRow(target, Orders, id, row);
     SetElement(row, 13, std::to_string(total));
     SetElement(row, 14, date);

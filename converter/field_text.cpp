@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fileutil/code_page.h"
+#include "fileutil/line_breaks.h"
 #include "fileutil/regional.h"
 #include "platform/odbc.h"  // the SQL types
 
@@ -123,28 +124,6 @@ std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText) {
       return parts.Day == 0 || parts.Month == 0 ? std::string() : DateTimeToText(parts);
   }
   return std::string(driverText);
-}
-
-void FoldLineBreaksInPlace(std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] != '\r' && text[i] != '\n' && text[i] != '\x1A') ++i;
-  size_t out = i;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\x1A') continue;
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      text[out++] = ' ';
-      continue;
-    }
-    text[out++] = c;
-  }
-  text.resize(out);
-}
-
-std::string FoldLineBreaks(std::string text) {
-  FoldLineBreaksInPlace(text);
-  return text;
 }
 
 void AssignFieldText(std::int16_t sqlType, std::u16string_view driverValue, std::string& text) {

@@ -18,11 +18,6 @@ std::string TypedFieldText(std::int16_t sqlType, std::string_view driverText);
 
 bool IsDateTimeType(std::int16_t sqlType);
 
-// Line breaks (CR LF, lone CR, lone LF) become one blank each and the byte 0x1A is dropped:
-// the base format cannot hold them in a cell.
-std::string FoldLineBreaks(std::string text);
-void FoldLineBreaksInPlace(std::string& text);
-
 // The whole text form of one field: the driver's UTF-16 turned into the source code page,
 // typed, and folded. A NULL value is the empty text; so is a date the driver cannot express,
 // which is how a date column tells it: a value that is not empty, an empty text.

@@ -148,3 +148,9 @@ void MapDetails(const SourceRow& row, const TBaseRec& target, TStringArray& rowD
   rowData[6].clear();
   rowData[7].clear();
 }
+
+const CellOrigin* OriginOfCell(std::string_view category, std::int32_t column) {
+  for (const CellOrigin& origin : AsReadCells)
+    if (origin.Category == category && origin.Column == column) return &origin;
+  return nullptr;
+}

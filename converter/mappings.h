@@ -54,3 +54,39 @@ inline constexpr std::array<TableCopy, 7> TableCopies = {{
     {"Repaired", "DONEWORKS", 6, MapRepaired, RepairedFields},
     {"Details", "ADDEDDETAILS", 8, MapDetails, DetailsFields},
 }};
+
+// A cell that a mapping copies from one source field as read (in the source code page, byte
+// for byte): where a value of the base comes from, for a message about it.
+struct CellOrigin {
+  std::string_view Category;
+  std::int32_t Column;  // 0: the row ID
+  std::string_view Table;
+  std::string_view Field;
+};
+
+inline constexpr CellOrigin AsReadCells[] = {
+    {"CLIENTS", 0, "Clients", "Id"},
+    {"FIRMS", 0, "Firms", "Id"},
+    {"DEVICES", 0, "Types", "Id"},
+    {"MASTERS", 0, "Users", "Id"},
+    {"MASTERS", 2, "Users", "Phone"},
+    {"ORDERS", 0, "MainTable", "Id"},
+    {"ORDERS", 1, "MainTable", "DocNum"},
+    {"ORDERS", 2, "MainTable", "GetDate"},
+    {"ORDERS", 3, "MainTable", "ClientId"},
+    {"ORDERS", 4, "MainTable", "ClientId"},
+    {"ORDERS", 5, "MainTable", "Type"},
+    {"ORDERS", 6, "MainTable", "Firm"},
+    {"ORDERS", 10, "MainTable", "Attention1"},
+    {"ORDERS", 11, "MainTable", "MasterId"},
+    {"DONEWORKS", 0, "Repaired", "Id"},
+    {"DONEWORKS", 1, "Repaired", "HardwareId"},
+    {"DONEWORKS", 4, "Repaired", "Price"},
+    {"DONEWORKS", 5, "Repaired", "RepairDate"},
+    {"ADDEDDETAILS", 0, "Details", "Id"},
+    {"ADDEDDETAILS", 1, "Details", "HardwareId"},
+    {"ADDEDDETAILS", 4, "Details", "Price"},
+};
+
+// The source field a cell was copied from as read; nullptr for a cell made otherwise.
+const CellOrigin* OriginOfCell(std::string_view category, std::int32_t column);

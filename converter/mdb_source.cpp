@@ -22,6 +22,7 @@
 #include "converter/run_error.h"
 #include "converter/source_db.h"
 #include "fileutil/code_page.h"
+#include "fileutil/line_breaks.h"
 #include "fileutil/stderr_capture.h"
 #include "platform/file_system.h"
 
@@ -39,6 +40,9 @@ using MdbTablePtr = std::unique_ptr<MdbTableDef, TableFree>;
 
 bool IsJet3(const MdbHandle& mdb) { return mdb.f->jet_version == MDB_VER_JET3; }
 
+constexpr const char* IconvStep =
+    "Install the system's character set converters (glibc's gconv modules) and run again.";
+
 // The handle's own character conversion, used for the names of tables and columns: UTF-8 from
 // UTF-16 (Jet 4) or from the source code page (Jet 3, whatever the header says). The library
 // set it from MDBICONV and MDB_JET3_CHARSET when it opened the file; neither may change it.
@@ -49,11 +53,11 @@ void SetNameConversion(MdbHandle& mdb) {
   const std::string stored = IsJet3(mdb) ? SourceCodePage : "UCS-2LE";
   const iconv_t in = ::iconv_open("UTF-8", stored.c_str());
   if (in == reinterpret_cast<iconv_t>(-1))
-    throw RunError("iconv cannot convert from " + stored + " to UTF-8");
+    throw RunError("iconv cannot convert from " + stored + " to UTF-8", IconvStep);
   mdb.iconv_in = in;
   const iconv_t out = ::iconv_open(stored.c_str(), "UTF-8");
   if (out == reinterpret_cast<iconv_t>(-1))
-    throw RunError("iconv cannot convert from UTF-8 to " + stored);
+    throw RunError("iconv cannot convert from UTF-8 to " + stored, IconvStep);
   mdb.iconv_out = out;
 }
 
@@ -138,10 +142,12 @@ class MdbCursor : public SourceCursor {
     // have every row cracked into all of them.
     if (table_ && table_->num_cols > MDB_MAX_COLS)
       throw RunError("\"select * from " + table + "\" failed: the definition of the table claims " +
-                     std::to_string(table_->num_cols) + " columns" + LibraryOutputInParentheses());
+                         std::to_string(table_->num_cols) + " columns" + LibraryOutputInParentheses(),
+                     NextStep::RepairTheSource);
     if (!table_ || !mdb_read_columns(table_.get()))
       throw RunError("\"select * from " + table + "\" failed: the definition of the table cannot be "
-                     "read" + LibraryOutputInParentheses());
+                     "read" + LibraryOutputInParentheses(),
+                     NextStep::RepairTheSource);
     std::vector<std::string> names;
     for (guint i = 0; i < table_->columns->len; ++i) {
       auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
@@ -361,7 +367,8 @@ class MdbSource : public SourceDb {
     if (!handle_) {
       const std::string output = capture.Finish();
       throw RunError("cannot open the source " + path + " as an Access file" +
-                     (output.empty() ? "" : ": " + output));
+                         (output.empty() ? "" : ": " + output),
+                     NextStep::RepairTheSource);
     }
     SetNameConversion(*handle_);
     if (const platform::PathStatus status = platform::StatusOf(path, platform::Links::Follow);
@@ -373,7 +380,8 @@ class MdbSource : public SourceDb {
     if (!catalogRead) {
       const std::string output = capture.Finish();
       throw RunError("cannot read the list of tables of the source " + path +
-                     (output.empty() ? "" : ": " + output));
+                         (output.empty() ? "" : ": " + output),
+                     NextStep::RepairTheSource);
     }
     if (const std::string output = capture.Finish(); !output.empty())
       warnings_.Warn("the Access library reports on opening the source: " + output);
@@ -386,11 +394,23 @@ class MdbSource : public SourceDb {
       if (entry->object_type == MDB_TABLE && SameNameIgnoringCase(entry->object_name, table))
         return std::make_unique<MdbCursor>(*handle_, *entry, table, filePages_, warnings_);
     }
-    throw RunError("\"select * from " + table + "\" failed: the source has no table \"" + table +
-                   "\"");
+    throw RunError(MissingTableText(table, UserTables()), NextStep::CheckTheSource);
   }
 
  private:
+  // The tables of the catalog but the system's own (the library's rule: a table whose flags
+  // hold 0x80000002), in catalog order, their names folded to one line each.
+  std::vector<std::string> UserTables() const {
+    std::vector<std::string> names;
+    GPtrArray* catalog = handle_->catalog;
+    for (guint i = 0; catalog != nullptr && i < catalog->len; ++i) {
+      const auto* entry = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+      if (entry->object_type == MDB_TABLE && (entry->flags & 0x80000002) == 0)
+        names.push_back(FoldLineBreaks(entry->object_name));
+    }
+    return names;
+  }
+
   SourceWarnings& warnings_;
   MdbHandlePtr handle_;
   std::size_t filePages_ = 0;
@@ -400,4 +420,13 @@ class MdbSource : public SourceDb {
 
 std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings& warnings) {
   return std::make_unique<MdbSource>(path, warnings);
+}
+
+void CheckSourceOpensDirectly(const std::string& path) {
+  // What the library says on opening is the driver's to say again.
+  class Unheard : public SourceWarnings {
+   public:
+    void Warn(const std::string&) override {}
+  } unheard;
+  OpenMdbSource(path, unheard);
 }

@@ -10,3 +10,9 @@
 // Warnings of every read go to warnings, which must outlive the source. A file that the library
 // cannot open ends the run (RunError).
 std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings& warnings);
+
+// Ends the run (RunError, the direct reader's own message) when the file at path would not open
+// through the direct reader: before another reader of the same library (the ODBC driver) is
+// let at it, which walks the catalog without the direct reader's checks and crashes where the
+// catalog has no list of its pages. Nothing is kept open.
+void CheckSourceOpensDirectly(const std::string& path);

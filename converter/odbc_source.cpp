@@ -10,6 +10,7 @@
 
 #include "converter/driver_environment.h"
 #include "converter/field_text.h"
+#include "fileutil/line_breaks.h"
 #include "converter/odbc_source.h"
 #include "converter/password_text.h"
 #include "converter/run_error.h"
@@ -133,20 +134,60 @@ std::size_t Utf8Length(std::u16string_view text) {
 // without a word, dropping a character that the cut splits: a text this long may have been cut.
 constexpr std::size_t DriverMayHaveCut = 16380;
 
+// The source's tables as the driver's catalog (SQLTables) lists them, but Access's own (MSys...,
+// which MDB Tools' driver lists as tables too); empty when it does not answer.
+std::vector<std::string> TableNames(SQLHDBC dbc) {
+  std::vector<std::string> names;
+  const OdbcHandle statement(SQL_HANDLE_STMT, dbc);
+  std::u16string type = u"TABLE";
+  if (!SQL_SUCCEEDED(SQLTablesW(statement.Get(), nullptr, 0, nullptr, 0, nullptr, 0, Wide(type),
+                                static_cast<SQLSMALLINT>(type.size()))))
+    return names;
+  while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
+    SQLWCHAR name[256] = {};
+    SQLLEN indicator = 0;
+    if (SQL_SUCCEEDED(SQLGetData(statement.Get(), 3, SQL_C_WCHAR, name, sizeof name, &indicator)) &&
+        indicator > 0 && !WideToUtf8(name).starts_with("MSys"))
+      names.push_back(FoldLineBreaks(WideToUtf8(name)));
+  }
+  return names;
+}
+
+// The capture's watch for a driver caught in a loop while it reads table.
+RunawayWatch WatchOf(const DriverLoopWatch& watch, const std::string& table) {
+  if (watch.MaxLines == 0 || !watch.OnLoop) return {};
+  return {watch.MaxLines, [onLoop = watch.OnLoop, table](const std::string& line) { onLoop(table, line); }};
+}
+
 // One table read row by row. From its start to the end of the read, what the driver writes to
 // standard error (and standard output) is captured: the driver may end a damaged table early as
 // if it were complete, and says so only there.
 class OdbcCursor : public SourceCursor {
  public:
   OdbcCursor(SQLHDBC dbc, const std::string& table, const std::string& password,
-             SourceWarnings& warnings)
-      : password_(password), warnings_(warnings), fields_(table, {}) {
+             SourceWarnings& warnings, const DriverLoopWatch& watch)
+      : capture_(AlsoStdout::Yes, WatchOf(watch, table)),
+        password_(password),
+        warnings_(warnings),
+        fields_(table, {}) {
     const std::vector<std::string> numeric = NumericColumns(dbc, table);
     counted_ = CountRows(dbc, table);
     statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, dbc);
     query_ = "select * from " + table;
     std::u16string sql = Utf8ToUtf16(query_);
-    Check(SQLExecDirectW(statement_->Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size())));
+    if (const SQLRETURN r = SQLExecDirectW(statement_->Get(), Wide(sql), static_cast<SQLINTEGER>(sql.size()));
+        !SQL_SUCCEEDED(r)) {
+      // A table the source does not have is named with those it has; the driver's own words
+      // follow.
+      const std::vector<std::string> tables = TableNames(dbc);
+      const std::string failure = FailureText();
+      if (!tables.empty() && std::none_of(tables.begin(), tables.end(), [&](const std::string& t) {
+            return SameNameIgnoringCase(t, table);
+          }))
+        throw RunError(MissingTableText(table, tables) + " (the driver: " + failure + ")",
+                       NextStep::CheckTheSource);
+      throw RunError(failure, NextStep::RepairOrReadDirectly);
+    }
     SQLSMALLINT columns = 0;
     Check(SQLNumResultCols(statement_->Get(), &columns));
     std::vector<std::string> names;
@@ -188,6 +229,7 @@ class OdbcCursor : public SourceCursor {
         return false;
       }
       Check(r);
+      capture_.Progress();
       ++fetched_;
       unreadableDates_.clear();
       longTexts_.clear();
@@ -247,10 +289,12 @@ class OdbcCursor : public SourceCursor {
                      HidePassword(output, password_));
   }
 
+  std::string FailureText() {
+    return "\"" + query_ + "\" failed: " + DriverMessage(*statement_, capture_.Finish(), password_);
+  }
+
   void Check(SQLRETURN r) {
-    if (!SQL_SUCCEEDED(r))
-      throw RunError("\"" + query_ + "\" failed: " +
-                     DriverMessage(*statement_, capture_.Finish(), password_));
+    if (!SQL_SUCCEEDED(r)) throw RunError(FailureText(), NextStep::RepairOrReadDirectly);
   }
 
   // One column of the current row into value_, as UTF-16, read piece by piece (long memos do
@@ -289,7 +333,7 @@ class OdbcCursor : public SourceCursor {
 
   // First: it spans the count, the query and every fetch. The driver dumps what it cannot
   // parse to standard output, the run's console, which writes nothing of its own meanwhile.
-  StderrCapture capture_{AlsoStdout::Yes};
+  StderrCapture capture_;
   std::string password_;
   SourceWarnings& warnings_;
   std::optional<std::size_t> counted_;
@@ -307,26 +351,29 @@ class OdbcCursor : public SourceCursor {
   bool complete_ = false;
 };
 
+// What to do when the connection fails: the driver is missing or misregistered more often than
+// anything else.
+constexpr const char* ConnectStep =
+    "Check the ODBC driver's registration (scripts/setup.sh registers MDB Tools' driver under that "
+    "name; odbcinst -q -d lists those registered), or run without --odbc.";
+
 class OdbcSource : public SourceDb {
  public:
-  OdbcSource(const std::string& user, const std::string& password, const std::string& fileDsnPath,
-             SourceWarnings& warnings)
-      : password_(password), warnings_(warnings) {
-    // Refused before the driver manager or the driver sees it.
-    if (const std::string problem = ConnectionStringProblem(user, password, fileDsnPath);
-        !problem.empty())
-      throw RunError(problem);
+  // connection: the whole connection string; through: how it names the source, for messages.
+  OdbcSource(std::string connection, const std::string& through, const std::string& password,
+             SourceWarnings& warnings, DriverLoopWatch watch)
+      : password_(password), warnings_(warnings), watch_(std::move(watch)) {
     PrepareDriverEnvironment(SourceCodePage);
     SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
-    std::string connection = SourceConnectionString(user, password, fileDsnPath);
-    StderrCapture capture(AlsoStdout::Yes);
+    StderrCapture capture(AlsoStdout::Yes, WatchOf(watch_, ""));
     const SQLRETURN r = platform::DriverConnect(dbc_->Get(), connection);
     // Nothing may stay of the password beyond the call.
     std::fill(connection.begin(), connection.end(), '\0');
     if (!SQL_SUCCEEDED(r))
-      throw RunError("cannot connect to the source through " + fileDsnPath + ": " +
-                     DriverMessage(*dbc_, capture.Finish(), password_));
+      throw RunError("cannot connect to the source " + through + ": " +
+                         DriverMessage(*dbc_, capture.Finish(), password_),
+                     ConnectStep);
     connected_ = true;
     if (const std::string output = capture.Finish(); !output.empty())
       warnings_.Warn("the Access driver reports on connecting: " + HidePassword(output, password_));
@@ -336,12 +383,13 @@ class OdbcSource : public SourceDb {
   }
 
   std::unique_ptr<SourceCursor> Select(const std::string& table) override {
-    return std::make_unique<OdbcCursor>(dbc_->Get(), table, password_, warnings_);
+    return std::make_unique<OdbcCursor>(dbc_->Get(), table, password_, warnings_, watch_);
   }
 
  private:
   std::string password_;
   SourceWarnings& warnings_;
+  DriverLoopWatch watch_;
   OdbcHandle env_{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
   std::unique_ptr<OdbcHandle> dbc_;
   bool connected_ = false;
@@ -350,6 +398,25 @@ class OdbcSource : public SourceDb {
 }  // namespace
 
 std::unique_ptr<SourceDb> OpenOdbcSource(const std::string& user, const std::string& password,
-                                         const std::string& fileDsnPath, SourceWarnings& warnings) {
-  return std::make_unique<OdbcSource>(user, password, fileDsnPath, warnings);
+                                         const std::string& fileDsnPath, SourceWarnings& warnings,
+                                         DriverLoopWatch watch) {
+  // Refused before the driver manager or the driver sees it.
+  if (const std::string problem = ConnectionStringProblem(user, password, fileDsnPath);
+      !problem.empty())
+    throw RunError(problem);
+  return std::make_unique<OdbcSource>(SourceConnectionString(user, password, fileDsnPath),
+                                      "through " + fileDsnPath, password, warnings, std::move(watch));
+}
+
+std::unique_ptr<SourceDb> OpenOdbcSourceWithoutFile(const std::string& user,
+                                                    const std::string& password,
+                                                    const std::string& driver,
+                                                    const std::string& sourceFile,
+                                                    SourceWarnings& warnings,
+                                                    DriverLoopWatch watch) {
+  if (const std::string problem = ConnectionStringProblem(user, password, ""); !problem.empty())
+    throw RunError(problem);
+  return std::make_unique<OdbcSource>(InlineConnectionString(user, password, driver, sourceFile),
+                                      sourceFile + " with the driver \"" + driver + "\"", password,
+                                      warnings, std::move(watch));
 }

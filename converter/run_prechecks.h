@@ -10,9 +10,13 @@ void CheckRunFolderWritable();
 // absent; a base that is a symbolic link is refused too (the run would replace what it points
 // at).
 void CheckTargetFiles(const std::string& baseName, const std::string& dataSourceName);
-// The engine's temporary folder (AppDataDir + "Ubrel/SBASE/") exists and can be written, or can
-// be made; the message names the folder and the variables that chose it.
-void CheckTempFolder(const std::string& baseName);
+// The engine's temporary folder (AppDataDir + "Ubrel/SBASE/") can hold the temporary file of
+// baseName, found by doing what the save does, since only doing tells (root may write anywhere
+// by the permissions, and still not on a read-only disk or in /proc): the folder chain is made
+// where it is missing, a file is created and removed in it, and a temporary file that is there
+// is opened for writing (not changed). The message names the folder and the variable that chose
+// it.
+void ProbeTempFolder(const std::string& baseName);
 // The files the run will replace or read can be: the old base (replaced by a rename, or removed
 // when empty; read to be kept as the backup when it is not empty; with one save per change
 // emptied in place and read again), the backup (replaced when the base is backed up: a base

@@ -60,9 +60,19 @@ std::vector<std::string> FormatRunSummary(const RunSummary& summary) {
     for (std::size_t c = 2; c < row.size(); ++c) line += "  " + PadLeft(row[c], widths[c]);
     lines.push_back(line);
   }
-  lines.push_back("Dates and prices: " + Thousands(summary.OrdersCompleted) +
-                  " orders completed, " + Thousands(summary.PartsDated) + " parts dated (" +
-                  Seconds(summary.PassSeconds) + " s)");
+  std::string pass = "Dates and prices: ";
+  if (summary.Pass == PassReached::No) {
+    pass += "not reached";
+  } else {
+    if (summary.Pass == PassReached::StoppedByError) pass += "stopped by the error after ";
+    pass += Thousands(summary.OrdersCompleted) + " orders completed, " +
+            Thousands(summary.PartsDated) + " parts dated (" + Seconds(summary.PassSeconds) + " s)";
+  }
+  lines.push_back(pass);
+  if (!summary.NotSaved.empty()) {
+    lines.push_back("Base: " + summary.NotSaved);
+    return lines;
+  }
   std::string base = "Base: " + summary.BasePath + ", " +
                      Thousands(static_cast<std::int64_t>(summary.BaseBytes)) + " bytes, ";
   base += summary.CheckProblems.empty() ? "checked: every category holds the rows written to it"

@@ -25,11 +25,19 @@ struct TableTally {
   double Seconds = 0;
 };
 
+// How far the dates and prices pass got.
+enum class PassReached { No, StoppedByError, Done };
+
 struct RunSummary {
+  // The tables begun, in order; the last one read only up to the error that ended the run.
   std::vector<TableTally> Tables;
+  PassReached Pass = PassReached::Done;
   std::int64_t OrdersCompleted = 0;
   std::int64_t PartsDated = 0;
   double PassSeconds = 0;
+  // When the base was not saved (a check, or an error ended the run): the last line says what
+  // became of it instead of naming the saved base.
+  std::string NotSaved;
   std::string BasePath;
   std::uint64_t BaseBytes = 0;
   // Empty when every category holds the rows written to it; else what differs.

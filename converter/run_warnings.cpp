@@ -21,7 +21,7 @@ std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string
                        (failedEngineCalls == 1 ? "" : "s") + " failed";
     if (!firstFailure.empty())
       part += std::string(failedEngineCalls == 1 ? "" : "; the first") + ": " + firstFailure;
-    add(part + "; see " + logName);
+    add(logName.empty() ? part : part + "; see " + logName);
   }
   if (checkFailures > 0)
     add("the saved base does not hold what was written (" + std::to_string(checkFailures) +

@@ -22,8 +22,8 @@ class RunWarnings : public SourceWarnings {
 
 // The last line of a run that did not end cleanly: how many warnings there were, how many
 // engine calls failed (quoting the first, since busy errors never reach the log) with the log
-// that holds them, how many differences the check of the saved base found, and how many lines
-// of the log could not be written.
+// that holds them (logName; empty when no log was kept), how many differences the check of the
+// saved base found, and how many lines of the log could not be written.
 std::string RunEndSummary(int warnings, int failedEngineCalls, const std::string& firstFailure,
                           int checkFailures, const std::string& logName,
                           std::int64_t lostLogLines);

@@ -39,7 +39,8 @@ int SourceFields::Find(std::string_view name) const {
 void RequireFields(const SourceFields& fields, std::span<const std::string_view> names) {
   for (const std::string_view name : names)
     if (fields.Find(name) < 0)
-      throw RunError(fields.Table() + ": no field \"" + std::string(name) + "\"");
+      throw RunError(fields.Table() + ": no field \"" + std::string(name) + "\"",
+                     NextStep::CheckTheSource);
 }
 
 const std::string& SourceRow::Field(std::string_view name) const {
@@ -53,7 +54,8 @@ std::int32_t SourceRow::WholeField(std::string_view name) const {
   if (auto value = ParseWholeNumber(text)) return *value;
   // Field texts are in the source code page; the message, like every other, is UTF-8.
   throw RunError(Describe() + " field \"" + std::string(name) + "\": \"" + SourceToUtf8(text) +
-                 "\" is not a whole number");
+                     "\" is not a whole number",
+                 NextStep::CorrectTheValue);
 }
 
 std::string SourceRow::Describe() const {
@@ -81,6 +83,25 @@ std::string SourceConnectionString(std::string_view user, std::string_view passw
                                    std::string_view fileDsnPath) {
   return "UID=" + OdbcValue(user) + ";PWD=" + OdbcValue(password) + ";FILEDSN=" +
          OdbcValue(fileDsnPath);
+}
+
+std::string InlineConnectionString(std::string_view user, std::string_view password,
+                                   std::string_view driver, std::string_view sourceFile) {
+  return "UID=" + OdbcValue(user) + ";PWD=" + OdbcValue(password) + ";DRIVER=" + OdbcValue(driver) +
+         ";DBQ=" + std::string(sourceFile);
+}
+
+std::string MissingTableText(std::string_view table, const std::vector<std::string>& tables) {
+  constexpr std::size_t Shown = 20;
+  std::string text = "the source has no table \"" + std::string(table) + "\"";
+  if (tables.empty()) return text + "; it has no tables";
+  text += "; it has: ";
+  for (std::size_t i = 0; i < tables.size() && i < Shown; ++i) {
+    if (i > 0) text += i + 1 == tables.size() ? " and " : ", ";
+    text += "\"" + tables[i] + "\"";
+  }
+  if (tables.size() > Shown) text += " and " + std::to_string(tables.size() - Shown) + " more";
+  return text;
 }
 
 bool OdbcCarriesPassword(std::string_view password) {

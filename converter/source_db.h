@@ -107,6 +107,11 @@ class SourceDb {
   virtual std::unique_ptr<SourceCursor> Select(const std::string& table) = 0;
 };
 
+// The error of a table the source does not have, naming those it has (its own tables, in its
+// order; the first few, and how many more): "the source has no table "Details"; it has:
+// "Clients", "Firms" and 3 more".
+std::string MissingTableText(std::string_view table, const std::vector<std::string>& tables);
+
 // For a cursor's destructor: runs report (what the library or driver said about a read that an
 // error ended), dropping any failure of its own, since the error that ended the read goes on.
 template <typename Report>
@@ -124,6 +129,12 @@ std::string OdbcValue(std::string_view value);
 // "UID=" user ";PWD=" password ";FILEDSN=" path, values braced where needed.
 std::string SourceConnectionString(std::string_view user, std::string_view password,
                                    std::string_view fileDsnPath);
+// The same without a data source file, for a run that writes nothing: the two settings of the
+// file that the driver uses given in the string itself, "UID=" user ";PWD=" password
+// ";DRIVER=" driver ";DBQ=" source, the source named relative to the working folder as in the
+// file (MDB Tools' driver takes DBQ as it stands, braces and all).
+std::string InlineConnectionString(std::string_view user, std::string_view password,
+                                   std::string_view driver, std::string_view sourceFile);
 
 // What the ODBC stack here does to a connection string, measured and read in its sources: the
 // driver manager (unixODBC) unbraces the values, joins them with the data source file's lines

@@ -1,5 +1,6 @@
 #include "fileutil/stderr_capture.h"
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -7,6 +8,11 @@
 // The lines written so far, as Finish gives them: bounded whatever is written.
 class StderrCapture::Digest {
  public:
+  explicit Digest(RunawayWatch watch) : watch_(std::move(watch)) {}
+
+  // From the program's thread, while the reading thread adds.
+  void Progress() { sinceProgress_.store(0, std::memory_order_relaxed); }
+
   void Add(const char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       const char c = bytes[i];
@@ -21,6 +27,7 @@ class StderrCapture::Digest {
   }
 
   std::string Text() {
+    watch_.MaxLines = 0;  // the writer is done: what is left is no loop
     EndLine();
     std::string text;
     const auto add = [&text](const std::string& part) {
@@ -46,6 +53,11 @@ class StderrCapture::Digest {
       return;
     }
     if (cut_) line_ += "...";
+    if (watch_.MaxLines > 0 && !runaway_ &&
+        sinceProgress_.fetch_add(1, std::memory_order_relaxed) + 1 >= watch_.MaxLines) {
+      runaway_ = true;
+      watch_.OnRunaway(line_);
+    }
     if (first_.size() < FirstLines) {
       first_.push_back(std::move(line_));
     } else {
@@ -59,6 +71,9 @@ class StderrCapture::Digest {
     cut_ = false;
   }
 
+  RunawayWatch watch_;
+  std::atomic<std::size_t> sinceProgress_{0};
+  bool runaway_ = false;
   std::vector<std::string> first_;
   std::deque<std::string> last_;
   std::size_t leftOut_ = 0;
@@ -66,14 +81,18 @@ class StderrCapture::Digest {
   bool cut_ = false;
 };
 
-StderrCapture::StderrCapture(AlsoStdout stdoutToo)
-    : digest_(std::make_unique<Digest>()),
+StderrCapture::StderrCapture(AlsoStdout stdoutToo, RunawayWatch watch)
+    : digest_(std::make_unique<Digest>(std::move(watch))),
       redirect_(stdoutToo == AlsoStdout::Yes,
                 [digest = digest_.get()](const char* bytes, std::size_t count) {
                   digest->Add(bytes, count);
                 }) {}
 
 StderrCapture::~StderrCapture() = default;
+
+void StderrCapture::Progress() {
+  if (digest_) digest_->Progress();
+}
 
 std::string StderrCapture::Finish() {
   redirect_.Restore();

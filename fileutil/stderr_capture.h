@@ -8,6 +8,7 @@
 // length. Memory stays flat however much is written (a driver that loops writing the same
 // complaint for ever included), and a writer waits at worst for the pipe to be read.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,10 +19,21 @@
 // can be written.
 enum class AlsoStdout { No, Yes };
 
+// A writer caught in a loop: so many lines written with no progress in between (Progress) that
+// the writer is taken to write them for ever. OnRunaway is then called once, on the capture's
+// own thread, with the last line. It must return at once: while it runs nothing reads the pipe,
+// and the writer waits in its write, holding whatever it holds (the lock of stderr's stream).
+// MaxLines 0: no watch. A limit above what the pipe holds (a few ten thousand short lines) means
+// that the lines counted were written since the progress, not before it.
+struct RunawayWatch {
+  std::size_t MaxLines = 0;
+  std::function<void(const std::string& lastLine)> OnRunaway;
+};
+
 class StderrCapture {
  public:
   // Starts at once. When no pipe or thread can be had, nothing is captured.
-  explicit StderrCapture(AlsoStdout stdoutToo = AlsoStdout::No);
+  explicit StderrCapture(AlsoStdout stdoutToo = AlsoStdout::No, RunawayWatch watch = {});
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
   ~StderrCapture();
@@ -32,6 +44,9 @@ class StderrCapture {
   // "(N lines left out)" between them; a line longer than LineBytes is cut there and ends with
   // "...". Later calls give "".
   std::string Finish();
+
+  // The writer made progress (the driver gave a row): the count of a RunawayWatch starts again.
+  void Progress();
 
   static constexpr std::size_t FirstLines = 20;
   static constexpr std::size_t LastLines = 5;

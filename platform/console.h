@@ -56,6 +56,10 @@ class EchoOffGuard {
   bool active_ = false;
 };
 
+// Gives the terminal at once the mode that the active EchoOffGuard found: for a process that
+// ends without unwinding (std::_Exit from another thread). Nothing when no guard is active.
+void RestoreTerminalEcho();
+
 // Puts a terminal on standard input into raw mode (no line editing, no echo, no signals from
 // keys, Enter as 13) and gives it back its former mode on every way out. Does nothing for a
 // non-terminal.

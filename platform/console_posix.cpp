@@ -98,6 +98,10 @@ EchoOffGuard::~EchoOffGuard() {
   for (int i = 0; i < 3; ++i) ::sigaction(EndingSignals[i], &echoRestore.Previous[i], nullptr);
 }
 
+void RestoreTerminalEcho() {
+  if (echoRestore.Armed) ::tcsetattr(STDIN_FILENO, TCSANOW, &echoRestore.Mode);
+}
+
 struct RawModeGuard::Saved {
   termios Mode{};
 };

@@ -241,6 +241,10 @@ EchoOffGuard::~EchoOffGuard() {
   ::SetConsoleCtrlHandler(RestoreEchoOnInterrupt, FALSE);
 }
 
+void RestoreTerminalEcho() {
+  if (echoArmed) ::SetConsoleMode(StandardHandle(StandardStream::Input), echoSavedMode);
+}
+
 struct RawModeGuard::Saved {
   DWORD Mode = 0;
 };

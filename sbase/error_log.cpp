@@ -10,6 +10,7 @@
 #include "fileutil/code_page.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
+#include "fileutil/line_breaks.h"
 #include "fileutil/open_file_facts.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
@@ -157,22 +158,6 @@ std::int64_t AppendLines(platform::File& File, std::string_view Lines) {
   return LineCount(Lines.substr(written > lead.size() ? written - lead.size() : 0));
 }
 
-// Each CR LF, lone CR and lone LF becomes one blank and 0x1A is dropped, as for a cell.
-void FoldLikeACell(std::string& Text) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\x1A') continue;
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-      Text[out++] = ' ';
-      continue;
-    }
-    Text[out++] = c;
-  }
-  Text.resize(out);
-}
-
 // A line to the console and the log as the switches say.
 void EchoLine(const TBaseRec& Base, const std::string& Line) {
   if (ConsoleEcho) ConsoleLine(Line);
@@ -289,7 +274,7 @@ std::string ComputerName() {
     name = platform::HostName();
   }
   // A name that held a line break would forge lines of the log and the marker.
-  FoldLikeACell(name);
+  FoldLineBreaksInPlace(name);
   return name;
 }
 

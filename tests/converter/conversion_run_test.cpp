@@ -142,12 +142,44 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.Name; }
 
+// Seconds as "S", the padding before a column of them as one blank.
+std::string WithoutSeconds(const std::string& text) {
+  const std::string column = std::regex_replace(text, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
+  return std::regex_replace(column, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+  return text;
+}
+
+
 // The end of a message about the temporary folder.
 const char* const ChosenBy = "; APPDATA or XDG_DATA_HOME may name a folder that can be written)";
 
-// The sentence that ends the error line of a run that an error ends.
+// The sentence that says what became of the base in the error line of a run that an error
+// ends; the next step follows it.
 const char* const NothingSaved = "Nothing was saved: no KXBase.sdb was written.";
 const char* const RowsStay = "The rows converted before the error stay in KXBase.sdb.";
+
+// The next steps the error lines end with.
+const char* const CorrectTheValue = "Correct that value in the Access file and run again.";
+const char* const FreeAndRunAgain =
+    "Remove what the reason names (a full disk, a folder or file this user may not write) and "
+    "run again.";
+const char* const WriteableOutput =
+    "Run again with standard output to a terminal or to a file that can be written.";
+const char* const CheckTheSource =
+    "Check that Tarnvik2.dat is the old program's database; a damaged one can be repaired in "
+    "Access (Compact and Repair, on a copy).";
+
+// An error line without its sentence about the base, which differs between the two ways of
+// saving.
+std::string WithoutBaseSentence(std::string text) {
+  for (const std::string& sentence : {std::string(" ") + NothingSaved, std::string(" ") + RowsStay})
+    if (const auto at = text.find(sentence); at != std::string::npos) text.erase(at, sentence.size());
+  return text;
+}
 
 class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<FixtureCase> {
  protected:
@@ -188,8 +220,15 @@ class FixtureRunTest : public RunTest, public ::testing::WithParamInterface<Fixt
     for (size_t i = 0; i < lines.size() && i < stderrLines.size(); ++i)
       EXPECT_NE(lines[i].find(stderrLines[i]), std::string::npos) << lines[i];
     if (failed && !lines.empty()) {
-      EXPECT_TRUE(lines.back().ends_with(std::string(". ") + (eachRow ? RowsStay : NothingSaved)))
+      // What failed, what became of the base, and what to do.
+      EXPECT_NE(lines.back().find(std::string(". ") + (eachRow ? RowsStay : NothingSaved) + " "),
+                std::string::npos)
           << lines.back();
+      // A value to correct, or a source that is not the one the converter knows.
+      const std::string step = std::string(c.Name) == "missing_table" || std::string(c.Name) == "missing_field"
+                                   ? CheckTheSource
+                                   : CorrectTheValue;
+      EXPECT_TRUE(lines.back().ends_with(step)) << lines.back();
     }
     EXPECT_TRUE(fs::is_regular_file(folder + "/KXBase.sdb_base.log"));
     EXPECT_FALSE(fs::exists(folder + "/KXBase.sdb_BUSY"));
@@ -215,9 +254,8 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
   const RunResult eachRow = Run({"--save-each-row"});
   ExpectConverted(eachRow, run_, true);
   EXPECT_TRUE(fs::is_regular_file(run_ + "/KXBase.sdb_BACKUP"));
-  // The same lines, but for the last one's closing sentence.
-  EXPECT_EQ(eachRow.Stderr.substr(0, eachRow.Stderr.rfind(". ")),
-            batch.Stderr.substr(0, batch.Stderr.rfind(". ")));
+  // The same lines, but for the sentence about the base.
+  EXPECT_EQ(WithoutBaseSentence(eachRow.Stderr), WithoutBaseSentence(batch.Stderr));
   const std::vector<std::string> eachRowLog = LogBodies(run_ + "/KXBase.sdb_base.log");
   EXPECT_EQ(batchLog, eachRowLog);
   const std::vector<std::string> withBatch = LogBodies(batched + "/KXBase.sdb_base.log");
@@ -229,11 +267,18 @@ TEST_P(FixtureRunTest, ConvertsAsTheExpectedFilesSayInBothModes) {
 
 const FixtureCase FixtureCases[] = {
     FixtureCase{"edge", 0, {}}, FixtureCase{"sample", 0, {}}, FixtureCase{"empty", 0, {}},
-    FixtureCase{"missing_table", 1, {"select * from Details"}},
+    // The tables the source has are named; through the driver its own words follow.
+    FixtureCase{"missing_table", 1,
+                {"the source has no table \"Details\"; it has: \"Clients\", \"Firms\", \"Types\", "
+                 "\"Users\", \"MainTable\" and \"Repaired\""}},
     // Looked up when the table starts, before its first row.
-    FixtureCase{"missing_field", 1, {"Users: no field \"CashValue\""}},
-    FixtureCase{"bad_status", 1, {"field \"Status\": \"3a\" is not a whole number"}},
-    FixtureCase{"fraction_price", 1, {"DONEWORKS row 3 column 4: \"150,5\" is not a whole number"}},
+    FixtureCase{"missing_field", 1, {"Users: no field \"CashValue\"."}},
+    FixtureCase{"bad_status", 1,
+                {"MainTable row 8 field \"Status\": \"3a\" is not a whole number."}},
+    // In the final pass: the source row and field, and beside it the base's place.
+    FixtureCase{"fraction_price", 1,
+                {"Repaired row 3 field \"Price\": \"150,5\" is not a whole number (DONEWORKS row 3 "
+                 "column 4)."}},
     // Read directly, every date is in its cell. The driver cannot express these dates: empty
     // cells, each named, and exit code 2.
     FixtureCase{"old_dates", 0, {}, 2,
@@ -284,6 +329,243 @@ std::vector<FixtureCase> ReaderFixtureCases() {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
                          FixtureCaseName);
+
+// The block of summary lines in a text, from its header to its "Base: " line; empty when there
+// is none. Removed from text when asked.
+std::string SummaryBlock(std::string& text, bool remove) {
+  const std::size_t start = text.find("Source table  Category");
+  if (start == std::string::npos) return "";
+  const std::size_t base = text.find("\nBase: ", start);
+  const std::size_t end = base == std::string::npos ? text.size() : text.find('\n', base + 1) + 1;
+  std::string block = text.substr(start, end - start);
+  if (remove) text.erase(start, end - start);
+  return block;
+}
+
+// The summary without its seconds and without its last line, which says what became of the base.
+std::string SummaryBody(const std::string& block) {
+  std::string body = std::regex_replace(block, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
+  body = std::regex_replace(body, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
+  return body.substr(0, body.find("Base: "));
+}
+
+// A check (--check) is the whole run in memory and writes nothing at all. In a folder and a data
+// folder that are read-only (read-only mounts as root, their permissions otherwise), beside a
+// worked base that it does not look at, it gives the answer of a real run through either reader:
+// its exit code, its lines on standard error (with the check's own sentence about the base), its
+// lines on standard output up to the last, which says that nothing was written, and before that
+// the summary of the real run, on standard output.
+class CheckRunTest : public FixtureRunTest {};
+
+TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
+  const FixtureCase& c = GetParam();
+  const std::string worked = ReadFileBytes(std::string(FIXTURES_DIR) + "/sample/KXBase.sdb.expected");
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "direct" : "first");
+    CopySource(c.Name);
+    WriteFileBytes(run_ + "/KXBase.sdb", worked);
+    fs::create_directories(appData_);
+    const std::vector<std::string> before = EntriesBelow(root_.Path());
+    std::vector<std::string> args{"--check"};
+    if (odbc) args.push_back("--odbc");
+    RunSetup setup = Setup(args);
+    setup.Wrapper = ReadOnlyFoldersWrapper({run_, appData_});
+    const bool readOnly = !setup.Wrapper.empty();
+    if (!readOnly) setup.Wrapper.clear();
+    RunResult check = RunKxconvert(setup);
+    for (const std::string& folder : {run_, appData_})
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(EntriesBelow(root_.Path()), before);
+    EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == worked);
+
+    args[0] = "--summary";
+    args.push_back("--force");
+    RunResult real = Run(args);
+    EXPECT_EQ(check.ExitCode, real.ExitCode) << check.Stderr;
+    const bool failed = real.ExitCode == 1;
+    // Standard error: the same lines, the sentence about the base aside.
+    const std::string realSummary = SummaryBlock(real.Stderr, true);
+    const std::string checkSummary = SummaryBlock(check.Stdout, true);
+    const std::string checked = "Nothing was written: this was a check.";
+    EXPECT_EQ(check.Stderr,
+              Replaced(real.Stderr, "Nothing was saved: KXBase.sdb is as it was before the run.", checked));
+    EXPECT_EQ(check.Stderr.find("Nothing was saved"), std::string::npos);
+    EXPECT_EQ(failed, check.Stderr.find(checked) != std::string::npos) << check.Stderr;
+    // Standard output: the run's lines, the last one the check's own.
+    std::string realOut = real.Stdout;
+    if (!failed) realOut = Replaced(realOut, "Done! Press any key...", "Check done: nothing was written.");
+    EXPECT_EQ(check.Stdout, realOut);
+    // The summary of the real run, what became of the base aside.
+    ASSERT_FALSE(checkSummary.empty()) << check.Stdout;
+    EXPECT_EQ(SummaryBody(checkSummary), SummaryBody(realSummary));
+    EXPECT_TRUE(checkSummary.ends_with(failed ? "\nBase: nothing was written: this was a check\n"
+                                              : "\nBase: not written (--check writes nothing)\n"))
+        << checkSummary;
+    if (!readOnly) GTEST_SKIP() << "no read-only mount here; the folders were left writable";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
+                         FixtureCaseName);
+
+// An error after the copies began: on a terminal or with --summary, the summary shows what was
+// read and converted up to the error (the table it ended read up to its row) and what became of
+// the base; then the error's line, last.
+TEST_F(RunTest, TheSummaryAfterAnErrorShowsWhatWasDoneUpToIt) {
+  const std::string tables =
+      "Source table  Category  Counted  Read  Written  Refused  Skipped  Seconds\n"
+      "Clients       CLIENTS        10    10       10        0        0 S\n"
+      "Firms         FIRMS          12    12       12        0        0 S\n"
+      "Types         DEVICES        10    10       10        0        0 S\n"
+      "Users         MASTERS         4     4        4        0        0 S\n"
+      "MainTable     ORDERS         20     7        7        0        0 S\n"
+      "Total                        56    43       43        0        0 S\n"
+      "Dates and prices: not reached\n";
+  const std::string error =
+      "MainTable row 8 field \"Status\": \"3a\" is not a whole number. ";
+  for (const bool eachRow : {false, true}) {
+    SCOPED_TRACE(eachRow ? "one save per change" : "one batch");
+    SetAside(eachRow ? "batch" : "first");
+    CopySource("bad_status");
+    const RunResult result = eachRow ? Run({"--summary", "--save-each-row"}) : Run({"--summary"});
+    EXPECT_EQ(result.ExitCode, 1);
+    const std::string sentence = eachRow ? RowsStay : NothingSaved;
+    std::string base = sentence;
+    base[0] = static_cast<char>(std::tolower(base[0]));
+    base.pop_back();
+    EXPECT_EQ(WithoutSeconds(result.Stderr),
+              tables + "Base: " + base + "\n" + error + sentence + " " + CorrectTheValue + "\n");
+  }
+  // In the final pass: every table, and the pass up to the order that stopped it.
+  SetAside("each_row");
+  CopySource("fraction_price");
+  RunResult pass = Run({"--summary"});
+  EXPECT_EQ(pass.ExitCode, 1);
+  const std::string summary = SummaryBlock(pass.Stderr, true);
+  EXPECT_NE(summary.find("\nTotal                           101   101      101        0        0"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\nDates and prices: stopped by the error after 2 orders completed, 3 parts "
+                         "dated ("),
+            std::string::npos)
+      << summary;
+  EXPECT_TRUE(summary.ends_with("\nBase: nothing was saved: no KXBase.sdb was written\n")) << summary;
+  EXPECT_TRUE(pass.Stderr.starts_with("Repaired row 3 field \"Price\"")) << pass.Stderr;
+  EXPECT_TRUE(OneLine(pass.Stderr)) << pass.Stderr;
+}
+
+// At a terminal with standard output sent to a file (kxconvert > out.txt), the final key wait
+// is said on standard error, which the person sees; standard output keeps its lines. So is the
+// wait after "Tarnvik2.dat not found!".
+TEST_F(RunTest, AKeyWaitWithOutputToAFileIsSaidOnTheTerminal) {
+  CopySource("edge");
+  const RedirectedRun run = RunKxconvertWithOutputToAFile(Setup(), "Done! Press any key...");
+  EXPECT_TRUE(run.WaitedForKey) << run.Screen;
+  EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+  EXPECT_EQ(run.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+  EXPECT_TRUE(run.Screen.ends_with("Done! Press any key...\r\n")) << run.Screen;
+
+  SetAside("converted");
+  const RedirectedRun missing = RunKxconvertWithOutputToAFile(Setup(), "Press any key...");
+  EXPECT_TRUE(missing.WaitedForKey) << missing.Screen;
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_EQ(missing.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
+  EXPECT_NE(missing.Screen.find("Tarnvik2.dat not found in the folder "), std::string::npos)
+      << missing.Screen;
+  EXPECT_TRUE(missing.Screen.ends_with("\r\nPress any key...\r\n")) << missing.Screen;
+}
+
+// "Tarnvik2.dat not found" names the Access files that are in the folder, whatever their names
+// (known by their first bytes; a few, then how many more), so that one can be renamed; other
+// files, folders and a FIFO are passed over without being opened.
+TEST_F(RunTest, WithoutSourceTheAccessFilesInTheFolderAreNamed) {
+  const std::string access = ReadFileBytes(FixtureFile("edge", "Tarnvik2.dat"));
+  WriteFileBytes(run_ + "/old workshop.mdb", access);
+  WriteFileBytes(run_ + "/notes.txt", "Standard Jet DB\n");
+  WriteFileBytes(run_ + "/short", std::string("\0\1\0\0Standard", 12));
+  fs::create_directory(run_ + "/a folder.mdb");
+  ASSERT_EQ(::mkfifo((run_ + "/pipe.mdb").c_str(), 0644), 0);
+  const RunResult one = Run();
+  EXPECT_EQ(one.ExitCode, 1);
+  EXPECT_EQ(one.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
+  const std::string folder = fs::canonical(run_).string();
+  EXPECT_EQ(one.Stderr, "Tarnvik2.dat not found in the folder " + folder +
+                            "; the Access file there: old workshop.mdb: rename it to Tarnvik2.dat\n");
+  for (const char* name : {"a.dat", "b.accdb", "c", "d.bak", "e.mdb", "f.MDB"})
+    WriteFileBytes(run_ + "/" + name, access.substr(0, 4096));
+  const RunResult many = Run();
+  EXPECT_EQ(many.Stderr, "Tarnvik2.dat not found in the folder " + folder +
+                             "; the Access files there: a.dat, b.accdb, c, d.bak, e.mdb and 2 more: "
+                             "rename the one to convert to Tarnvik2.dat\n");
+}
+
+// MDB Tools' ODBC driver loops for ever on a damaged property record, writing the same complaint
+// and growing its memory with every turn. A number of complaints far beyond what any file gives
+// with no row between them ends the run as Ctrl+C would: nothing saved, the marker released,
+// the terminal's echo back; one line says why and what to do instead.
+TEST_F(RunTest, AnOdbcDriverThatLoopsIsStopped) {
+  const std::string damaged = std::string(FIXTURES_DIR) + "/damaged/property_record_of_length_0.dat";
+  fs::copy_file(damaged, run_ + "/Tarnvik2.dat");
+  const RunResult result = Run({"--odbc"});
+  EXPECT_EQ(result.ExitCode, 1);
+  const std::string console = ReadFileBytes(FixtureFile("edge", "console.expected"));
+  EXPECT_EQ(result.Stdout, console.substr(0, console.find("Copying Firms")));
+  EXPECT_EQ(result.Stderr,
+            "the ODBC driver loops on this file while it reads Clients: 200,000 lines of its "
+            "complaints with no row (the last: \"Warning: mdb_col_to_string called on "
+            "unsupported data type 0.\"); it was stopped. " + std::string(NothingSaved) +
+                " Run without --odbc: the default reader does not loop on this file.\n");
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+  // The log says the batch was not saved.
+  const std::vector<std::string> log = LogBodies(run_ + "/KXBase.sdb_base.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().starts_with("CancelBatch: OK: ")) << log.back();
+
+  SetAside("stopped");
+  fs::copy_file(damaged, run_ + "/Tarnvik2.dat");
+  const TerminalRun terminal = RunKxconvertOnTerminal(Setup({"--odbc"}));
+  EXPECT_EQ(terminal.ExitCode, 1) << terminal.Screen;
+  EXPECT_NE(terminal.Screen.find("the ODBC driver loops on this file"), std::string::npos);
+  EXPECT_TRUE(terminal.EchoAfterEnd);
+}
+
+// A catalog without the list of its pages crashes MDB Tools' ODBC driver (the library walks it
+// without a check); the direct reader refuses it with its own words, before the driver is let
+// at it and before anything is written.
+TEST_F(RunTest, ACatalogTheDriverWouldCrashOnIsRefusedBeforeIt) {
+  fs::copy_file(std::string(FIXTURES_DIR) + "/damaged/catalog_without_page_map.dat",
+                run_ + "/Tarnvik2.dat");
+  for (const bool check : {false, true}) {
+    const RunResult result = check ? Run({"--odbc", "--check"}) : Run({"--odbc"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, Banner);
+    EXPECT_EQ(result.Stderr, "cannot read the list of tables of the source " +
+                                 fs::canonical(run_).string() +
+                                 "/Tarnvik2.dat. Repair Tarnvik2.dat in Access (Compact and "
+                                 "Repair, on a copy) and run again.\n");
+    EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+  }
+}
+
+// The temporary folder is tried by doing, before anything else is written: here one that not even
+// root can make. Before, root's access() said yes to it, and only the save failed.
+TEST_F(RunTest, ATemporaryFolderThatCannotBeMadeIsFoundBeforeTheWork) {
+  CopySource("edge");
+  const std::string data = "/proc/kxconvert_test";
+  ASSERT_NE(::mkdir((data + "/Ubrel").c_str(), 0777), 0);
+  ASSERT_NE(::mkdir(data.c_str(), 0777), 0);
+  const std::string reason = std::strerror(errno);
+  appData_ = data;
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Stdout, Banner);
+  EXPECT_EQ(result.Stderr, "the temporary folder " + data + "/Ubrel/SBASE/ cannot be used: " + data +
+                               " cannot be made: " + reason + " (chosen by APPDATA=" + data +
+                               ChosenBy + "\n");
+  EXPECT_EQ(FilesBelow(run_), std::vector<std::string>{run_ + "/Tarnvik2.dat"});
+}
 
 // The large fixture in the default mode (one save per change would take a quarter of an hour).
 TEST_F(RunTest, LargeFixtureConvertsExactly) {
@@ -401,7 +683,8 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     EXPECT_EQ(noFields.ExitCode, 1) << noFields.Stderr;
     const std::string console = ReadFileBytes(FixtureFile("old_dates", "console.expected"));
     EXPECT_EQ(noFields.Stdout, console.substr(0, console.find("Copying Repaired")));
-    EXPECT_EQ(noFields.Stderr, std::string("MainTable: no field \"Id\". ") + NothingSaved + "\n");
+    EXPECT_EQ(noFields.Stderr,
+              std::string("MainTable: no field \"Id\". ") + NothingSaved + " " + CheckTheSource + "\n");
     EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   }
 }
@@ -461,12 +744,6 @@ std::string EdgeSummary(const std::string& basePath) {
          "Total                            41    41       41        0        0 S\n"
          "Dates and prices: 7 orders completed, 5 parts dated (S s)\n"
          "Base: " + basePath + ", 4,532 bytes, checked: every category holds the rows written to it\n";
-}
-
-// Seconds as "S", the padding before a column of them as one blank.
-std::string WithoutSeconds(const std::string& text) {
-  const std::string column = std::regex_replace(text, std::regex(R"( +[0-9]+\.[0-9][0-9]\n)"), " S\n");
-  return std::regex_replace(column, std::regex(R"(\([0-9]+\.[0-9][0-9] s\))"), "(S s)");
 }
 
 // On a terminal: a progress line while each table is copied, erased before the next line of
@@ -544,6 +821,7 @@ TEST_F(RunTest, CommandLine) {
     EXPECT_EQ(help.Stdout.rfind("usage: kxconvert [--force] [--save-each-row]", 0), 0u) << help.Stdout;
     EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
     EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
+    EXPECT_NE(help.Stdout.find("\n  --check "), std::string::npos) << help.Stdout;
   }
   for (const char* option : {"--version", "-V"}) {
     const RunResult version = Run({option});
@@ -551,14 +829,17 @@ TEST_F(RunTest, CommandLine) {
     EXPECT_EQ(version.Stdout, "kxconvert 1.0 beta\n");
   }
   const std::string usage =
-      "; usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--help] [--version] "
-      "[FOLDER]. Try --help.\n";
+      "; usage: kxconvert [--force] [--save-each-row] [--summary] [--odbc] [--check] [--help] "
+      "[--version] [FOLDER]. Try --help.\n";
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
       {{"--bogus"}, "unknown option \"--bogus\""},
       {{"a", "b"}, "more than one FOLDER (\"b\")"},
       {{"--save-each-row", "-x"}, "unknown option \"-x\""},
       {{"-H"}, "unknown option \"-H\""},
       {{""}, "an empty argument"},
+      // A check writes nothing: the options about writing are refused with it.
+      {{"--check", "--force"}, "--check writes nothing and takes no --force"},
+      {{"--save-each-row", "--check"}, "--check writes nothing and takes no --save-each-row"},
   };
   for (const auto& [args, what] : wrong) {
     CopySource("edge");
@@ -588,8 +869,9 @@ TEST_F(RunTest, WithoutSourceSaysSoNamesTheFolderAndWritesNothing) {
   // Nothing converted is no success to a script.
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
-  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " +
-                               fs::canonical(run_).string() + "\n");
+  EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " + fs::canonical(run_).string() +
+                               "; put the old program's Access file there as Tarnvik2.dat, or "
+                               "name the folder that holds it (kxconvert FOLDER)\n");
   EXPECT_TRUE(fs::is_empty(run_));
   EXPECT_FALSE(fs::exists(appData_));
 }
@@ -672,7 +954,9 @@ TEST_F(RunTest, ASourceThatIsNotAnAccessFileIsNamedAsSuch) {
     const RunResult result = Run();
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Stdout, Banner);
-    EXPECT_EQ(result.Stderr, "Tarnvik2.dat is not an Access database\n");
+    EXPECT_EQ(result.Stderr,
+              "Tarnvik2.dat is not an Access database. It must be the old program's Access file: "
+              "put that file there under this name.\n");
     EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   }
 }
@@ -788,7 +1072,7 @@ TEST_P(FailingRunTest, LeavesTheBaseAsItWas) {
   const RunResult result = Run(c.Args);
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_TRUE(OneLine(result.Stderr)) << result.Stderr;
-  EXPECT_TRUE(result.Stderr.ends_with(std::string(". ") + c.Sentence + "\n")) << result.Stderr;
+  EXPECT_NE(result.Stderr.find(std::string(". ") + c.Sentence + " "), std::string::npos) << result.Stderr;
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
   const bool eachRow = std::find(c.Args.begin(), c.Args.end(), "--save-each-row") != c.Args.end();
   if (eachRow) {
@@ -820,7 +1104,7 @@ TEST_F(RunTest, TwoRunsStartedTogetherConvertOnce) {
   const RunResult a = first.Finish(), b = second.Finish();
   EXPECT_EQ(a.ExitCode + b.ExitCode, 1) << a.Stderr << b.Stderr;
   const RunResult& loser = a.ExitCode == 1 ? a : b;
-  EXPECT_TRUE(loser.Stderr == "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n" ||
+  EXPECT_TRUE(loser.Stderr.starts_with("BeginBatch: BASE IS BUSY! (KXBase.sdb). Another program") ||
               loser.Stderr.find("already holds a base") != std::string::npos ||
               loser.Stderr.find("was written by another run meanwhile") != std::string::npos)
       << loser.Stderr;
@@ -866,7 +1150,8 @@ TEST_P(WrittenMeanwhileTest, TheRunRefusesAndLeavesTheOtherRunsBase) {
   EXPECT_EQ(result.Stdout, Banner);
   EXPECT_EQ(result.Stderr,
             "KXBase.sdb was written by another run meanwhile; nothing was saved, and the base and "
-            "its backup are as that run left them\n");
+            "its backup are as that run left them. Look at that base (sbase KXBase.sdb info) "
+            "before running again.\n");
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == newBase);
   EXPECT_EQ(fs::exists(run_ + "/KXBase.sdb_BACKUP"), c.BaseAtStart.has_value());
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP") == formerBase);
@@ -998,7 +1283,10 @@ TEST_F(RunTest, SecondRunInTheSameFolderEndsAtOnce) {
   hold.Release();
   EXPECT_EQ(second.ExitCode, 1);
   EXPECT_EQ(second.Stdout, Banner);
-  EXPECT_EQ(second.Stderr, "BeginBatch: BASE IS BUSY! (KXBase.sdb)\n");
+  EXPECT_EQ(second.Stderr,
+            "BeginBatch: BASE IS BUSY! (KXBase.sdb). Another program (kxconvert, sbase) is working "
+            "on the base, on this computer or on another one sharing the folder (sbase KXBase.sdb "
+            "info names it): wait for it to end and run again.\n");
   const RunResult result = first.Finish();
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
   EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
@@ -1050,7 +1338,8 @@ TEST_F(RunTest, FailingSavesAreReported) {
   WriteFileBytes(run_ + "/KXBase.sdb_BACKUP", SampleBase);
   const RunResult overEmpty = run(false);
   EXPECT_EQ(overEmpty.ExitCode, 1);
-  EXPECT_TRUE(overEmpty.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run.\n"))
+  EXPECT_TRUE(overEmpty.Stderr.ends_with(". Nothing was saved: KXBase.sdb is as it was before the run. " +
+                                         std::string(FreeAndRunAgain) + "\n"))
       << overEmpty.Stderr;
   EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), "");
   EXPECT_EQ(fs::status(run_ + "/KXBase.sdb").permissions(),
@@ -1068,7 +1357,8 @@ TEST_F(RunTest, FailingSavesAreReported) {
             "EndBatch: TempFN rewrite error! (" + file + "/Ubrel/SBASE/KXBase.sdb_TEMP): Not a directory; " +
                 "the temporary folder " + file + "/Ubrel/SBASE/ cannot be used: " + file +
                 " is a file, not a folder (chosen by APPDATA=" + file + ChosenBy);
-  EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written.\n"))
+  EXPECT_TRUE(batch.Stderr.ends_with(". Nothing was saved: no KXBase.sdb was written. " +
+                                     std::string(FreeAndRunAgain) + "\n"))
       << batch.Stderr;
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
@@ -1088,11 +1378,6 @@ struct PrecheckCase {
 void PrintTo(const PrecheckCase& c, std::ostream* os) { *os << c.Name; }
 
 class PrecheckTest : public RunTest, public ::testing::WithParamInterface<PrecheckCase> {};
-
-std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
-  return text;
-}
 
 // A log that a full disk cuts: the run goes on and saves its base, but ends with exit 2 and a
 // line saying how many lines of the log could not be written. The next run's first line starts
@@ -1247,10 +1532,12 @@ TEST_F(RunTest, UnwritableFoldersAreNamedBeforeTheWork) {
     const std::string reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     EXPECT_EQ(result.Stderr,
               runFolder ? "the folder " + root + "/run cannot be written: " + reason +
-                              " (the base, its log and base.dsn are written there)\n"
+                              " (the base, its log and base.dsn are written there). Let this "
+                              "user write it, or copy Tarnvik2.dat to a folder this user may "
+                              "write, and run again.\n"
                         : "the temporary folder " + appData_ + "/Ubrel/SBASE/ cannot be used: " +
-                              appData_ + ", where it would be made, cannot be written: " + reason +
-                              " (chosen by APPDATA=" + appData_ + ChosenBy + "\n");
+                              appData_ + "/Ubrel cannot be made: " + reason + " (chosen by APPDATA=" +
+                              appData_ + ChosenBy + "\n");
     EXPECT_EQ(FilesBelow(root_.Path()), before);
   }
 }
@@ -1326,7 +1613,8 @@ TEST_P(ForeignFilesTest, AreRefusedBeforeTheWork) {
 }
 
 const char* const Sticky = "cannot be replaced: it belongs to another user (uid 0) and the "
-                           "folder's sticky bit lets only its owner replace or remove it";
+                           "folder's sticky bit lets only its owner replace or remove it. Its "
+                           "owner (or an administrator) may move it away; then run again.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignFilesTest,
@@ -1334,12 +1622,14 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFilesCase{"unreadable_base", fs::perms::all,
                          {{"KXBase.sdb", fs::perms::owner_read | fs::perms::owner_write}},
                          {"--force"},
-                         "KXBase.sdb in the folder RUN cannot be read: Permission denied"},
+                         "KXBase.sdb in the folder RUN cannot be read: Permission denied. Let this "
+                         "user read it, or move it away, and run again."},
         ForeignFilesCase{"base_emptied_in_place_unwritable", fs::perms::all,
                          {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
                          {"--force", "--save-each-row"},
                          "KXBase.sdb in the folder RUN cannot be written: Permission denied "
-                         "(with --save-each-row it is emptied in place)"},
+                         "(with --save-each-row it is emptied in place). Let this user write it, "
+                         "or run without --save-each-row."},
         ForeignFilesCase{"sticky_folder_base", fs::perms::all | fs::perms::sticky_bit,
                          {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
                          {"--force"},
@@ -1373,7 +1663,7 @@ TEST_F(RunTest, StandardOutputThatGoesAwayEndsTheRun) {
     setup.Out = out;
     const RunResult result = RunKxconvert(setup);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Stderr, "WriteLn: standard output: " + reason + "\n");
+    EXPECT_EQ(result.Stderr, "WriteLn: standard output: " + reason + ". " + WriteableOutput + "\n");
     EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
     EXPECT_EQ(std::distance(fs::directory_iterator(run_), fs::directory_iterator()), 2);
   }
@@ -1401,7 +1691,7 @@ TEST_F(RunTest, StandardOutputThatGoesAwayDuringTheWorkCancelsTheBatch) {
   EXPECT_EQ(run.ExitCode(), 1);
   EXPECT_EQ(ReadFileBytes(err),
             "WriteLn: standard output: Broken pipe. Nothing was saved: KXBase.sdb is as it was "
-            "before the run.\n");
+            "before the run. " + std::string(WriteableOutput) + "\n");
   EXPECT_TRUE(ReadFileBytes(run_ + "/KXBase.sdb") == SampleBase);
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BACKUP"));
@@ -1439,12 +1729,13 @@ TEST_F(RunTest, FolderArgument) {
        "kxconvert: the folder " + root + "/missing cannot be used: No such file or directory"},
       {root + "/a_file", "kxconvert: " + root + "/a_file is a file, not a folder"},
   };
+  const std::string nameTheFolder = ". Name the folder that holds Tarnvik2.dat, or the file itself.";
   const std::vector<std::string> before = FilesBelow(root);
   for (const auto& [arg, line] : wrong) {
     const RunResult result = runFrom({arg});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Stdout, "");
-    EXPECT_EQ(result.Stderr, line + "\n");
+    EXPECT_EQ(result.Stderr, line + nameTheFolder + "\n");
     EXPECT_EQ(FilesBelow(root), before);
   }
   // One folder only.
@@ -1460,7 +1751,7 @@ TEST_F(RunTest, SourceInOtherLetterCaseIsNamedAsAHint) {
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
   EXPECT_EQ(result.Stderr, "Tarnvik2.dat not found in the folder " + fs::canonical(run_).string() +
-                               "; there is TARNVIK2.DAT (the name must be Tarnvik2.dat)\n");
+                               "; there is TARNVIK2.DAT (the name must be Tarnvik2.dat): rename it\n");
   EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
 }
 

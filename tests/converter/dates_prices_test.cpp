@@ -6,6 +6,7 @@
 #include <random>
 
 #include "converter/dates_prices.h"
+#include "converter/run_error.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/whole_number.h"
@@ -206,6 +207,54 @@ TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
       EXPECT_TRUE(indexed.first == scanned.first) << (batch ? "batch" : "each");
       EXPECT_TRUE(indexed.second == scanned.second) << (batch ? "batch" : "each");
     }
+  }
+}
+
+// A value the pass cannot turn into a number ends the run with a line in the source's words: the
+// source table, the row's Id and the field, the text, and beside it the base's category, row ID
+// and column; then what to do about it.
+TEST_F(DatesPricesTest, AValueThatIsNoWholeNumberIsNamedInTheSourcesWords) {
+  struct Case {
+    const char* Name;
+    Tables T;
+    std::string Message;
+    std::string NextStep;
+  };
+  const std::string correct = "Correct that value in the Access file and run again.";
+  const Case cases[] = {
+      {"price of a done work", {{{"2", "Готов"}}, {{"3", "2", "150,5", "d"}}, {}},
+       "Repaired row 3 field \"Price\": \"150,5\" is not a whole number (DONEWORKS row 3 column 4)",
+       correct},
+      {"price of a part, in the source code page",
+       {{{"2", "Готов"}}, {}, {{"7", "2", "12"}, {"9", "2", "1\xE0"}}},
+       "Details row 9 field \"Price\": \"1а\" is not a whole number (ADDEDDETAILS row 9 column 4)",
+       correct},
+      {"empty price", {{{"4", "Проведен"}}, {{"1", "4", "", "d"}}, {}},
+       "Repaired row 1 field \"Price\": \"\" is not a whole number (DONEWORKS row 1 column 4)",
+       correct},
+      {"total beyond 32 bits",
+       {{{"5", "Готов"}}, {{"1", "5", "2000000000", "d"}}, {{"1", "5", "2000000000"}}},
+       "MainTable row 5: the total 4000000000 of the prices of its done work and parts is not a "
+       "32-bit whole number (ORDERS row 5 column 13)",
+       "Correct the prices of that order's done work and parts in the Access file and run again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string base = dir_ / "failing.sdb";
+    WriteFileBytes(base, BaseOf(c.T));
+    TBaseRec handle;
+    EngineCallTally calls;
+    TargetWriter target{handle, calls};
+    InitBase(handle, base);
+    ASSERT_TRUE(BeginBatch(handle));
+    try {
+      SetDatesAndPrices(target);
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+      EXPECT_EQ(e.NextStep(), c.NextStep);
+    }
+    CancelBatch(handle);
   }
 }
 

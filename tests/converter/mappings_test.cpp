@@ -2,6 +2,8 @@
 // cells that an unknown pay type or status must leave empty whatever the previous row held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "converter/mappings.h"
 #include "converter/run_error.h"
 #include "fileutil/code_page.h"
@@ -151,6 +153,36 @@ TEST(MappingsTest, RequiredFieldsAreLookedUpBeforeAnyRow) {
   } catch (const RunError& e) {
     EXPECT_EQ(std::string(e.what()), "MainTable: no field \"GetDate\"");
   }
+}
+
+// Each cell named as copied from one field as read holds exactly that field's bytes: the final
+// pass names it by that field. Every field gets a value of its own (whole numbers, since some
+// are read as such), and the cell must hold the one of its field.
+TEST(MappingsTest, CellsNamedAsReadHoldTheirFieldAsRead) {
+  for (const TableCopy& copy : TableCopies) {
+    std::vector<std::string> names(copy.Fields.begin(), copy.Fields.end());
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < names.size(); ++i) values.push_back(std::to_string(101 + i));
+    SourceTable t = Table(std::string(copy.Table), names, {values});
+    TStringArray row(static_cast<size_t>(copy.RowLength));
+    copy.Mapping(Row(t, 0), NoBase, row);
+    int named = 0;
+    for (const CellOrigin& origin : AsReadCells) {
+      if (origin.Category != copy.Category) continue;
+      ++named;
+      EXPECT_EQ(origin.Table, copy.Table);
+      const auto field = std::find(names.begin(), names.end(), origin.Field);
+      ASSERT_NE(field, names.end()) << origin.Field;
+      EXPECT_EQ(row.at(static_cast<std::size_t>(origin.Column)), values[static_cast<std::size_t>(field - names.begin())])
+          << origin.Category << " column " << origin.Column;
+      EXPECT_EQ(OriginOfCell(origin.Category, origin.Column)->Field, origin.Field);
+    }
+    // Every row keeps its source Id.
+    EXPECT_GE(named, 1) << copy.Category;
+    EXPECT_NE(OriginOfCell(copy.Category, 0), nullptr);
+  }
+  EXPECT_EQ(OriginOfCell("ORDERS", 13), nullptr);  // the total, which the pass makes
+  EXPECT_EQ(OriginOfCell("CLIENTS", 1), nullptr);   // made of two fields
 }
 
 }  // namespace

@@ -212,6 +212,36 @@ TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal) {
   return end();
 }
 
+RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::string& prompt) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  const std::string outPath = setup.RunFolder + "/../kxconvert.redirected";
+  std::optional<ChildProcess> child;
+  try {
+    child.emplace(Start(setup, {.Out = ChildStream::File(outPath), .Terminal = slave}));
+  } catch (...) {
+    ::close(master);
+    ::close(slave);
+    throw;
+  }
+  ::close(slave);
+  RedirectedRun run;
+  if (ReadUntil(master, run.Screen, prompt)) {
+    ::usleep(300000);
+    run.WaitedForKey = child->Running();
+    const char key = 'x';
+    if (run.WaitedForKey && ::write(master, &key, 1) != 1) child->Signal(SIGKILL);
+  }
+  ReadUntil(master, run.Screen, "\x01never");
+  run.ExitCode = child->ExitCode();
+  ::close(master);
+  run.Stdout = ReadFileBytes(outPath);
+  fs::remove(outPath);
+  return run;
+}
+
 std::vector<std::string> ReadOnlyFoldersWrapper(const std::vector<std::string>& folders) {
   if (::geteuid() != 0) {
     for (const std::string& folder : folders)
@@ -248,4 +278,18 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) files.push_back(entry.path().string());
   return files;
+}
+
+std::vector<std::string> EntriesBelow(const std::string& folder) {
+  std::vector<std::string> entries;
+  if (!fs::exists(folder)) return entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string line = entry.path().string();
+    if (entry.is_symlink()) line += " (link)";
+    else if (entry.is_directory()) line += "/";
+    else line.append(" ").append(std::to_string(entry.file_size()));
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }

@@ -93,5 +93,19 @@ struct TerminalRun {
 };
 TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal = 0);
 
+// kxconvert with a pseudo-terminal as its standard input and error and a file as its standard
+// output (kxconvert > out.txt at a terminal): what the terminal showed, whether the program was
+// still waiting a moment after prompt showed there, and, once a key ended it, its exit code.
+struct RedirectedRun {
+  int ExitCode = -1;
+  std::string Screen;  // what reached the terminal (standard error)
+  std::string Stdout;  // the file
+  bool WaitedForKey = false;
+};
+RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::string& prompt);
+
 // Every regular file below folder, recursively.
 std::vector<std::string> FilesBelow(const std::string& folder);
+// Every entry below folder (files, folders, links...), recursively, each with its size for a
+// file: what a run that writes nothing leaves as it found.
+std::vector<std::string> EntriesBelow(const std::string& folder);

@@ -155,8 +155,9 @@ TEST_F(SourceLayerTest, FieldsAreFoundByNameInAnyLetterCaseRowAfterRow) {
   EXPECT_EQ(seen[1], "2:3:20:2");
 }
 
-// Both readers; the direct one also finds a table named in another letter case.
-TEST_F(SourceLayerTest, AMissingTableEndsTheRunWithTheQueryAndGivesStandardErrorBack) {
+// Both readers name the tables the source has (Access's own aside); through the driver its own
+// words follow. The direct one also finds a table named in another letter case.
+TEST_F(SourceLayerTest, AMissingTableEndsTheRunNamingTheTablesAndGivesStandardErrorBack) {
   PlaceSource(Fixture("missing_table/Tarnvik2.dat"));
   for (const bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "direct" : "driver");
@@ -166,8 +167,16 @@ TEST_F(SourceLayerTest, AMissingTableEndsTheRunWithTheQueryAndGivesStandardError
       db->Select("Details");
       ADD_FAILURE() << "no error for a missing table";
     } catch (const RunError& e) {
-      EXPECT_NE(std::string(e.what()).find("\"select * from Details\" failed"), std::string::npos)
-          << e.what();
+      const std::string listed =
+          "the source has no table \"Details\"; it has: \"Clients\", \"Firms\", \"Types\", "
+          "\"Users\", \"MainTable\" and \"Repaired\"";
+      if (direct) {
+        EXPECT_EQ(std::string(e.what()), listed);
+      } else {
+        EXPECT_TRUE(std::string(e.what()).starts_with(listed + " (the driver: \"select * from Details\" failed: "))
+            << e.what();
+      }
+      EXPECT_EQ(e.NextStep(), NextStep::CheckTheSource);
     }
     EXPECT_EQ(StandardErrorFile(), before);
     EXPECT_EQ(ReadAll(*db, direct ? "CLIENTS" : "Clients").Rows.size(), ReadAll(*db, "Clients").Counted);
@@ -706,6 +715,22 @@ TEST(SourceDbTest, ConnectionStringValuesAreBracedWhereNeeded) {
   for (const auto& [value, braced] : cases) EXPECT_EQ(OdbcValue(value), braced) << value;
   EXPECT_EQ(SourceConnectionString("admin", "p;w", "/d/base.dsn"),
             "UID=admin;PWD={p;w};FILEDSN=/d/base.dsn");
+  // Without a data source file: its driver and source in the string, the source as the file
+  // names it.
+  EXPECT_EQ(InlineConnectionString("admin", "p;w", "Microsoft Access Driver (*.mdb)", "Tarnvik2.dat"),
+            "UID=admin;PWD={p;w};DRIVER={Microsoft Access Driver (*.mdb)};DBQ=Tarnvik2.dat");
+}
+
+TEST(SourceDbTest, AMissingTableIsNamedWithTheFirstTablesTheSourceHas) {
+  EXPECT_EQ(MissingTableText("Details", {}), "the source has no table \"Details\"; it has no tables");
+  EXPECT_EQ(MissingTableText("Details", {"Clients"}),
+            "the source has no table \"Details\"; it has: \"Clients\"");
+  EXPECT_EQ(MissingTableText("Details", {"A", "B", "C"}),
+            "the source has no table \"Details\"; it has: \"A\", \"B\" and \"C\"");
+  std::vector<std::string> many;
+  for (int i = 1; i <= 23; ++i) many.push_back(std::string("T").append(std::to_string(i)));
+  const std::string text = MissingTableText("Details", many);
+  EXPECT_TRUE(text.ends_with("\"T19\", \"T20\" and 3 more")) << text;
 }
 
 // A password that the ODBC stack cannot pass on as one value is refused before connecting, and
