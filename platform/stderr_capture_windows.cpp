@@ -110,24 +110,25 @@ void ReadPipe(Handle pipe, HANDLE stop, const StderrRedirect::Receiver& receive)
 
 // Points descriptor fd (1 or 2) and its standard handle at the run-time descriptor pipeFd; the
 // descriptor as it was, or -1 when nothing was changed.
-int PointAt(int fd, DWORD standard, int pipeFd, HANDLE& savedHandle) {
+int PointAt(int fd, DWORD standard, int pipeFd) {
   const int saved = ::_dup(fd);
   if (saved < 0) return -1;
   if (::_dup2(pipeFd, fd) != 0) {
     ::_close(saved);
     return -1;
   }
-  savedHandle = ::GetStdHandle(standard);
   ::SetStdHandle(standard, reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
   return saved;
 }
 
-void PointBack(int fd, DWORD standard, int& saved, HANDLE savedHandle) {
+void PointBack(int fd, DWORD standard, int& saved) {
   if (saved < 0) return;
   ::_dup2(saved, fd);
   ::_close(saved);
   saved = -1;
-  ::SetStdHandle(standard, savedHandle);
+  // The handle that was standard before the capture was closed by the first _dup2: the
+  // descriptor's new one (a copy of it) is standard now.
+  ::SetStdHandle(standard, reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
 }
 
 }  // namespace
@@ -137,8 +138,6 @@ struct StderrRedirect::State {
   int PipeFd = -1;   // the run-time's descriptor on the pipe's writing end
   int SavedErr = -1;  // descriptor 2 as it was
   int SavedOut = -1;  // descriptor 1 as it was, when it is captured too
-  HANDLE SavedErrHandle = nullptr;
-  HANDLE SavedOutHandle = nullptr;
   Handle Stop;  // set to tell the reading thread that no writer is left
   std::thread Reader;
 };
@@ -160,10 +159,10 @@ StderrRedirect::StderrRedirect(bool stdoutToo, Receiver receive)
     return;
   }
   std::fflush(stderr);
-  s.SavedErr = PointAt(2, STD_ERROR_HANDLE, s.PipeFd, s.SavedErrHandle);
+  s.SavedErr = PointAt(2, STD_ERROR_HANDLE, s.PipeFd);
   if (s.SavedErr >= 0 && stdoutToo) {
     std::fflush(stdout);
-    s.SavedOut = PointAt(1, STD_OUTPUT_HANDLE, s.PipeFd, s.SavedOutHandle);
+    s.SavedOut = PointAt(1, STD_OUTPUT_HANDLE, s.PipeFd);
   }
 }
 
@@ -174,9 +173,9 @@ bool StderrRedirect::Active() const { return state_->SavedErr >= 0; }
 void StderrRedirect::Restore() {
   State& s = *state_;
   if (s.SavedOut >= 0) std::fflush(stdout);
-  PointBack(1, STD_OUTPUT_HANDLE, s.SavedOut, s.SavedOutHandle);
+  PointBack(1, STD_OUTPUT_HANDLE, s.SavedOut);
   if (s.SavedErr >= 0) std::fflush(stderr);
-  PointBack(2, STD_ERROR_HANDLE, s.SavedErr, s.SavedErrHandle);
+  PointBack(2, STD_ERROR_HANDLE, s.SavedErr);
   if (s.PipeFd >= 0) {
     ::_close(s.PipeFd);
     s.PipeFd = -1;
