@@ -1,7 +1,7 @@
-// The source database through unixODBC. The Access driver answers 0 to SQLRowCount and reads
-// typed columns wrongly, so rows are fetched one by one and every column read as UTF-16 text.
-#include <sql.h>
-#include <sqlext.h>
+// The source database through the ODBC driver manager. The Access driver answers 0 to
+// SQLRowCount and reads typed columns wrongly, so rows are fetched one by one and every column
+// read as UTF-16 text.
+#include "platform/odbc.h"
 
 #include <algorithm>
 #include <array>
@@ -366,12 +366,8 @@ class OdbcSource : public SourceDb {
     PrepareDriverEnvironment(SourceCodePage);
     SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
-    // The narrow call: the driver manager opens the data source file by this very path.
     StderrCapture capture(AlsoStdout::Yes, WatchOf(watch_, ""));
-    const SQLRETURN r = SQLDriverConnect(dbc_->Get(), nullptr,
-                                         reinterpret_cast<SQLCHAR*>(connection.data()),
-                                         static_cast<SQLSMALLINT>(connection.size()), nullptr, 0,
-                                         nullptr, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN r = platform::DriverConnect(dbc_->Get(), connection);
     // Nothing may stay of the password beyond the call.
     std::fill(connection.begin(), connection.end(), '\0');
     if (!SQL_SUCCEEDED(r))
