@@ -348,4 +348,33 @@ TEST_F(KxconvertWindowsTest, AnAppDataThatCannotBeUsedIsNamedBeforeTheWork) {
   EXPECT_EQ(NamesIn(run_), std::vector<std::string>{"Tarnvik2.dat"});
 }
 
+// --odbc through ODBC32.DLL with base.dsn. Without Microsoft's Access driver (Wine's ODBC32
+// hands the call to the host's driver manager, which cannot open a Windows data source file)
+// the refusal is the driver manager's words, the password shown nowhere, exit 1, no base; with
+// the driver the run converts as the direct read does.
+TEST_F(KxconvertWindowsTest, OdbcGoesThroughTheDataSourceFileAndHidesThePassword) {
+  CopySource("edge");
+  const RunResult result = Run({"--odbc"});
+  EXPECT_EQ(ReadBytes(run_ / L"base.dsn"), DataSourceFile);
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(ReadBytes(entry.path()).find(Password), std::string::npos) << entry.path();
+    }
+  }
+  if (result.ExitCode == 0) {
+    EXPECT_TRUE(ReadBytes(run_ / L"KXBase.sdb") == ReadBytes(FixturePath("edge", "KXBase.sdb.expected")));
+    return;
+  }
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(WithLinuxLineEnds(result.Stdout), Banner);
+  const std::string line = WithLinuxLineEnds(result.Stderr);
+  EXPECT_TRUE(line.starts_with("cannot connect to the source through " +
+                               platform::PathToUtf8(run_ / L"base.dsn") + ": "))
+      << line;
+  EXPECT_NE(line.find(std::string(NothingSaved) + " --odbc needs Microsoft's 32-bit Access ODBC driver"),
+            std::string::npos)
+      << line;
+  EXPECT_FALSE(fs::exists(run_ / L"KXBase.sdb"));
+}
+
 }  // namespace
