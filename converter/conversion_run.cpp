@@ -505,7 +505,21 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
   }
+  WaitInOwnWindow();
   return 1;
+}
+
+void ConversionRun::WaitInOwnWindow() noexcept {
+  // A window that the program owns (started by a double-click) closes with it: it stays until a
+  // key so that the person can read why the run ended. Input from NUL or a pipe ends at once.
+  if (Check || !platform::OwnsConsoleWindow() || !platform::IsTerminal(platform::StandardStream::Input))
+    return;
+  try {
+    ErrorOutput.WriteLine("Press any key to close this window...");
+    platform::DiscardTypedKeys();
+    ReadKeyCode();
+  } catch (...) {
+  }
 }
 
 void ConversionRun::CopyTable(const TableCopy& copy) {

@@ -298,7 +298,7 @@ class MdbCursor : public SourceCursor {
 
   void DecodeText(std::string_view stored, std::string& value) const {
     if (IsJet3(mdb_)) Jet3TextToSource(stored, value);
-    else Jet4TextToSource(stored, value);
+    else Jet4TextToSource(stored, value, units_);
     FoldLineBreaksInPlace(value);
   }
 
@@ -350,6 +350,7 @@ class MdbCursor : public SourceCursor {
   std::vector<std::string> values_;
   std::vector<std::pair<std::size_t, std::string>> damaged_;
   std::string longValue_;
+  mutable std::u16string units_;  // a Jet 4 text's UTF-16, kept from value to value
   std::size_t fetched_ = 0;
   std::size_t skipped_ = 0;  // rows without a single value
   bool readable_ = false;

@@ -33,3 +33,9 @@ std::unique_ptr<SourceDb> OpenOdbcSourceWithoutFile(const std::string& user,
                                                     const std::string& sourceFile,
                                                     SourceWarnings& warnings,
                                                     DriverLoopWatch watch = {});
+
+// Whether the driver whose file name SQLGetInfo gives (SQL_DRIVER_NAME) is MDB Tools' (its
+// libmdbodbc library, registered under the same name as Microsoft's Access driver), whose cuts of
+// long texts and of dates are named in warnings. Microsoft's (ACEODBC.DLL, odbcjt32.dll) gives
+// those values whole. A driver that gives no name counts as MDB Tools'.
+bool IsMdbToolsDriver(const std::string& driverFileName);

@@ -37,6 +37,11 @@ void WriteLineBytes(StandardStream stream, std::string_view line);
 // the bytes, and nothing changes. Call once at the start, before anything is printed.
 void RouteTextStreams();
 
+// True when this program is the only one attached to its console window, which then closes as
+// the program ends: on Windows, a program started by a double-click (GetConsoleProcessList
+// counts 1). Never on POSIX, where a terminal outlives the programs run in it.
+bool OwnsConsoleWindow();
+
 // Drops the keys typed so far at a terminal on standard input; nothing otherwise.
 void DiscardTypedKeys();
 

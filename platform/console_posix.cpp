@@ -68,6 +68,8 @@ void WriteLineBytes(StandardStream stream, std::string_view line) {
 
 void RouteTextStreams() {}
 
+bool OwnsConsoleWindow() { return false; }
+
 void DiscardTypedKeys() {
   if (IsTerminal(StandardStream::Input)) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }

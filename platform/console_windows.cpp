@@ -219,6 +219,11 @@ void RouteTextStreams() {
   std::cerr.setf(std::ios::unitbuf);  // each message at once, as before
 }
 
+bool OwnsConsoleWindow() {
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
 void DiscardTypedKeys() {
   const HANDLE input = StandardHandle(StandardStream::Input);
   DWORD mode = 0;

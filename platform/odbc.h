@@ -26,4 +26,8 @@ namespace platform {
 // are overwritten before it returns: it may hold a password.
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::string& connection);
 
+// What to do when the connection fails, for this system: the driver is missing or registered
+// under another name more often than anything else.
+const char* DriverSetupStep();
+
 }  // namespace platform

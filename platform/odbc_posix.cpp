@@ -13,4 +13,9 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const std::string& connection) {
   return r;
 }
 
+const char* DriverSetupStep() {
+  return "Check the ODBC driver's registration (scripts/setup.sh registers MDB Tools' driver under "
+         "that name; odbcinst -q -d lists those registered), or run without --odbc.";
+}
+
 }  // namespace platform

@@ -15,4 +15,9 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const std::string& connection) {
   return r;
 }
 
+const char* DriverSetupStep() {
+  return "--odbc needs Microsoft's 32-bit Access ODBC driver (with 32-bit Office, or its Access "
+         "Database Engine); install it, or run without --odbc.";
+}
+
 }  // namespace platform
