@@ -149,6 +149,11 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return 0;
   const DWORD err = ::GetLastError();
+  // A folder at the target is refused as "access denied" too: named for what it is, as on POSIX.
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (err == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return IsFolderError();
   // A target that another process holds open is refused as "access denied", like a target that
   // may not be written: told apart here, so that the caller may wait for the holder.
   if (err == ERROR_ACCESS_DENIED && HeldOpenByOther(target)) return ERROR_SHARING_VIOLATION;

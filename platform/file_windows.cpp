@@ -93,13 +93,23 @@ File File::Open(const std::string& path, Mode mode, Share share, unsigned) {
   }
   file.native_ = reinterpret_cast<std::intptr_t>(handle);
   file.status_ = Status::Opened;
-  if (way.RefuseLinks) {
+  const bool writes = mode != Mode::Read;
+  if (way.RefuseLinks || writes) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (IdentityOf(handle, info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    ErrorCode refused = 0;
+    if (IdentityOf(handle, info)) {
+      if (way.RefuseLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        refused = LinkRefusedError();
+      // A folder opens for writing too (FILE_APPEND_DATA is a folder's right to make
+      // subfolders), where POSIX refuses it: refused here as there.
+      else if (writes && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        refused = IsFolderError();
+    }
+    if (refused != 0) {
       file.Reset();
       file.status_ = Status::Failed;
-      file.error_ = LinkRefusedError();
-      ::SetLastError(static_cast<DWORD>(file.error_));
+      file.error_ = refused;
+      ::SetLastError(static_cast<DWORD>(refused));
     }
   }
   return file;

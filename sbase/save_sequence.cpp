@@ -122,7 +122,10 @@ File ReplaceTempFile(int& Err, std::string& Reason) {
     return file;
   }
   Reason = fresh + ": " + platform::ErrorText(Err);
-  if (file.Valid()) platform::RemoveFile(fresh);
+  if (file.Valid()) {
+    file.Reset();  // Windows removes no file that is open without delete sharing
+    platform::RemoveFile(fresh);
+  }
   return {};
 }
 

@@ -5,6 +5,10 @@
 //                                  with CODE
 //   child_probe args ARG...        writes each argument and a line end to standard output
 //   child_probe wait               waits until it is ended
+//   child_probe hold PATH          opens the file PATH for reading, letting others read it but not
+//                                  write, rename or delete it (as another program holds a file
+//                                  on Windows), writes "held" and a line end to standard output,
+//                                  and waits until it is ended; exits with 1 when it cannot
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/program.h"
 
@@ -37,6 +42,13 @@ int main(int argc, char** argv) {
   if (args[0] == "args") {
     for (std::size_t i = 1; i < args.size(); ++i) Write(platform::StandardStream::Output, args[i] + "\n");
     return 0;
+  }
+  if (args[0] == "hold" && args.size() == 2) {
+    const platform::File held =
+        platform::File::Open(args[1], platform::File::Mode::Read, platform::File::Share::Read);
+    if (!held.Valid()) return 1;
+    Write(platform::StandardStream::Output, "held\n");
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   if (args[0] == "wait") {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

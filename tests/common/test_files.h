@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 
@@ -55,8 +56,15 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-// The whole file, or an empty string when it cannot be read.
+// The whole file, or an empty string when it cannot be read. Read as a bystander that lets
+// others do anything meanwhile: on Windows a file that its holder keeps from being deleted (a
+// busy marker) can still be read so.
 inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  platform::File in = platform::File::Open(path, platform::File::Mode::Read, platform::File::Share::All);
+  std::string bytes;
+  if (!in.Valid()) return bytes;
+  char buffer[65536];
+  for (std::int64_t got; (got = in.Read(buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
 }

@@ -579,4 +579,14 @@ TEST_F(BatchTest, BetweenProcesses) {
   }
 }
 
+// A temporary file with a second name (a hard link planted there) is replaced by a new file
+// under the old one's lock, never written through.
+TEST_F(SideLinkTest, ATemporaryFileWithASecondNameIsReplacedByANewFile) {
+  const LinkCase cases[] = {
+      {"temporary file", {Temp()}, false, 1},
+      {"new temporary file", {Temp(), Temp() + "_NEW"}, false, 1},
+  };
+  for (const LinkCase& c : cases) SaveWithLinks(c);
+}
+
 }  // namespace

@@ -117,7 +117,9 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
                                           "ROWS=1", "ID", "name", "1", "new"});
   const std::string named = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
                                       "ID", "Name", "1", "old"});
-  const std::string tempOf6 = "{appfile}/Ubrel/SBASE/b_TEMP";
+  const std::string tempOf6 = Joined({"{appfile}", "Ubrel", "SBASE", "b_TEMP"});
+  const platform::ErrorCode belowAFile = ErrorOfAFileBelowAFile(appFile);
+  const std::string notAFolder = platform::ErrorText(belowAFile);
   struct Case {
     std::string Name;
     std::function<void()> Break;
@@ -130,9 +132,10 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   const std::string oldBackup = "old backup";
   const std::vector<Case> cases = {
       {"6 AddRow", appDataIsAFile, [&] { return AddRow(Base, "C", {"", "new"}) != -1; },
-       "AddRow: TempFN rewrite error! (" + tempOf6 + "): Not a directory", "", "", 0},
+       "AddRow: TempFN rewrite error! (" + tempOf6 + "): " + notAFolder, "", "", 0},
       {"6 RewriteRow", appDataIsAFile, [&] { return RewriteRow(Base, "C", 1, {"", "new"}); },
-       "RewriteRow: TempFN rewrite error! (" + tempOf6 + " IORes=20): Not a directory", "", "", 0},
+       Join("RewriteRow: TempFN rewrite error! (", tempOf6, " IORes=", std::to_string(belowAFile),
+            "): ", notAFolder), "", "", 0},
       {"8 AddCat", backupIsAFolder,
        [&] {
          AddCat(Base, "D", 0, 0);
@@ -439,64 +442,19 @@ TEST_F(WritersTest, NameHeldByTheHandleStillNamesTheTargetAfterTheReload) {
 
 // Hard links planted at the side files of a save: a side file is written only while it is the
 // one name of its file, so the file behind the second name never changes. The backup and the new
-// files are made new; a stale marker is removed by its name; a temporary file with a second name
-// is replaced by a new file; a log with one sends its lines to the fallback log, and a fallback
-// log with one costs the lines (counted on the handle).
-TEST_F(WritersTest, HardLinksAtTheSideFilesAreNeverWrittenThrough) {
-  const std::string start = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
-                                      "ID", "name", "1", "old"});
-  const std::string saved = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=1", "ROWS=2",
-                                      "ID", "name", "1", "old", "2", "new"});
-  const std::string fallback = dir_ / (std::string(TestComputer) + "_b_base.log");
-  struct Case {
-    std::string Name;
-    std::vector<std::string> At;  // the names the victim gets
-    bool LinesLost;
-    std::uintmax_t NamesAfter;  // the victim's names after the save: the names replaced are gone
-  };
-  const std::vector<Case> cases = {
+// files are made new; a stale marker is removed by its name; a log with one sends its lines to
+// the fallback log, and a fallback log with one costs the lines (counted on the handle). (A
+// temporary file with a second name: each platform's own file.)
+TEST_F(SideLinkTest, HardLinksAtTheSideFilesAreNeverWrittenThrough) {
+  const std::vector<LinkCase> cases = {
       {"backup", {Backup()}, false, 1},
       {"new backup", {Backup() + "_NEW"}, false, 1},
       {"new base", {B + "_NEW"}, false, 1},
       {"marker", {B + "_BUSY"}, false, 1},
-      {"temporary file", {Temp()}, false, 1},
-      {"new temporary file", {Temp(), Temp() + "_NEW"}, false, 1},
       {"log", {Log()}, false, 2},
-      {"log and fallback log", {Log(), fallback}, true, 3},
+      {"log and fallback log", {Log(), Fallback()}, true, 3},
   };
-  fs::create_directories(dir_ / "app/Ubrel/SBASE");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    for (const std::string& side : {Backup(), Backup() + "_NEW", B + "_NEW", B + "_BUSY", Temp(),
-                                    Temp() + "_NEW", Log(), fallback})
-      platform::RemoveFile(side);
-    WriteFileBytes(B, start);
-    const std::string victim = dir_ / "victim";
-    WriteFileBytes(victim, "precious");  // writable: only the rule keeps it as it is
-    for (const std::string& at : c.At) ASSERT_EQ(HardLink(victim, at), 0) << at;
-    InitBase(Base, B);
-
-    std::string console;
-    {
-      StdoutCapture out;
-      ASSERT_EQ(AddRow(Base, "C", {"", "new"}), 2) << LastErrorText;
-      console = out.Take();
-    }
-    EXPECT_EQ(ReadFileBytes(victim), "precious");
-    EXPECT_EQ(fs::hard_link_count(victim), c.NamesAfter);
-    EXPECT_EQ(ReadFileBytes(B), saved);
-    EXPECT_EQ(ReadFileBytes(Backup()), start);
-    EXPECT_EQ(ReadFileBytes(Temp()), saved);
-    EXPECT_EQ(fs::hard_link_count(Temp()), 1u);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Temp() + "_NEW")));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(B + "_BUSY")));
-    if (c.Name == "log") {
-      EXPECT_NE(ReadFileBytes(fallback).find("AddRow: OK: "), std::string::npos);
-    }
-    EXPECT_EQ(Base.LogLinesLost > 0, c.LinesLost);
-    EXPECT_EQ(console.find("LogFileWrite: APPEND error!") != std::string::npos, c.LinesLost)
-        << console;
-  }
+  for (const LinkCase& c : cases) SaveWithLinks(c);
 }
 
 TEST_F(BatchTest, SameChangesOneSaveAtATimeAndInOneBatchGiveTheSameBaseResultsAndLog) {
@@ -616,7 +574,9 @@ TEST_F(BatchTest, BeginEndAndCancel) {
   WriteFileBytes(appFile, "x");
   appData_.Set(appFile);
   EXPECT_FALSE(EndBatch(Base));
-  EXPECT_EQ(LastError(), "EndBatch: TempFN rewrite error! (" + appFile + "/Ubrel/SBASE/b_TEMP): Not a directory");
+  EXPECT_EQ(LastError(), Join("EndBatch: TempFN rewrite error! (",
+                              Joined({appFile, "Ubrel", "SBASE", "b_TEMP"}), "): ",
+                              platform::ErrorText(ErrorOfAFileBelowAFile(appFile))));
   EXPECT_FALSE(InBatch(Base));
   EXPECT_FALSE(Exists(B + "_BUSY"));
   EXPECT_EQ(ReadFileBytes(B), created);
@@ -655,6 +615,32 @@ TEST_F(BatchTest, AHandleGoneInABatchSavesNothingButKeepsItsLog) {
   CountedPauses pauses;
   EXPECT_EQ(AddRow(Base, "F", {"", "w"}), 1) << LastErrorText;
   EXPECT_EQ(pauses.Count(), 1);  // the stale marker, removed after one pause
+}
+
+// A base in a folder with a Cyrillic name (UTF-8 inside, UTF-16 at every call on Windows): made,
+// changed and loaded again, its side files beside it and its temporary file named after it.
+TEST_F(WritersTest, ABaseInAFolderWithACyrillicName) {
+  const std::string folder = dir_ / "Мастерская";
+  ASSERT_EQ(platform::MakeFolder(folder), 0);
+  const std::string path = Joined({folder, "Данные.sdb"});
+  TBaseRec base;
+  InitBase(base, path);
+  ASSERT_TRUE(CreateBase(base)) << LastErrorText;
+  ASSERT_TRUE(AddCatChecked(base, "Фирмы", 1, 0)) << LastErrorText;
+  EXPECT_EQ(AddRow(base, "Фирмы", {"", "Ромашка"}), 1) << LastErrorText;
+
+  TBaseRec again;
+  InitBase(again, path);
+  ASSERT_TRUE(ReadBase(again)) << LastErrorText;
+  EXPECT_EQ(GetValue(again, "Фирмы", 1, 1), "Ромашка");
+  EXPECT_EQ(ReadFileBytes(path), BaseText({"CATEGORIES=1", "NAME=Фирмы", "LASTID=1", "COLS=1",
+                                           "ROWS=1", "ID", "1", "1", "Ромашка"}));
+  EXPECT_EQ(ReadFileBytes(path + "_BACKUP"),
+            BaseText({"CATEGORIES=1", "NAME=Фирмы", "LASTID=0", "COLS=1", "ROWS=0", "ID", "1"}));
+  EXPECT_NE(ReadFileBytes(path + "_base.log").find("AddRow: OK: "), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Joined({dir_ / "app", "Ubrel", "SBASE", "Данные.sdb_TEMP"})),
+            ReadFileBytes(path));
+  EXPECT_FALSE(Exists(path + "_BUSY"));
 }
 
 }  // namespace

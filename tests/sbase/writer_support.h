@@ -41,6 +41,15 @@ inline int HardLink(const std::string& target, const std::string& name) {
   return error.value();
 }
 
+// What the system says of a file made below a regular file (POSIX: "Not a directory"; Windows:
+// the path is not found). The file at File is made for it.
+inline platform::ErrorCode ErrorOfAFileBelowAFile(const std::string& File) {
+  WriteFileBytes(File, "x");
+  return platform::File::Open(File + "/probe", platform::File::Mode::CreateNew,
+                              platform::File::Share::All)
+      .OpenError();
+}
+
 // The lines of a log file; engine lines lose their stamp and keep what follows " PC7 - ".
 inline std::vector<std::string> LogLines(const std::string& path) {
   std::vector<std::string> lines;
