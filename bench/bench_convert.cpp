@@ -21,6 +21,9 @@
 // KXBase.sdb.expected>, else SHARED_FIXTURES_DIR/huge (those two files, or .xz of them);
 // skipped when there is none. --rounds-large N / --rounds-huge N change the rounds (5 and 3);
 // --breakdown-only runs no rounds, only the breakdowns.
+// --windows-exe PATH/kxconvert.exe: in the same rounds, after the Linux contenders, the Windows
+// build under Wine (bench/wine_program.h): the default mode, its base compared with the
+// expected file, and --check.
 #include <glib.h>
 // The library's header must come after glib's in C++.
 #include <mdbtools.h>
@@ -41,6 +44,7 @@
 
 #include "bench/driver_scratch.h"
 #include "bench/process_run.h"
+#include "bench/wine_program.h"
 #include "converter/conversion_run.h"
 #include "converter/dates_prices.h"
 #include "converter/mappings.h"
@@ -56,6 +60,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 bool BreakdownOnly = false;
+// The Windows build timed under Wine too, when given.
+WineProgram Wine;
 
 const char* const Tables[] = {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
 
@@ -459,6 +465,11 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   Contender check("kxconvert --check (writes nothing)");
   check.WritesNothing = true;
   Contender odbc("kxconvert --odbc", true);
+  const bool withWine = !Wine.Exe.empty();
+  const std::string wineName = Wine.Exe.filename().string() + " under Wine (" + Wine.Arch + ")";
+  Contender wineConvert(wineName, true);
+  Contender wineCheck(wineName + " --check");
+  wineCheck.WritesNothing = true;
   const auto take = [](Contender& c, const ProcessRun& run, double floor) {
     c.Seconds.push_back(run.Seconds);
     c.Cpu.push_back(run.CpuSeconds);
@@ -466,23 +477,28 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     c.PeakKb = std::max(c.PeakKb, run.PeakKb);
     if (run.Exit != 0) c.Exit = run.Exit;
   };
+  // A Linux command, or kxconvert.exe under Wine with the arguments after the first.
+  const auto run = [&](const std::vector<std::string>& args, bool underWine) {
+    return underWine ? RunUnderWine(Wine, {args.begin() + 1, args.end()}, folder.string())
+                     : RunProcess(args, folder.string());
+  };
   const auto convertOnce = [&](Contender& c, std::vector<std::string> args, const fs::path& want,
-                               double floor) {
+                               double floor, bool underWine = false) {
     // Each round a first run in its folder, with the last round's writes on the disk.
     for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP", "base.dsn"})
       fs::remove(folder / left);
     fs::remove_all(folder / "appdata");
     ::sync();
-    take(c, RunProcess(args, folder.string()), floor);
+    take(c, run(args, underWine), floor);
     if (!SameFile(folder / "KXBase.sdb", want)) c.AllSame = false;
   };
-  const auto checkOnce = [&](Contender& c, double floor) {
+  const auto checkOnce = [&](Contender& c, double floor, bool underWine = false) {
     for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP", "base.dsn"})
       fs::remove(folder / left);
     fs::remove_all(folder / "appdata");
     ::sync();
     const std::vector<std::string> before = NamesBelow(folder);
-    take(c, RunProcess({kxconvert, "--check"}, folder.string()), floor);
+    take(c, run({kxconvert, "--check"}, underWine), floor);
     if (NamesBelow(folder) != before) c.WroteNothing = false;
   };
   for (int i = 0; i < rounds && !BreakdownOnly; ++i) {
@@ -492,6 +508,10 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     convertOnce(convert, {kxconvert}, expected, floor.Seconds);
     if (withCheck) checkOnce(check, floor.Seconds);
     if (withOdbc) convertOnce(odbc, {kxconvert, "--odbc"}, odbcExpected, floor.Seconds);
+    if (withWine) {
+      convertOnce(wineConvert, {kxconvert}, expected, floor.Seconds, true);
+      checkOnce(wineCheck, floor.Seconds, true);
+    }
   }
   const double baseMb = static_cast<double>(fs::file_size(expected)) / (1024.0 * 1024.0);
   rusage self{};
@@ -504,6 +524,10 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   std::vector<const Contender*> shown = {&exporter, &bare, &convert};
   if (withCheck) shown.push_back(&check);
   if (withOdbc) shown.push_back(&odbc);
+  if (withWine && !BreakdownOnly) {
+    shown.push_back(&wineConvert);
+    shown.push_back(&wineCheck);
+  }
   for (const Contender* c : shown) {
     std::string result = "exit " + std::to_string(c->Exit);
     if (c->Checked) result += c->AllSame ? ", base equals expected" : ", base DIFFERS from expected";
@@ -558,8 +582,9 @@ int main(int argc, char** argv) {
     else if (arg == "--rounds-large" && i + 1 < argc) roundsLarge = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--breakdown-only") BreakdownOnly = true;
     else if (arg == "--rounds-huge" && i + 1 < argc) roundsHuge = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--windows-exe" && i + 1 < argc) Wine.Exe = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N] [--breakdown-only]\n");
+      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N] [--breakdown-only] [--windows-exe <kxconvert.exe>]\n");
       return 64;
     }
   }
@@ -568,6 +593,7 @@ int main(int argc, char** argv) {
   ::setenv("COMPUTERNAME", "BENCH", 1);
   const bool withOdbc = Offers(KXCONVERT, "--odbc");
   const bool withCheck = Offers(KXCONVERT, "--check");
+  if (!Wine.Exe.empty() && !StartWine(Wine, SCRIPTS_DIR)) return 1;
 
   const fs::path large = LARGE_FIXTURE_DIR;
   Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, roundsLarge, withOdbc,
@@ -580,6 +606,7 @@ int main(int argc, char** argv) {
   else
     std::printf("huge: skipped: give --huge <folder> or configure with -DSHARED_FIXTURES_DIR=<the "
                 "shared fixtures' folder> (huge/Tarnvik2.dat and KXBase.sdb.expected, or .xz)\n");
+  StopWine(Wine);
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return 0;

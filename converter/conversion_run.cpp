@@ -1,6 +1,7 @@
 #include "converter/conversion_run.h"
 
 #include <algorithm>
+#include <new>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,23 @@ std::string NextStepOf(const std::exception& error) {
     return NextStep::WriteableOutput;
   return NextStep::FreeAndRunAgain;
 }
+
+// Memory ran out (the address space of a 32-bit program, or a limit set for the process): the
+// line names the source's size and how far the run got, never the bare "std::bad_alloc".
+std::string OutOfMemoryText(const RunSummary& summary) {
+  std::string text = "Out of memory: converting ";
+  text += SourceFileName;
+  const platform::PathStatus source = platform::StatusOf(SourceFileName, platform::Links::Follow);
+  if (source.Exists()) text += " (" + Plural(static_cast<std::int64_t>(source.Size), "byte", "bytes") + ")";
+  text += " needed more memory than this program could get";
+  std::int64_t rows = 0;
+  for (const TableTally& tally : summary.Tables) rows += tally.Written + tally.Refused;
+  if (!summary.Tables.empty()) text += ", after " + Plural(rows, "row", "rows") + " converted";
+  return text;
+}
+
+constexpr const char* OutOfMemoryStep =
+    "Close other programs to free memory and run again, or run it on a computer with more memory.";
 
 // The Access files named at most when the source is not found.
 constexpr std::size_t AccessFilesShown = 5;
@@ -493,16 +511,23 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
     }
   } catch (...) {
   }
+  const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
   std::string line;
   try {
-    line = WithSentence(WithSentence(error.what(), sentence), NextStepOf(error));
+    line = outOfMemory ? WithSentence(WithSentence(OutOfMemoryText(summary_), sentence), OutOfMemoryStep)
+                       : WithSentence(WithSentence(error.what(), sentence), NextStepOf(error));
   } catch (...) {
   }
   std::fflush(stdout);
   try {
+    // Not even the line could be made: what failed, without the sizes.
+    if (line.empty() && outOfMemory) throw std::bad_alloc();
     ErrorOutput.WriteLine(line);
   } catch (...) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (line.empty() && outOfMemory)
+      std::fputs("Out of memory: converting Tarnvik2.dat needed more memory than this program could get.\n", stderr);
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
   }
   WaitInOwnWindow();

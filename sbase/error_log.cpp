@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -213,7 +214,11 @@ void ConsoleLine(std::string_view Line) {
 }
 
 const std::string& BatchLog::LinePrefix() {
-  const std::time_t now = std::time(nullptr);
+  // The system clock, not std::time: msvcrt's time() also reads the time zone, which under Wine
+  // costs a look at /etc/localtime every call, twice a row.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   if (now != prefixSecond_) {
     prefix_ = ComposeLinePrefix();
     prefixSecond_ = now;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1305,6 +1306,33 @@ TEST_F(RunTest, FailingSavesAreReported) {
 
 // The checks before the work: each failure one line naming the path and the reason, nothing
 // written, the source not read.
+// The run runs out of memory (here the allocation that fails is thrown through the run's test
+// seam after the checks before the work: a limit on the address space is no reliable way to
+// have it, since the library's own allocator ends the process where it fails, and a thread
+// that cannot get its stack fails first). One line names the source's size, never the bare
+// exception; exit 1, nothing saved, the marker released.
+TEST_F(RunTest, RunningOutOfMemoryIsNamedAndSavesNothing) {
+  CopySource("large");
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  ChildProcess child(
+      [&] {
+        ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
+        ::setenv("APPDATA", appData_.c_str(), 1);
+        Form1 = std::make_unique<TForm1>();
+        Form1->AfterChecks = [] { throw std::bad_alloc(); };
+        return ShowForm1();
+      },
+      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+       .Err = ChildStream::File(err), .Folder = run_});
+  EXPECT_EQ(child.ExitCode(), 1);
+  EXPECT_EQ(ReadFileBytes(err),
+            "Out of memory: converting Tarnvik2.dat (3,076,096 bytes) needed more memory than this "
+            "program could get. Close other programs to free memory and run again, or run it on a "
+            "computer with more memory.\n");
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb_BUSY"));
+}
+
 struct PrecheckCase {
   const char* Name;
   // Sets the case up in the run folder (run) and the root folder of the test (root); returns
