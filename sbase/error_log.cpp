@@ -14,6 +14,7 @@
 #include "fileutil/open_file_facts.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -215,7 +216,7 @@ void ConsoleLine(std::string_view Line) {
 }
 
 const std::string& BatchLog::LinePrefix() {
-  const std::time_t now = std::time(nullptr);
+  const std::int64_t now = platform::SecondsNow();
   if (now != prefixSecond_) {
     prefix_ = ComposeLinePrefix();
     prefixSecond_ = now;

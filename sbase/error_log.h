@@ -5,7 +5,6 @@
 // takes whole lines in large blocks; the stamp and the computer's name are composed once a
 // second.
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,7 @@ class BatchLog {
   std::int64_t linesLost_ = 0;
   platform::File file_;
   std::string buffer_;
-  std::time_t prefixSecond_ = -1;
+  std::int64_t prefixSecond_ = -1;
   std::string prefix_;
 };
 
