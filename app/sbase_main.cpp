@@ -21,14 +21,13 @@
 #include "fileutil/io_error.h"
 #include "fileutil/utf8.h"
 #include "fileutil/whole_number.h"
+#include "platform/build_info.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/program.h"
 #include "sbase/SBase2.h"
 
 namespace {
-
-constexpr const char* ToolVersion = "1.0 beta";
 
 constexpr const char* Usage =
     "usage: sbase FILE COMMAND [ARGUMENT...]\n"
@@ -486,7 +485,7 @@ int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
     return EXIT_SUCCESS;
   }
   if (IsOption(args, "-V", "--version")) {
-    out << "sbase " << ToolVersion << '\n';
+    out << platform::VersionLine("sbase");
     return EXIT_SUCCESS;
   }
   if (args.empty()) throw UsageError{"missing FILE and COMMAND"};

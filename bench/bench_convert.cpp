@@ -14,7 +14,9 @@
 // and drives the run's steps itself, each timed: the source read into memory through the
 // converter's source layer; the mapping and the rows added to the batch without the log; the
 // log (the same steps again with the log on, less the first); the dates-and-prices pass; the
-// save; the check of the saved base.
+// save; the check of the saved base. With it, where the memory goes: for each step of the first
+// run with the log on, the peak and the resident memory it adds, and what the base handle holds
+// after it (cell references, their spare room, the values' blocks, the ID indexes).
 // Fixtures: large (unpacked by the build) and huge: --huge <folder holding Tarnvik2.dat and
 // KXBase.sdb.expected>, else SHARED_FIXTURES_DIR/huge (those two files, or .xz of them);
 // skipped when there is none. --rounds-large N / --rounds-huge N change the rounds (5 and 3);
@@ -166,6 +168,55 @@ int BareRead(const fs::path& source) {
 
 // ---- the breakdown ----
 
+constexpr double Mb = 1024.0 * 1024.0;
+
+// VmRSS and VmHWM of this process, in MB.
+std::pair<double, double> ResidentAndPeak() {
+  double rss = 0, hwm = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) rss = static_cast<double>(kb) / 1024.0;
+      if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) hwm = static_cast<double>(kb) / 1024.0;
+    }
+    std::fclose(status);
+  }
+  return {rss, hwm};
+}
+
+// The peak (VmHWM) starts again from the resident memory now, so that each step's own peak
+// shows; false where the kernel does not allow it.
+bool ResetPeak() {
+  std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (!refs) return false;
+  const bool done = std::fputs("5", refs) >= 0;
+  return std::fclose(refs) == 0 && done;
+}
+
+// Where the memory of one step went, in MB: the process's peak during it and resident after
+// it, and what the base handle holds after it.
+struct StepMemory {
+  double Peak = 0, Resident = 0;
+  double Cells = 0, SpareCells = 0, Values = 0, Indexes = 0;
+};
+
+StepMemory MemoryAfter(const TBaseRec& base, bool peakReset) {
+  StepMemory m;
+  const auto [rss, hwm] = ResidentAndPeak();
+  m.Resident = rss;
+  m.Peak = peakReset ? hwm : 0;
+  for (const CatDataRec& cat : base.CatData) {
+    for (const CellColumn& column : cat.Cells) {
+      m.Cells += static_cast<double>(column.size() * sizeof(Cell)) / Mb;
+      m.SpareCells += static_cast<double>((column.capacity() - column.size()) * sizeof(Cell)) / Mb;
+    }
+    m.Indexes += static_cast<double>(cat.IdIndex.HeldBytes()) / Mb;
+  }
+  m.Values = static_cast<double>(base.Store.HeldBytes()) / Mb;
+  return m;
+}
+
 // One table's rows as the source layer gave them, kept in memory so that the later steps can
 // be timed without the read.
 struct StoredTable {
@@ -206,8 +257,24 @@ struct StepTimes {
   StepTime Rows, Pass, Save, Check;
 };
 
-StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
+// The memory of each step, when asked for: [rows, pass, save, check], and the resident memory
+// before the first.
+struct StepMemories {
+  double Before = 0;
+  bool PeakPerStep = false;
+  StepMemory Steps[4];
+};
+
+StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn,
+                        StepMemories* memory = nullptr) {
   StepTimes s;
+  // Each step's memory taken outside its time.
+  const auto measure = [&](int step, const TBaseRec& handle, StepClock& clock) {
+    if (!memory) return;
+    memory->Steps[step] = MemoryAfter(handle, memory->PeakPerStep);
+    memory->PeakPerStep = ResetPeak();
+    clock = StepClock();
+  };
   for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP"})
     fs::remove(left);
   LogToFile = logOn;
@@ -218,6 +285,10 @@ StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
   InitBase(base, "KXBase.sdb");
   if (!BeginBatch(base, BatchStart::CreateBase)) std::exit(3);
   CreateTargetBaseForCopies(target);
+  if (memory) {
+    memory->PeakPerStep = ResetPeak();
+    memory->Before = ResidentAndPeak().first;
+  }
 
   StepClock clock;
   for (std::size_t t = 0; t < TableCopies.size(); ++t) {
@@ -241,12 +312,16 @@ StepTimes ConvertStored(const std::vector<StoredTable>& tables, bool logOn) {
     }
   }
   s.Rows = clock.Lap();
+  measure(0, base, clock);
   SetDatesAndPrices(target);
   s.Pass = clock.Lap();
+  measure(1, base, clock);
   if (!EndBatch(base)) std::exit(3);
   s.Save = clock.Lap();
+  measure(2, base, clock);
   const auto problems = CheckSavedBase("KXBase.sdb", calls.RowsWritten);
   s.Check = clock.Lap();
+  measure(3, base, clock);
   if (!problems.empty() || calls.Failed > 0) std::exit(4);
   LogToFile = true;
   return s;
@@ -288,8 +363,11 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu
       (a.*step).Wall = std::min((a.*step).Wall, (b.*step).Wall);
     }
   };
+  // The first run with the log on also says where the memory goes: it runs first, so that the
+  // memory the others free does not hide what it takes.
+  StepMemories memory;
+  StepTimes logged = ConvertStored(tables, true, &memory);
   StepTimes quiet = ConvertStored(tables, false);
-  StepTimes logged = ConvertStored(tables, true);
   for (int i = 0; i < 2; ++i) {
     faster(quiet, ConvertStored(tables, false));
     faster(logged, ConvertStored(tables, true));
@@ -312,6 +390,21 @@ int Breakdown(const fs::path& folder, const fs::path& expected, double exportCpu
       {"check", logged.Check}, {"all but the read", own}};
   for (const auto& [name, t] : rows)
     std::printf("    %-40s %9.2f %9.2f %15.2fx\n", name, t.Cpu, t.Wall, t.Cpu / exportCpu);
+  std::printf("  memory of the steps, first run with the log on (MB above the %.1f MB resident "
+              "before it: the rows held for the breakdown; the read ahead is not in it):\n",
+              memory.Before);
+  std::printf("    %-24s %9s %9s %9s %12s %9s %9s\n", "after the step", "peak",
+              "resident", "cells", "spare cells", "values", "ID index");
+  const char* const stepNames[] = {"mapping and rows", "pass", "save", "check"};
+  for (int i = 0; i < 4; ++i) {
+    const StepMemory& m = memory.Steps[i];
+    char peak[16] = "?";
+    if (memory.PeakPerStep) std::snprintf(peak, sizeof peak, "%.1f", m.Peak - memory.Before);
+    std::printf("    %-24s %9s %9.1f %9.1f %12.1f %9.1f %9.1f\n", stepNames[i], peak,
+                m.Resident - memory.Before, m.Cells, m.SpareCells, m.Values, m.Indexes);
+  }
+  std::printf("    (cells: 8 bytes a cell; spare cells: room reserved in the columns, resident "
+              "only where touched; values: the blocks of the values longer than a cell)\n");
   return 0;
 }
 

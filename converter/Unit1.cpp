@@ -1,18 +1,19 @@
 #include "converter/Unit1.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "converter/run_folder.h"
+#include "fileutil/fd_io.h"
 #include "fileutil/io_error.h"
+#include "platform/build_info.h"
 #include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/program.h"
 
 std::unique_ptr<TForm1> Form1;
 
@@ -65,17 +66,23 @@ constexpr RunSwitch RunSwitches[] = {
 
 void PrintError(const std::string& text) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+  const std::string line = text + "\n";
+  platform::WriteStandard(platform::StandardStream::Error, line.data(), line.size());
 }
 
 // The answer to --help or --version, checked: output that cannot be written (a closed pipe, a
 // full disk) is exit 1 with its line, as in the run.
 int PrintAnswer(const std::string& text) {
-  std::signal(SIGPIPE, SIG_IGN);
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  PrintError(IoError("kxconvert", "standard output", errno).what());
-  return 1;
+  platform::IgnoreBrokenPipe();
+  try {
+    WriteAll(platform::StandardStream::Output, text.data(), text.size(), "kxconvert",
+             "standard output");
+  } catch (const IoError& error) {
+    PrintError(error.what());
+    return 1;
+  }
+  return 0;
 }
 
 // A wrong command line: one line saying what is wrong, the usage, and where to look.
@@ -89,11 +96,10 @@ int WrongCommandLine(const std::string& what) {
 int RunApplication(int argc, char** argv) {
   Form1 = std::make_unique<TForm1>();
   std::optional<std::string> folder;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (const std::string& arg : platform::ProgramArguments(argc, argv)) {
     if (arg == "-h" || arg == "--help") return PrintAnswer(HelpText);
     if (arg == "-V" || arg == "--version")
-      return PrintAnswer(std::string("kxconvert ") + ConverterVersion + "\n");
+      return PrintAnswer(platform::VersionLine("kxconvert"));
     const auto known = std::find_if(std::begin(RunSwitches), std::end(RunSwitches),
                                     [&arg](const RunSwitch& s) { return arg == s.Name; });
     if (known != std::end(RunSwitches)) {
@@ -113,21 +119,22 @@ int RunApplication(int argc, char** argv) {
   if (folder) {
     try {
       const std::string path = RunFolderOf(*folder, SourceFileName);
-      if (::chdir(path.c_str()) != 0) throw IoError("ChDir", path, errno);
+      if (const platform::ErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
+        throw IoError("ChDir", path, err);
     } catch (const std::exception& error) {
       PrintError(std::string("kxconvert: ") + error.what() +
                  ". Name the folder that holds Tarnvik2.dat, or the file itself.");
       return 1;
     }
   }
-  if (const char* password = std::getenv("KXCONVERT_PASSWORD")) Form1->SourcePassword = password;
+  if (const auto password = platform::GetEnv("KXCONVERT_PASSWORD")) Form1->SourcePassword = *password;
   return ShowForm1();
 }
 
 int ShowForm1() {
   // Standard output that goes away (a closed pipe) is a failed write like any other, which
   // ends the run with its batch cancelled and its marker released.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::IgnoreBrokenPipe();
   // Keys typed during the run do not land in its progress and summary.
   const platform::EchoOffGuard quiet;
   try {

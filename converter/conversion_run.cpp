@@ -1,16 +1,9 @@
 #include "converter/conversion_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -33,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -48,16 +42,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Every console write is checked: a console that cannot be written ends the run.
 void WriteLine(const std::string& line) {
-  if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) == EOF ||
-      std::fflush(stdout) != 0)
-    throw IoError("WriteLn", "standard output", errno);
+  const std::string text = line + "\n";
+  WriteAll(platform::StandardStream::Output, text.data(), text.size(), "WriteLn", "standard output");
 }
 
 std::string CurrentFolder() {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  if (error) throw IoError("GetCurrentDir", ".", error.value());
-  return folder.string();
+  std::optional<std::string> folder = platform::WorkingFolder();
+  if (!folder) throw IoError("GetCurrentDir", ".", platform::LastError());
+  return *folder;
 }
 
 // Written as a new file beside path and renamed over it, so that a path that is a symbolic link
@@ -83,7 +75,7 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
 
 std::string AbsolutePath(const std::string& name) {
   std::string path = CurrentFolder();
-  if (path.empty() || path.back() != '/') path += '/';
+  if (path.empty() || !platform::IsFolderSeparator(path.back())) path += platform::FolderSeparator();
   return path + name;
 }
 
@@ -445,10 +437,10 @@ void ConversionRun::RefuseBaseWrittenMeanwhile() {
 }
 
 void ConversionRun::RefuseUnforcedReplace() {
-  struct stat info {};
-  hadBase_ = ::stat(TargetBaseName, &info) == 0;
-  if (!hadBase_ || info.st_size == 0 || Force) return;
-  std::string what = Plural(info.st_size, "byte", "bytes");
+  const platform::PathStatus base = platform::StatusOf(TargetBaseName, platform::Links::Follow);
+  hadBase_ = base.Exists();
+  if (!hadBase_ || base.Size == 0 || Force) return;
+  std::string what = Plural(static_cast<std::int64_t>(base.Size), "byte", "bytes");
   if (const auto rows = BaseRows(TargetBaseName)) what += ", " + Plural(*rows, "row", "rows");
   else what += ", not a base that loads";
   throw RunError(std::string(TargetBaseName) + " in the folder " + CurrentFolder() +
@@ -513,7 +505,21 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
   }
+  WaitInOwnWindow();
   return 1;
+}
+
+void ConversionRun::WaitInOwnWindow() noexcept {
+  // A window that the program owns (started by a double-click) closes with it: it stays until a
+  // key so that the person can read why the run ended. Input from NUL or a pipe ends at once.
+  if (Check || !platform::OwnsConsoleWindow() || !platform::IsTerminal(platform::StandardStream::Input))
+    return;
+  try {
+    ErrorOutput.WriteLine("Press any key to close this window...");
+    platform::DiscardTypedKeys();
+    ReadKeyCode();
+  } catch (...) {
+  }
 }
 
 void ConversionRun::CopyTable(const TableCopy& copy) {

@@ -20,9 +20,11 @@
 #include "converter/tracked_calls.h"
 #include "fileutil/error_console.h"
 #include "fileutil/file_stamp.h"
+#include "platform/build_info.h"
 #include "sbase/SBase2.h"
 
-inline constexpr const char* ConverterVersion = "1.0 beta";
+// The version in the banner and the answer to --version.
+inline constexpr const char* ConverterVersion = platform::ProgramVersion;
 
 // The source file that a run converts, in the folder it works in.
 inline constexpr const char* SourceFileName = "Tarnvik2.dat";
@@ -78,6 +80,9 @@ class ConversionRun {
   // and converted up to the error where one is shown, then the error's one line on standard
   // error: what failed, what became of the base, and what to do. Returns the exit code, 1.
   int EndWithError(const std::exception& error) noexcept;
+  // After an error, in a console window that only this program uses (Windows: started by a
+  // double-click), the prompt on standard error and a wait for a key; nothing anywhere else.
+  void WaitInOwnWindow() noexcept;
 
  private:
   // The start of a check: the handle made an in-memory base that nothing is ever saved from.

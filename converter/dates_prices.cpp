@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -69,29 +70,37 @@ void SetElement(TStringArray& row, size_t element, const std::string& value) {
   if (element < row.size()) row[element] = value;
 }
 
-// The rows of a category whose cell in one column holds a text, in row order, as the cells
-// stand now: an index of the column built once, and beside it the rows whose cell a rewrite
-// changed since, filed under their new text. Without it, every order would scan the parts.
-// A column that keeps its cells through the pass (fixed) is read through a chain instead: each
-// row links to the next row with the same text, so that walking a text's rows costs one step
-// per row.
+// The rows of a category whose cell in one column is the text of a number, in row order, as the
+// cells stand now: every row whose cell is a written number, as (number, row) pairs sorted once
+// (8 bytes a row, whatever the texts), and beside them the rows whose cell a rewrite changed
+// since, filed under their new number. Without it, every order would scan the parts. A column
+// that keeps its cells through the pass (fixed) is walked with a cursor: the rows of a number
+// follow one another among the pairs, and the orders mostly come in the order of their IDs.
 class ColumnRows {
  public:
   ColumnRows(const TBaseRec& base, const std::string& category, std::int32_t column, bool fixed)
       : base_(base), category_(category), column_(column), fixed_(fixed) {}
 
-  // The first row after `after` whose cell is text now; -1 when there is none. For a fixed
-  // column, `after` is 0 or the row this gave last for the same text.
-  std::int32_t NextAfter(const std::string& text, std::int32_t after) {
-    if (fixed_) return after == 0 ? FirstOf(text) : Following(after);
-    const CatDataRec* cat = Category(base_, category_);
-    if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return -1;
-    const IdColumn& cells = cat->Cells[static_cast<std::size_t>(column_)];
-    std::int32_t next = index_.FirstAfter(cells, cat->Rows, text, after);
-    if (const auto moved = changed_.find(text); moved != changed_.end())
+  // The first row after `after` whose cell is the text of number now; -1 when there is none.
+  // For a fixed column, `after` is 0 or the row this gave last for the same number.
+  std::int32_t NextAfter(std::int32_t number, std::int32_t after) {
+    if (!built_) Build();
+    std::int32_t next = -1;
+    // Past every pair of (number, after): rows are below 2^31, so the row part never carries.
+    for (std::size_t at = Seek(Pair(number, after) + 1);
+         at < pairs_.size() && NumberOf(pairs_[at]) == number; ++at) {
+      const std::int32_t row = RowOf(pairs_[at]);
+      // A row whose cell a rewrite changed since no longer counts.
+      if (fixed_ || Holds(row, number)) {
+        cursor_ = at;
+        next = row;
+        break;
+      }
+    }
+    if (const auto moved = changed_.find(number); moved != changed_.end())
       for (auto at = moved->second.upper_bound(after);
            at != moved->second.end() && (next == -1 || *at < next); ++at)
-        if (cells[static_cast<std::size_t>(*at)] == text) next = *at;
+        if (Holds(*at, number)) next = *at;
     return next;
   }
 
@@ -114,65 +123,81 @@ class ColumnRows {
     return before_;
   }
 
-  // After the rewrite: the rows whose cell it changed are filed under their new text.
+  // After the rewrite: the rows whose cell it changed are filed under their new number (a text
+  // that is no written number is never looked for).
   void Rewritten(const CellsBefore& before) {
     std::size_t start = 0;
     for (const auto& [position, end] : before.Rows) {
       const std::string_view old = std::string_view(before.Texts).substr(start, end - start);
       start = end;
       const std::string_view now = CellText(base_, category_, column_, position);
-      if (now != old) changed_[std::string(now)].insert(position);
+      if (now == old) continue;
+      if (const auto number = ParseWrittenNumber(now)) changed_[*number].insert(position);
     }
   }
 
  private:
-  const IdColumn* Column(std::int32_t& rows) const {
+  // A pair sorts by its number, then by its row.
+  static std::uint64_t Pair(std::int32_t number, std::int32_t row) {
+    return (std::uint64_t{static_cast<std::uint32_t>(number) ^ 0x80000000u} << 32) |
+           static_cast<std::uint32_t>(row);
+  }
+  static std::int32_t NumberOf(std::uint64_t pair) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair >> 32) ^ 0x80000000u);
+  }
+  static std::int32_t RowOf(std::uint64_t pair) {
+    return static_cast<std::int32_t>(pair & 0xFFFFFFFFu);
+  }
+
+  bool Holds(std::int32_t row, std::int32_t number) const {
+    return ParseWrittenNumber(CellText(base_, category_, column_, row)) == number;
+  }
+
+  void Build() {
+    built_ = true;
     const CatDataRec* cat = Category(base_, category_);
-    if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return nullptr;
-    rows = cat->Rows;
-    return &cat->Cells[static_cast<std::size_t>(column_)];
+    if (!cat || static_cast<std::size_t>(column_) >= cat->Cells.size()) return;
+    const CellColumn& cells = cat->Cells[static_cast<std::size_t>(column_)];
+    const std::int32_t readable =
+        std::min<std::int64_t>(cat->Rows, static_cast<std::int64_t>(cells.size()) - 1);
+    // Reserved at once: a row at most each, never grown by doubling.
+    pairs_.reserve(static_cast<std::size_t>(std::max(readable, 0)));
+    for (std::int32_t r = 1; r <= readable; ++r)
+      if (const auto number = ParseWrittenNumber(cells[static_cast<std::size_t>(r)].View()))
+        pairs_.push_back(Pair(*number, r));
+    std::sort(pairs_.begin(), pairs_.end());
   }
 
-  std::int32_t FirstOf(const std::string& text) {
-    std::int32_t rows = 0;
-    const IdColumn* cells = Column(rows);
-    return cells ? index_.First(*cells, rows, text) : -1;
-  }
-
-  std::int32_t Following(std::int32_t row) {
-    if (!chained_) BuildChain();
-    const auto at = static_cast<std::size_t>(row);
-    return at < next_.size() && next_[at] != 0 ? next_[at] : -1;
-  }
-
-  // Each row linked to the next one with its text, in row order.
-  void BuildChain() {
-    chained_ = true;
-    std::int32_t rows = 0;
-    const IdColumn* cells = Column(rows);
-    if (!cells || cells->empty()) return;
-    const std::int32_t readable = std::min<std::int64_t>(rows, static_cast<std::int64_t>(cells->size()) - 1);
-    next_.assign(static_cast<std::size_t>(std::max(readable, 0)) + 1, 0);
-    std::vector<std::int32_t> last(next_.size(), 0);  // by first row: the last row linked
-    for (std::int32_t r = 1; r <= readable; ++r) {
-      const std::int32_t first = index_.First(*cells, rows, (*cells)[static_cast<std::size_t>(r)].View());
-      if (first < 1 || first == r) {
-        last[static_cast<std::size_t>(r)] = r;
-        continue;
-      }
-      next_[static_cast<std::size_t>(last[static_cast<std::size_t>(first)])] = r;
-      last[static_cast<std::size_t>(first)] = r;
+  // The first pair not below key: searched from the last place found, since the next number
+  // asked for is mostly just past it.
+  std::size_t Seek(std::uint64_t key) {
+    const auto firstNotBelow = [&](std::size_t from, std::size_t to) {
+      const auto begin = pairs_.begin();
+      return static_cast<std::size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(from),
+                                                       begin + static_cast<std::ptrdiff_t>(to), key) -
+                                      begin);
+    };
+    std::size_t low = std::min(cursor_, pairs_.size());
+    if (low == pairs_.size() || pairs_[low] >= key)
+      return low == 0 || pairs_[low - 1] < key ? low : firstNotBelow(0, low);
+    // pairs_[low] < key: gallop forward, then search the last step.
+    std::size_t step = 1, high = low + 1;
+    while (high < pairs_.size() && pairs_[high] < key) {
+      low = high;
+      step *= 2;
+      high = std::min(pairs_.size(), low + step);
     }
+    return firstNotBelow(low, high);
   }
 
   const TBaseRec& base_;
   std::string category_;
   std::int32_t column_;
   bool fixed_;
-  bool chained_ = false;
-  std::vector<std::int32_t> next_;
-  RowIdIndex index_;
-  std::unordered_map<std::string, std::set<std::int32_t>> changed_;
+  bool built_ = false;
+  std::vector<std::uint64_t> pairs_;
+  std::size_t cursor_ = 0;  // where the last row given was found
+  std::unordered_map<std::int32_t, std::set<std::int32_t>> changed_;
   CellsBefore before_;
 };
 
@@ -213,14 +238,14 @@ void SetDatesAndPrices(TargetWriter& target) {
 
     // Only the first done work of the order, in row order, counts.
     if (TrackedGetRowCount(target, DoneWorks) > 0) {
-      if (const std::int32_t j = works.NextAfter(idText, 0); j != -1) {
+      if (const std::int32_t j = works.NextAfter(id, 0); j != -1) {
         date = CellText(base, DoneWorks, 5, j);
         total = WholeCell(base, DoneWorks, 4, j);
       }
     }
 
     if (TrackedGetRowCount(target, AddedDetails) > 0) {
-      for (std::int32_t j = parts.NextAfter(idText, 0); j != -1; j = parts.NextAfter(idText, j)) {
+      for (std::int32_t j = parts.NextAfter(id, 0); j != -1; j = parts.NextAfter(id, j)) {
         total += WholeCell(base, AddedDetails, 4, j);
         const std::int32_t partId = WholeCell(base, AddedDetails, 0, j);
         TrackedGetRow(target, AddedDetails, partId, row);

@@ -1,20 +1,21 @@
 #include "converter/driver_environment.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include "converter/run_error.h"
+#include "platform/environment.h"
+#include "platform/system_error.h"
 
 void PrepareDriverEnvironment(const std::string& sourceCodePage) {
-  if (::setenv("MDB_JET3_CHARSET", sourceCodePage.c_str(), 1) != 0 ||
-      ::unsetenv("MDBICONV") != 0 || ::unsetenv("MDBPATH") != 0 || ::unsetenv("MDBOPTS") != 0)
-    throw RunError(std::string("cannot set the Access driver's environment: ") +
-                   std::strerror(errno));
+  platform::ErrorCode err = platform::SetEnv("MDB_JET3_CHARSET", sourceCodePage);
+  for (const char* name : {"MDBICONV", "MDBPATH", "MDBOPTS"})
+    if (err == 0) err = platform::UnsetEnv(name);
+  if (err != 0)
+    throw RunError("cannot set the Access driver's environment: " + platform::ErrorText(err));
 }
 
 void PrepareLibraryEnvironment() {
-  if (::unsetenv("MDBOPTS") != 0 || ::unsetenv("MDBPATH") != 0)
-    throw RunError(std::string("cannot clear the Access library's environment: ") +
-                   std::strerror(errno));
+  platform::ErrorCode err = 0;
+  for (const char* name : {"MDBOPTS", "MDBPATH"})
+    if (err == 0) err = platform::UnsetEnv(name);
+  if (err != 0)
+    throw RunError("cannot clear the Access library's environment: " + platform::ErrorText(err));
 }

@@ -3,12 +3,11 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
-#include <sql.h>
-#include <sqlext.h>
 
 #include "fileutil/code_page.h"
 #include "fileutil/line_breaks.h"
 #include "fileutil/regional.h"
+#include "platform/odbc.h"  // the SQL types
 
 namespace {
 

@@ -4,11 +4,9 @@
 // damaged file: what it hands back is checked before use.
 #include <glib.h>  // before the library's header, which opens extern "C" around it
 #include <mdbtools.h>
-
-#include <fcntl.h>
+// The library's own iconv, whose descriptors its handle keeps: the C library's on Linux, the
+// project's platform/win_iconv in the Windows build.
 #include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +24,7 @@
 #include "fileutil/code_page.h"
 #include "fileutil/line_breaks.h"
 #include "fileutil/stderr_capture.h"
-#include "fileutil/unique_fd.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -62,28 +60,6 @@ void SetNameConversion(MdbHandle& mdb) {
     throw RunError("iconv cannot convert from UTF-8 to " + stored, IconvStep);
   mdb.iconv_out = out;
 }
-
-// Standard output sent to standard error for the object's life. On a catalog it cannot parse,
-// the library dumps the bytes to standard output, which is the run's console: they go where
-// the library's other complaints go (captured, and shown as a warning).
-class StdoutToStderr {
- public:
-  StdoutToStderr() {
-    std::fflush(stdout);
-    saved_ = UniqueFd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
-    if (saved_.Valid() && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) saved_.Reset();
-  }
-  StdoutToStderr(const StdoutToStderr&) = delete;
-  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
-  ~StdoutToStderr() {
-    if (!saved_.Valid()) return;
-    std::fflush(stdout);
-    ::dup2(saved_.Get(), STDOUT_FILENO);
-  }
-
- private:
-  UniqueFd saved_;
-};
 
 // Bytes a fixed-size type needs in the row; 0 for the others.
 int StoredSize(int type) {
@@ -322,7 +298,7 @@ class MdbCursor : public SourceCursor {
 
   void DecodeText(std::string_view stored, std::string& value) const {
     if (IsJet3(mdb_)) Jet3TextToSource(stored, value);
-    else Jet4TextToSource(stored, value);
+    else Jet4TextToSource(stored, value, units_);
     FoldLineBreaksInPlace(value);
   }
 
@@ -374,6 +350,7 @@ class MdbCursor : public SourceCursor {
   std::vector<std::string> values_;
   std::vector<std::pair<std::size_t, std::string>> damaged_;
   std::string longValue_;
+  mutable std::u16string units_;  // a Jet 4 text's UTF-16, kept from value to value
   std::size_t fetched_ = 0;
   std::size_t skipped_ = 0;  // rows without a single value
   bool readable_ = false;
@@ -384,24 +361,23 @@ class MdbSource : public SourceDb {
  public:
   MdbSource(const std::string& path, SourceWarnings& warnings) : warnings_(warnings) {
     PrepareLibraryEnvironment();
-    StderrCapture capture;
-    auto library = std::make_unique<StdoutToStderr>();
+    // On a catalog it cannot parse, the library dumps the bytes to standard output, which is the
+    // run's console: they go where its other complaints go (captured, shown as a warning).
+    StderrCapture capture(AlsoStdout::Yes);
     handle_.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
     if (!handle_) {
-      library.reset();
       const std::string output = capture.Finish();
       throw RunError("cannot open the source " + path + " as an Access file" +
                          (output.empty() ? "" : ": " + output),
                      NextStep::RepairTheSource);
     }
     SetNameConversion(*handle_);
-    struct stat status {};
-    if (::fstat(::fileno(handle_->f->stream), &status) == 0 && handle_->fmt->pg_size > 0)
-      filePages_ = static_cast<std::size_t>(status.st_size) / static_cast<std::size_t>(handle_->fmt->pg_size);
+    if (const platform::PathStatus status = platform::StatusOf(path, platform::Links::Follow);
+        status.Exists() && handle_->fmt->pg_size > 0)
+      filePages_ = static_cast<std::size_t>(status.Size / static_cast<std::uint64_t>(handle_->fmt->pg_size));
     // Read once: the library's read of a table by name would read it again and free the entries
     // that open tables point into.
     const bool catalogRead = ReadTableList(*handle_);
-    library.reset();
     if (!catalogRead) {
       const std::string output = capture.Finish();
       throw RunError("cannot read the list of tables of the source " + path +

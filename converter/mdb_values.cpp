@@ -158,7 +158,11 @@ std::optional<DateTimeParts> StoredDateTime(double days) {
 }
 
 void Jet4TextToSource(std::string_view stored, std::string& out) {
-  thread_local std::u16string units;
+  std::u16string units;
+  Jet4TextToSource(stored, out, units);
+}
+
+void Jet4TextToSource(std::string_view stored, std::string& out, std::u16string& units) {
   units.clear();
   const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
   size_t left = stored.size();

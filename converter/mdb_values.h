@@ -43,6 +43,8 @@ std::optional<DateTimeParts> StoredDateTime(double days);
 // surrogate become "?" per half, the text ends at a character 0, an odd last byte is dropped.
 // out is replaced; its storage is reused.
 void Jet4TextToSource(std::string_view stored, std::string& out);
+// The same with the caller's buffer for the UTF-16 text, kept from value to value.
+void Jet4TextToSource(std::string_view stored, std::string& out, std::u16string& units);
 // Text of a Jet 3 file: bytes of the source code page whatever the file's header says; a byte
 // that the code page leaves undefined becomes "?", the text ends at a byte 0.
 void Jet3TextToSource(std::string_view stored, std::string& out);

@@ -1,7 +1,7 @@
-// The source database through unixODBC. The Access driver answers 0 to SQLRowCount and reads
-// typed columns wrongly, so rows are fetched one by one and every column read as UTF-16 text.
-#include <sql.h>
-#include <sqlext.h>
+// The source database through the ODBC driver manager. The Access driver answers 0 to
+// SQLRowCount and reads typed columns wrongly, so rows are fetched one by one and every column
+// read as UTF-16 text.
+#include "platform/odbc.h"
 
 #include <algorithm>
 #include <array>
@@ -134,6 +134,15 @@ std::size_t Utf8Length(std::u16string_view text) {
 // without a word, dropping a character that the cut splits: a text this long may have been cut.
 constexpr std::size_t DriverMayHaveCut = 16380;
 
+// The file name of the connection's driver (SQLGetInfo SQL_DRIVER_NAME); empty when it does not
+// say.
+std::string DriverFileName(SQLHDBC dbc) {
+  SQLWCHAR name[512] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DRIVER_NAME, name, sizeof name, &length))) return "";
+  return WideToUtf8(name);
+}
+
 // The source's tables as the driver's catalog (SQLTables) lists them, but Access's own (MSys...,
 // which MDB Tools' driver lists as tables too); empty when it does not answer.
 std::vector<std::string> TableNames(SQLHDBC dbc) {
@@ -165,11 +174,12 @@ RunawayWatch WatchOf(const DriverLoopWatch& watch, const std::string& table) {
 class OdbcCursor : public SourceCursor {
  public:
   OdbcCursor(SQLHDBC dbc, const std::string& table, const std::string& password,
-             SourceWarnings& warnings, const DriverLoopWatch& watch)
+             SourceWarnings& warnings, const DriverLoopWatch& watch, bool mdbToolsDriver)
       : capture_(AlsoStdout::Yes, WatchOf(watch, table)),
         password_(password),
         warnings_(warnings),
-        fields_(table, {}) {
+        fields_(table, {}),
+        mdbToolsDriver_(mdbToolsDriver) {
     const std::vector<std::string> numeric = NumericColumns(dbc, table);
     counted_ = CountRows(dbc, table);
     statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, dbc);
@@ -238,6 +248,8 @@ class OdbcCursor : public SourceCursor {
         ReadColumn(static_cast<SQLUSMALLINT>(c + 1));
         AssignFieldText(types_[c], value_, values_[c]);
         anyValue = anyValue || !value_.empty();
+        // What MDB Tools' driver cannot give whole; another driver (Microsoft's) gives it.
+        if (!mdbToolsDriver_) continue;
         if (values_[c].empty() && !value_.empty() && IsDateTimeType(types_[c]))
           unreadableDates_.push_back(c);
         if (IsTextType(types_[c]) && value_.size() * 3 >= DriverMayHaveCut) {
@@ -342,6 +354,7 @@ class OdbcCursor : public SourceCursor {
   SourceFields fields_;
   std::vector<SQLSMALLINT> types_;
   std::vector<std::string> values_;
+  bool mdbToolsDriver_;
   std::vector<std::size_t> unreadableDates_;
   std::vector<std::pair<std::size_t, std::size_t>> longTexts_;  // column, bytes of UTF-8
   std::u16string value_;
@@ -351,11 +364,6 @@ class OdbcCursor : public SourceCursor {
   bool complete_ = false;
 };
 
-// What to do when the connection fails: the driver is missing or misregistered more often than
-// anything else.
-constexpr const char* ConnectStep =
-    "Check the ODBC driver's registration (scripts/setup.sh registers MDB Tools' driver under that "
-    "name; odbcinst -q -d lists those registered), or run without --odbc.";
 
 class OdbcSource : public SourceDb {
  public:
@@ -366,19 +374,16 @@ class OdbcSource : public SourceDb {
     PrepareDriverEnvironment(SourceCodePage);
     SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, env_.Get());
-    // The narrow call: the driver manager opens the data source file by this very path.
     StderrCapture capture(AlsoStdout::Yes, WatchOf(watch_, ""));
-    const SQLRETURN r = SQLDriverConnect(dbc_->Get(), nullptr,
-                                         reinterpret_cast<SQLCHAR*>(connection.data()),
-                                         static_cast<SQLSMALLINT>(connection.size()), nullptr, 0,
-                                         nullptr, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN r = platform::DriverConnect(dbc_->Get(), connection);
     // Nothing may stay of the password beyond the call.
     std::fill(connection.begin(), connection.end(), '\0');
     if (!SQL_SUCCEEDED(r))
       throw RunError("cannot connect to the source " + through + ": " +
                          DriverMessage(*dbc_, capture.Finish(), password_),
-                     ConnectStep);
+                     platform::DriverSetupStep());
     connected_ = true;
+    mdbToolsDriver_ = IsMdbToolsDriver(DriverFileName(dbc_->Get()));
     if (const std::string output = capture.Finish(); !output.empty())
       warnings_.Warn("the Access driver reports on connecting: " + HidePassword(output, password_));
   }
@@ -387,7 +392,8 @@ class OdbcSource : public SourceDb {
   }
 
   std::unique_ptr<SourceCursor> Select(const std::string& table) override {
-    return std::make_unique<OdbcCursor>(dbc_->Get(), table, password_, warnings_, watch_);
+    return std::make_unique<OdbcCursor>(dbc_->Get(), table, password_, warnings_, watch_,
+                                        mdbToolsDriver_);
   }
 
  private:
@@ -397,6 +403,7 @@ class OdbcSource : public SourceDb {
   OdbcHandle env_{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
   std::unique_ptr<OdbcHandle> dbc_;
   bool connected_ = false;
+  bool mdbToolsDriver_ = true;
 };
 
 }  // namespace
@@ -423,4 +430,11 @@ std::unique_ptr<SourceDb> OpenOdbcSourceWithoutFile(const std::string& user,
   return std::make_unique<OdbcSource>(InlineConnectionString(user, password, driver, sourceFile),
                                       sourceFile + " with the driver \"" + driver + "\"", password,
                                       warnings, std::move(watch));
+}
+
+bool IsMdbToolsDriver(const std::string& driverFileName) {
+  std::string name;
+  for (char c : driverFileName) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  // A driver that does not name itself keeps the warnings: a value it may have cut is named.
+  return name.empty() || name.find("mdbodbc") != std::string::npos;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The source read through unixODBC and the Access driver.
+// The source read through the ODBC driver manager and the Access driver.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ struct DriverLoopWatch {
   std::function<void(const std::string& table, const std::string& complaint)> OnLoop;
 };
 
-// Connects through unixODBC with the file data source at fileDsnPath (absolute), or, without
+// Connects through the driver manager with the file data source at fileDsnPath (absolute), or, without
 // one, with the driver and the source file named in the connection string itself
 // (InlineConnectionString: nothing is written). Sets the driver's environment first
 // (driver_environment.h). Warnings of every read go to warnings, which must outlive the
@@ -33,3 +33,9 @@ std::unique_ptr<SourceDb> OpenOdbcSourceWithoutFile(const std::string& user,
                                                     const std::string& sourceFile,
                                                     SourceWarnings& warnings,
                                                     DriverLoopWatch watch = {});
+
+// Whether the driver whose file name SQLGetInfo gives (SQL_DRIVER_NAME) is MDB Tools' (its
+// libmdbodbc library, registered under the same name as Microsoft's Access driver), whose cuts of
+// long texts and of dates are named in warnings. Microsoft's (ACEODBC.DLL, odbcjt32.dll) gives
+// those values whole. A driver that gives no name counts as MDB Tools'.
+bool IsMdbToolsDriver(const std::string& driverFileName);

@@ -22,6 +22,7 @@
 #include "converter/read_ahead_source.h"
 #include "converter/run_error.h"
 #include "converter/source_db.h"
+#include "fileutil/code_page.h"
 
 namespace {
 
@@ -276,6 +277,7 @@ class ReadAheadSource : public SourceDb {
       if (!channel_.WaitAllowed(t) || !ReadTable(t)) break;
     forwarded_.Discard();
     channel_.End();
+    ReleaseThreadCodePages();
   }
 
   // False when the read must not go on (an error, or stopped).

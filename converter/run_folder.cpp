@@ -6,15 +6,10 @@
 #include "converter/path_kind.h"
 #include "converter/run_error.h"
 #include "fileutil/path_names.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace {
-
-// The folder that holds path, as a folder's own name ("." or "/" where the path has no other).
-std::string ParentFolder(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool SameButForCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -27,23 +22,24 @@ bool SameButForCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string RunFolderOf(const std::string& argument, const std::string& sourceName) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(argument, error);
-  const bool found = !error;
-  if (FileNamePart(argument) == sourceName && !(found && is_directory(status)))
+  const platform::PathStatus status = platform::StatusOf(argument, platform::Links::Follow);
+  const bool found = status.Exists();
+  if (platform::SameFileName(FileNamePart(argument), sourceName) &&
+      !(found && status.Kind == platform::FileKind::Folder))
     return RunFolderOf(ParentFolder(argument), sourceName);
-  if (!found) throw RunError("the folder " + argument + " cannot be used: " + error.message());
-  if (!is_directory(status))
-    throw RunError(argument + " is " + PathKindName(status.type()) + ", not a folder");
+  if (!found)
+    throw RunError("the folder " + argument + " cannot be used: " + platform::ErrorText(status.Error));
+  if (status.Kind != platform::FileKind::Folder)
+    throw RunError(argument + " is " + PathKindName(status.Kind) + ", not a folder");
   return argument;
 }
 
 std::vector<std::string> NamesInOtherCase(const std::string& folder, const std::string& name) {
   std::vector<std::string> names;
   std::error_code error;  // a folder that cannot be listed has no such names
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::string found = entry->path().filename().string();
+  for (std::filesystem::directory_iterator entry(platform::PathFromUtf8(folder), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::string found = platform::PathToUtf8(entry->path().filename());
     if (found != name && SameButForCase(found, name)) names.push_back(std::move(found));
   }
   std::sort(names.begin(), names.end());

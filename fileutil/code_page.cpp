@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fileutil/utf8.h"
@@ -17,9 +18,29 @@ namespace {
 using platform::CodePageConverter;
 using Stop = CodePageConverter::Stop;
 
+class ByteTables;
+
+// What a thread keeps for its conversions. Reached through a thread_local plain pointer and freed
+// by ReleaseThreadCodePages: the mingw-w64 run-time frees a thread's thread_local storage before
+// it runs the destructors of thread_local objects, so an object with a destructor there is
+// destroyed after its memory is gone (a crash when a reader thread ends).
+struct ThreadCodePages {
+  std::vector<std::unique_ptr<CodePageConverter>> Converters;
+  std::unique_ptr<ByteTables> Tables;
+  std::string TablesFor;
+  bool TablesBuilt = false;
+};
+
+thread_local ThreadCodePages* threadCodePages = nullptr;
+
+ThreadCodePages& ThisThread() {
+  if (threadCodePages == nullptr) threadCodePages = std::make_unique<ThreadCodePages>().release();
+  return *threadCodePages;
+}
+
 // The converter for one direction, made again when the code page setting changes.
 CodePageConverter& Converter(const std::string& to, const std::string& from) {
-  thread_local std::vector<std::unique_ptr<CodePageConverter>> cache;
+  std::vector<std::unique_ptr<CodePageConverter>>& cache = ThisThread().Converters;
   for (auto& c : cache)
     if (c->Is(to, from)) return *c;
   cache.push_back(std::make_unique<CodePageConverter>(to, from));
@@ -206,16 +227,15 @@ class ByteTables {
 // The tables of the current SourceCodePage, built when it is first needed or changes; nullptr
 // for a code page that is not single-byte.
 ByteTables* Tables() {
-  thread_local std::unique_ptr<ByteTables> tables;
-  thread_local std::string builtFor;
-  thread_local bool built = false;
-  if (!built || builtFor != SourceCodePage) {
-    built = false;
-    tables = ByteTables::Build(SourceCodePage);  // throws when the converter does not know the name
-    builtFor = SourceCodePage;
-    built = true;
+  ThreadCodePages& state = ThisThread();
+  if (!state.TablesBuilt || state.TablesFor != SourceCodePage) {
+    state.TablesBuilt = false;
+    // Throws when the converter does not know the name.
+    state.Tables = ByteTables::Build(SourceCodePage);
+    state.TablesFor = SourceCodePage;
+    state.TablesBuilt = true;
   }
-  return tables.get();
+  return state.Tables.get();
 }
 
 }  // namespace
@@ -341,4 +361,8 @@ std::string Utf16ToSource(std::u16string_view text) {
   std::string out;
   Utf16ToSourceInto(text, out);
   return out;
+}
+
+void ReleaseThreadCodePages() {
+  const std::unique_ptr<ThreadCodePages> state(std::exchange(threadCodePages, nullptr));
 }

@@ -24,3 +24,7 @@ void AppendSourceToUtf8(std::string& out, std::string_view text);
 std::string Utf16ToSource(std::u16string_view text);
 // The same into out, which is replaced; its storage is reused, for a converter called per field.
 void Utf16ToSourceInto(std::u16string_view text, std::string& out);
+
+// Frees the converters and tables that this thread made for the conversions above. A thread
+// that converted text calls it before it ends (the thread that ends the process need not).
+void ReleaseThreadCodePages();

@@ -11,3 +11,11 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
   if (error != std::errc() || stop != end) return std::nullopt;
   return value;
 }
+
+std::optional<std::int32_t> ParseWrittenNumber(std::string_view text) {
+  const std::optional<std::int32_t> value = ParseWholeNumber(text);
+  if (!value) return value;
+  const std::string_view digits = text.substr(text.front() == '-' ? 1 : 0);
+  if (digits.front() == '0' && (digits.size() > 1 || digits.size() < text.size())) return std::nullopt;
+  return value;
+}

@@ -2,7 +2,6 @@
 // The file through which a fuzz target hands each input to the code under test: one per
 // process (its id in the name, so that parallel jobs keep apart), in TMPDIR or else /tmp,
 // rewritten whole for every input.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,7 +10,7 @@
 #include <string>
 
 #include "fileutil/fd_io.h"
-#include "fileutil/unique_fd.h"
+#include "platform/file.h"
 
 class FuzzInputFile {
  public:
@@ -25,9 +24,10 @@ class FuzzInputFile {
   const std::string& Path() const { return path_; }
 
   void Write(const std::uint8_t* data, std::size_t size) const {
-    const UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.Valid()) std::abort();
-    WriteAll(fd.Get(), reinterpret_cast<const char*>(data), size, "FuzzInputFile", path_);
+    platform::File file = platform::File::Open(path_, platform::File::Mode::WriteAlways,
+                                               platform::File::Share::All, 0600);
+    if (!file.Valid() || file.Truncate() != 0) std::abort();
+    WriteAll(file, reinterpret_cast<const char*>(data), size, "FuzzInputFile", path_);
   }
 
  private:

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace platform {
 
 enum class StandardStream { Input = 0, Output = 1, Error = 2 };
@@ -18,6 +20,12 @@ bool IsTerminal(StandardStream stream);
 std::int64_t ReadStandardInput(void* buffer, std::size_t size);
 std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t size);
 
+// Text written to a copy of standard output or error (File::DuplicateStandard) as WriteStandard
+// writes it to the stream itself: on Windows a console gets it through WriteConsoleW and
+// anything else CR LF line ends (for text written in whole lines); on POSIX the bytes. The bytes
+// of data written, or -1 with the error in LastError().
+std::int64_t WriteStandardCopy(File& copy, const void* data, std::size_t size);
+
 // A line of bytes and its line end, as they are (an engine's echo may hold bytes of a single-byte
 // code page), to standard output or error through the C library's stream, so that it keeps its
 // place among what was printed there; flushed at once, failures ignored. On Windows a console
@@ -28,6 +36,11 @@ void WriteLineBytes(StandardStream stream, std::string_view line);
 // WriteConsoleW to a console, with CR LF line ends when redirected; on POSIX they already write
 // the bytes, and nothing changes. Call once at the start, before anything is printed.
 void RouteTextStreams();
+
+// True when this program is the only one attached to its console window, which then closes as
+// the program ends: on Windows, a program started by a double-click (GetConsoleProcessList
+// counts 1). Never on POSIX, where a terminal outlives the programs run in it.
+bool OwnsConsoleWindow();
 
 // Drops the keys typed so far at a terminal on standard input; nothing otherwise.
 void DiscardTypedKeys();

@@ -55,6 +55,10 @@ std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t 
   }
 }
 
+std::int64_t WriteStandardCopy(File& copy, const void* data, std::size_t size) {
+  return copy.Write(data, size);
+}
+
 void WriteLineBytes(StandardStream stream, std::string_view line) {
   std::FILE* console = stream == StandardStream::Error ? stderr : stdout;
   std::fwrite(line.data(), 1, line.size(), console);
@@ -63,6 +67,8 @@ void WriteLineBytes(StandardStream stream, std::string_view line) {
 }
 
 void RouteTextStreams() {}
+
+bool OwnsConsoleWindow() { return false; }
 
 void DiscardTypedKeys() {
   if (IsTerminal(StandardStream::Input)) ::tcflush(STDIN_FILENO, TCIFLUSH);

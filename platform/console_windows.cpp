@@ -181,6 +181,28 @@ std::int64_t WriteStandard(StandardStream stream, const void* data, std::size_t 
   return written ? static_cast<std::int64_t>(size) : -1;
 }
 
+std::int64_t WriteStandardCopy(File& copy, const void* data, std::size_t size) {
+  // File's own write gives a console the text through WriteConsoleW.
+  if (copy.IsTerminal()) return copy.Write(data, size);
+  const char* bytes = static_cast<const char*>(data);
+  std::string text;
+  text.reserve(size + size / 16);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += '\r';
+    text += bytes[i];
+  }
+  for (std::size_t done = 0; done < text.size();) {
+    const std::int64_t n = copy.Write(text.data() + done, text.size() - done);
+    if (n < 0) return -1;
+    if (n == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(size);
+}
+
 void WriteLineBytes(StandardStream stream, std::string_view line) {
   std::fflush(stream == StandardStream::Error ? stderr : stdout);
   const HANDLE handle = StandardHandle(stream);
@@ -195,6 +217,11 @@ void RouteTextStreams() {
   std::cout.rdbuf(&output);
   std::cerr.rdbuf(&error);
   std::cerr.setf(std::ios::unitbuf);  // each message at once, as before
+}
+
+bool OwnsConsoleWindow() {
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
 void DiscardTypedKeys() {

@@ -88,4 +88,10 @@ ErrorCode CheckFolderWritable(const std::string& folder);
 // Whether this process may write the file path; 0 or the error.
 ErrorCode CheckFileWritable(const std::string& path);
 
+// Why a rule of path's folder keeps this process from replacing or removing path although it
+// may write the folder, in words; empty when none does (or path is not there). On POSIX a
+// folder with the sticky bit lets only the owner of a file, or of the folder, replace or remove
+// it (and root). Windows has no such rule of the folder: always empty.
+std::string FolderRuleAgainstReplacing(const std::string& path);
+
 }  // namespace platform

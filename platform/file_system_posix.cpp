@@ -111,4 +111,16 @@ ErrorCode CheckFileWritable(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+std::string FolderRuleAgainstReplacing(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat file {}, folder {};
+  if (::lstat(path.c_str(), &file) != 0 || ::stat(parent.c_str(), &folder) != 0) return "";
+  if ((folder.st_mode & S_ISVTX) == 0) return "";
+  const uid_t me = ::geteuid();
+  if (me == 0 || file.st_uid == me || folder.st_uid == me) return "";
+  return "it belongs to another user (uid " + std::to_string(file.st_uid) +
+         ") and the folder's sticky bit lets only its owner replace or remove it";
+}
+
 }  // namespace platform

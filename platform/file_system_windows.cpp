@@ -249,4 +249,6 @@ ErrorCode CheckFileWritable(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) ? ERROR_ACCESS_DENIED : 0;
 }
 
+std::string FolderRuleAgainstReplacing(const std::string&) { return ""; }
+
 }  // namespace platform

@@ -21,6 +21,10 @@ std::size_t NextFolderSeparator(std::string_view path, std::size_t start);
 // True for a path that does not depend on the working folder ("/x"; "C:\x", "\\server\x").
 bool IsAbsolutePath(std::string_view path);
 
+// Whether two names of entries in one folder name the same entry: equal bytes on POSIX; on
+// Windows, whose file systems ignore letter case, equal but for ASCII letter case.
+bool SameFileName(std::string_view a, std::string_view b);
+
 std::filesystem::path PathFromUtf8(const std::string& path);
 std::string PathToUtf8(const std::filesystem::path& path);
 

@@ -14,6 +14,8 @@ std::size_t NextFolderSeparator(std::string_view path, std::size_t start) {
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
+bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
+
 std::filesystem::path PathFromUtf8(const std::string& path) { return std::filesystem::path(path); }
 
 std::string PathToUtf8(const std::filesystem::path& path) { return path.string(); }

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// This process's id (for names that must differ from those of other processes).
+unsigned long ProcessId();
+
 // The arguments after the program's name.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 

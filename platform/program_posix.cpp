@@ -8,6 +8,8 @@
 
 namespace platform {
 
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

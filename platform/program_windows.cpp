@@ -7,6 +7,8 @@
 
 namespace platform {
 
+unsigned long ProcessId() { return ::GetCurrentProcessId(); }
+
 std::vector<std::string> ProgramArguments(int, char**) {
   // main's argv holds the arguments in the ANSI code page, which loses what it lacks: the
   // command line itself is UTF-16.

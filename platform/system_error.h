@@ -24,6 +24,8 @@ enum class ErrorKind {
 ErrorKind KindOfError(ErrorCode code);
 // Nothing stands at the name (a kind of Missing: not a folder on the way that is a file).
 bool IsNotFound(ErrorCode code);
+// A folder on the way is not a folder (ENOTDIR; ERROR_DIRECTORY): a kind of Missing.
+bool IsNotAFolderOnTheWay(ErrorCode code);
 // No permission (EACCES; ERROR_ACCESS_DENIED): a kind of Denied.
 bool IsAccessDenied(ErrorCode code);
 // Something stands at a name that an open was to create.

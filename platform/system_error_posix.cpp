@@ -27,6 +27,8 @@ ErrorKind KindOfError(ErrorCode code) {
 
 bool IsNotFound(ErrorCode code) { return code == ENOENT; }
 
+bool IsNotAFolderOnTheWay(ErrorCode code) { return code == ENOTDIR; }
+
 bool IsAccessDenied(ErrorCode code) { return code == EACCES; }
 
 bool IsAlreadyExists(ErrorCode code) { return code == EEXIST; }

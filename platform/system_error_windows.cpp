@@ -69,6 +69,8 @@ ErrorKind KindOfError(ErrorCode code) {
 
 bool IsNotFound(ErrorCode code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
+bool IsNotAFolderOnTheWay(ErrorCode code) { return code == ERROR_DIRECTORY; }
+
 bool IsAccessDenied(ErrorCode code) { return code == ERROR_ACCESS_DENIED; }
 
 bool IsAlreadyExists(ErrorCode code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }

@@ -121,9 +121,13 @@ class CellStore {
   // Drops the blocks [first, last).
   void DropBlocks(std::size_t first, std::size_t last);
 
-  // A cell holding a copy of value (which holds no CR or LF): in the cell itself when it is
-  // short, else in a block.
+  // A cell holding value (which holds no CR or LF): in the cell itself when it is short, else
+  // in a block; a value put lately (a date or a name that many rows share) reuses the bytes it
+  // was given then, since no cell's bytes ever change.
   Cell Put(std::string_view value);
+
+  // The bytes of the blocks, their padding included.
+  std::size_t HeldBytes() const;
 
  private:
   struct Block {
@@ -135,8 +139,19 @@ class CellStore {
     std::size_t Capacity = 0;
   };
   Block MakeBlock(std::size_t capacity);
+  // A copy of value, ended by an LF, in the current block (a new one when it is full).
+  const char* Copy(std::string_view value);
+
+  // A value put lately: where its bytes are, by a hash of them.
+  struct Recent {
+    const char* Bytes = nullptr;
+    std::size_t Size = 0;
+  };
+  static constexpr std::size_t RecentSlots = 4096;
 
   std::vector<Block> blocks_;
+  // RecentSlots entries, made with the first value that goes into a block.
+  std::unique_ptr<Recent[]> recent_;
   // Where Put writes: the free part of its current block.
   char* next_ = nullptr;
   char* end_ = nullptr;

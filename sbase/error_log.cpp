@@ -24,8 +24,6 @@
 namespace {
 
 constexpr int MaxErrorCode = ecLinesAfterCategories;
-// A batch's log goes out in blocks of about this size.
-constexpr std::size_t LogBlockSize = 1 << 20;
 
 // Indexed by code; codes 20 to 29 get "Line " + LineNo in front of their text.
 constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
@@ -224,6 +222,8 @@ const std::string& BatchLog::LinePrefix() {
   return prefix_;
 }
 
+BatchLog::BatchLog(std::string LogFN) : logFN_(std::move(LogFN)) { buffer_.reserve(BlockRoom); }
+
 BatchLog::~BatchLog() {
   try {
     Flush();
@@ -238,7 +238,7 @@ void BatchLog::Append(std::string_view Line) {
 
 void BatchLog::EndLine() {
   buffer_.append("\r\n", 2);
-  if (buffer_.size() >= LogBlockSize) Flush();
+  if (buffer_.size() >= BlockSize) Flush();
 }
 
 void BatchLog::Flush() {
@@ -252,6 +252,11 @@ void BatchLog::Flush() {
     linesLost_ += lost;
   }
   buffer_.clear();
+  // What a very long line (a memo's echo) made room for is not kept.
+  if (buffer_.capacity() > BlockRoom) {
+    std::string().swap(buffer_);
+    buffer_.reserve(BlockRoom);
+  }
 }
 
 void BatchLog::Close() {

@@ -13,8 +13,13 @@
 
 class BatchLog {
  public:
+  // Lines go out once this many bytes are taken; the block is reserved whole, and a line
+  // longer than its spare room grows it only until that line is out.
+  static constexpr std::size_t BlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t BlockRoom = BlockSize + (std::size_t{64} << 10);
+
   // The log of the base whose log file is LogFN.
-  explicit BatchLog(std::string LogFN) : logFN_(std::move(LogFN)) {}
+  explicit BatchLog(std::string LogFN);
   BatchLog(const BatchLog&) = delete;
   BatchLog& operator=(const BatchLog&) = delete;
   // What is still taken goes to the log: a batch that its process leaves without an end keeps

@@ -31,8 +31,11 @@ std::int32_t ReadableRows(const IdColumn& ids, std::int32_t rows) {
 }  // namespace
 
 void RowIdIndex::Clear() {
+  ordered_ = true;
+  orderedRows_ = 0;
+  lastOrdered_ = INT64_MIN;
   entries_ = {};
-  moreRows_.assign(1, {});
+  moreRows_ = {};
   textSlots_ = {};
   textRows_ = -1;
   ClearNumbers();
@@ -74,6 +77,7 @@ void RowIdIndex::InsertText(const IdColumn& ids, std::uint32_t position) {
     if (entry.Hash != hash) continue;
     // Rows come in row order, so the rows of one text stay in row order.
     if (entry.More == 0) {
+      if (moreRows_.empty()) moreRows_.emplace_back();
       entry.More = static_cast<std::uint32_t>(moreRows_.size());
       moreRows_.emplace_back();
     }
@@ -95,7 +99,7 @@ void RowIdIndex::SyncText(const IdColumn& ids, std::int32_t rows) {
   // Fewer rows than indexed: not a column this index has seen grow, so it starts over.
   if (textRows_ < 0 || readable < textRows_) {
     entries_.clear();
-    moreRows_.assign(1, {});
+    moreRows_.clear();
     // Room for as many texts as rows from the start: a first build never grows the table.
     textSlots_.assign(CapacityFor(static_cast<std::size_t>(readable)), 0);
     textRows_ = 0;
@@ -108,8 +112,62 @@ std::int32_t RowIdIndex::First(const IdColumn& ids, std::int32_t rows, std::stri
   return FirstAfter(ids, rows, text, 0);
 }
 
+bool RowIdIndex::SyncOrdered(const IdColumn& ids, std::int32_t rows) {
+  if (!ordered_) return false;
+  const std::int32_t readable = ReadableRows(ids, rows);
+  // Fewer rows than checked: not a column this index has seen grow, so it starts over.
+  if (readable < orderedRows_) {
+    orderedRows_ = 0;
+    lastOrdered_ = INT64_MIN;
+  }
+  for (std::int32_t r = orderedRows_ + 1; r <= readable; ++r) {
+    const auto value = ParseWrittenNumber(ids[static_cast<std::size_t>(r)]);
+    if (!value || *value <= lastOrdered_) {
+      // For good: from here on the tables answer, built from the first row.
+      ordered_ = false;
+      return false;
+    }
+    lastOrdered_ = *value;
+  }
+  orderedRows_ = readable;
+  return true;
+}
+
+std::int32_t RowIdIndex::FindOrdered(const IdColumn& ids, std::int32_t value) const {
+  if (orderedRows_ == 0 || value > lastOrdered_) return -1;
+  const auto at = [&](std::int32_t row) -> std::int64_t {
+    return *ParseWholeNumber(ids[static_cast<std::size_t>(row)]);
+  };
+  std::int32_t low = 1, high = orderedRows_;
+  std::int64_t lowValue = at(low), highValue = lastOrdered_;
+  // Where value would stand if the IDs between were evenly spread (where they run without gaps,
+  // the first guess); a few guesses, then halves, so that no spread of IDs makes it slow. The
+  // product stays below 2^63: a difference of two IDs times a count of rows.
+  for (int step = 0; value >= lowValue && value <= highValue; ++step) {
+    if (lowValue == highValue) return low;
+    const std::int32_t guess =
+        step < 4 ? low + static_cast<std::int32_t>((value - lowValue) * (high - low) /
+                                                   (highValue - lowValue))
+                 : low + (high - low) / 2;
+    const std::int64_t found = at(guess);
+    if (found == value) return guess;
+    if (found < value) low = guess + 1;
+    else high = guess - 1;
+    if (low > high) return -1;
+    if (found < value) lowValue = at(low);
+    else highValue = at(high);
+  }
+  return -1;
+}
+
 std::int32_t RowIdIndex::FirstAfter(const IdColumn& ids, std::int32_t rows, std::string_view text,
                                     std::int32_t after) {
+  if (SyncOrdered(ids, rows)) {
+    // Every ID is written plainly: a text written otherwise is none of them.
+    const auto value = ParseWrittenNumber(text);
+    const std::int32_t row = value ? FindOrdered(ids, *value) : -1;
+    return row > after ? row : -1;
+  }
   SyncText(ids, rows);
   const TextEntry* entry = FindText(HashText(text));
   if (entry == nullptr) return -1;
@@ -129,6 +187,11 @@ std::int32_t RowIdIndex::FirstAfter(const IdColumn& ids, std::int32_t rows, std:
 std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows,
                                           std::string_view text) {
   std::vector<std::int32_t> found;
+  if (SyncOrdered(ids, rows)) {
+    // IDs in order never repeat.
+    if (const std::int32_t row = FirstAfter(ids, rows, text, 0); row != -1) found.push_back(row);
+    return found;
+  }
   SyncText(ids, rows);
   const TextEntry* entry = FindText(HashText(text));
   if (entry == nullptr) return found;
@@ -184,6 +247,7 @@ void RowIdIndex::SyncNumbers(const IdColumn& ids) {
 }
 
 bool RowIdIndex::UsesNumber(const IdColumn& ids, std::int32_t rows, std::int32_t value) {
+  if (SyncOrdered(ids, rows)) return FindOrdered(ids, value) != -1;
   // AddRow's step mostly asks beyond every ID in use: the range answers that, and the set of
   // numbers is brought up to date only for a value inside it.
   SyncRange(ids, rows);
@@ -196,4 +260,13 @@ bool RowIdIndex::UsesNumber(const IdColumn& ids, std::int32_t rows, std::int32_t
   for (std::size_t slot = HashNumber(key) & mask; numberSlots_[slot] != 0; slot = (slot + 1) & mask)
     if (numberSlots_[slot] == key) return true;
   return false;
+}
+
+std::size_t RowIdIndex::HeldBytes() const {
+  std::size_t bytes = entries_.capacity() * sizeof(TextEntry) +
+                      moreRows_.capacity() * sizeof(moreRows_.front()) +
+                      (textSlots_.capacity() + numberSlots_.capacity()) * sizeof(std::uint32_t);
+  for (const std::vector<std::int32_t>& more : moreRows_)
+    bytes += more.capacity() * sizeof(std::int32_t);
+  return bytes;
 }

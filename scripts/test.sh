@@ -74,6 +74,12 @@ total=$(sed -n 's/.* tests\{0,1\} failed out of \([0-9]*\)$/\1/p' "$log" | tail 
 on_linux=$(ctest --test-dir "$wine_dir" -N -L windows-imports | sed -n 's/^Total Tests: //p')
 echo "Windows part: $((SECONDS - windows_start)) s; $(( ${total:-0} - ${on_linux:-0} )) tests ran under Wine ($wine_arch, LANG=ru_RU.UTF-8)."
 
+# The Windows release, made by the 32-bit build once it has both programs (and checked by its
+# tests); scripts/package-windows.sh puts it in dist/.
+if [ -f build-windows/package.txt ] && zip="$(cat build-windows/package.txt)" && [ -f "$zip" ]; then
+  echo "Windows release: ${zip#"$root/"} ($(stat -c %s "$zip") bytes)"
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2
   exit 1

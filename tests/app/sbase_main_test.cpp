@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/common/build_platform.h"
 #include "tests/sbase/writer_posix_support.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   for (const ToolRun& version : {Run({"--version"}, false), Run({"--version"}), Run({"-V"}, false),
                                  Run({"-V"})}) {
     EXPECT_EQ(version.Exit, 0);
-    EXPECT_EQ(version.Out, "sbase 1.0 beta\n");
+    EXPECT_EQ(version.Out, "sbase 1.0 beta (" + CompiledPlatform() + ")\n");
     EXPECT_EQ(version.Err, "");
   }
   EXPECT_FALSE(Exists(B)) << "a usage error touched the base";

@@ -193,13 +193,20 @@ TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
     Tables t;
     const int orders = std::uniform_int_distribution<int>(1, 30)(random);
     for (int i = 0; i < orders; ++i)
-      t.Orders.push_back({number(1, orders), statuses[std::uniform_int_distribution<std::size_t>(0, 3)(random)]});
+      t.Orders.push_back({number(-1, orders), statuses[std::uniform_int_distribution<std::size_t>(0, 3)(random)]});
+    // An order ID written otherwise ("07", "-0") is not the text of the order 7 or 0.
+    const auto orderOf = [&](int i) {
+      std::string id = number(0, orders + 3);
+      if (i % 7 == 3) return Prefixed("0", id);
+      if (i % 11 == 5) return Prefixed("-", id);
+      return id;
+    };
     for (int i = 0; i < orders; ++i)
-      t.Works.push_back({number(1, 40), number(1, orders + 3), number(0, 900), Prefixed("d", number(1, 9))});
+      t.Works.push_back({number(1, 40), orderOf(i), number(0, 900), Prefixed("d", number(1, 9))});
     for (int i = 0; i < 2 * orders; ++i) {
       std::string id = distinctPartIds ? std::to_string(i + 1) : number(1, orders);
       if (i % 9 == 4) id = Prefixed("0", id);  // "07": read as 7 when it is turned into a number
-      t.Parts.push_back({id, number(1, orders + 3), number(0, 90)});
+      t.Parts.push_back({id, orderOf(i + 1), number(0, 90)});
     }
     for (const bool batch : {false, true}) {
       const auto scanned = RunPass(t, Prefixed("scan", std::to_string(batch)), batch, ScanningPass);

@@ -1,7 +1,5 @@
 // The text form of source fields, and the folding of what a cell cannot hold.
 #include <gtest/gtest.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "converter/field_text.h"
+#include "platform/odbc.h"  // the SQL types
 #include "tests/common/param_names.h"
 
 namespace {

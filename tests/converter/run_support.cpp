@@ -10,8 +10,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "fileutil/unique_fd.h"
 #include <stdexcept>
+
+#include "platform/file.h"
 
 extern char** environ;
 
@@ -54,17 +55,16 @@ ChildProcess Start(const RunSetup& setup, ChildSetup streams) {
 TempFileHold::TempFileHold(const std::string& appData) {
   const std::string folder = appData + "/Ubrel/SBASE";
   fs::create_directories(folder);
-  fd_ = ::open((folder + "/KXBase.sdb_TEMP").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0 || !TryLockFile(fd_, LockKind::Exclusive)) {
+  // As a save holds it: others may read it, and its lock is taken.
+  file_ = platform::File::Open(folder + "/KXBase.sdb_TEMP", platform::File::Mode::HoldAlways,
+                               platform::File::Share::Read, 0644);
+  if (!file_.Valid() || file_.TryLock(platform::LockKind::Exclusive) != platform::LockResult::Locked) {
     Release();
     throw std::runtime_error("cannot hold the temporary file in " + folder);
   }
 }
 
-void TempFileHold::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void TempFileHold::Release() { file_.Reset(); }
 
 RunResult RunKxconvert(const RunSetup& setup) {
   const std::string outPath = setup.RunFolder + "/../kxconvert.stdout";

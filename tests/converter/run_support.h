@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "tests/common/access_driver.h"
 #include "tests/common/child_process.h"
 #include "tests/common/test_files.h"
@@ -50,7 +51,7 @@ class TempFileHold {
   void Release();
 
  private:
-  int fd_ = -1;
+  platform::File file_;
 };
 
 // Runs kxconvert to its end, standard input from /dev/null.

@@ -36,6 +36,7 @@
 #include "tests/common/scoped_env.h"
 #include "tests/common/scoped_working_folder.h"
 #include "tests/common/test_files.h"
+#include "stored_rows.h"
 
 namespace {
 
@@ -331,67 +332,6 @@ TEST_F(SourceLayerTest, TheProgramsOwnMessagesPassWhileTheDriverIsHeard) {
                                 "2; complaint at 3; complaint at 7; complaint at 8; complaint at 12");
 }
 
-// Walks the rows of a table whose "Id" (a long integer in the first column) is id, through the
-// library itself, until found says it has what it looked for; the handle and the table at the
-// row are given to it. False when the file or the table cannot be read.
-bool FindStoredRow(const std::string& path, const std::string& table, std::int32_t id,
-                   const std::function<bool(MdbHandle*, MdbTableDef*)>& found) {
-  const std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> mdb(mdb_open(path.c_str(), MDB_NOFLAGS),
-                                                             mdb_close);
-  if (mdb == nullptr || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) return false;
-  bool done = false;
-  for (guint i = 0; i < mdb->catalog->len && !done; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    if (table != entry->object_name) continue;
-    MdbTableDef* def = mdb_read_table(entry);
-    if (def == nullptr) continue;
-    if (mdb_read_columns(def) != nullptr) {
-      mdb_rewind_table(def);
-      auto* key = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, 0));
-      while (!done && mdb_fetch_row(def)) {
-        std::int32_t rowId = 0;
-        std::memcpy(&rowId, mdb->pg_buf + key->cur_value_start, 4);
-        if (rowId == id) done = found(mdb.get(), def);
-      }
-    }
-    mdb_free_tabledef(def);
-  }
-  return true;
-}
-
-// The place in the file of a column's stored value in the row with that "Id"; npos when there
-// is none.
-std::size_t StoredValueOffset(const std::string& path, const std::string& table,
-                              const std::string& column, std::int32_t id) {
-  std::size_t offset = std::string::npos;
-  FindStoredRow(path, table, id, [&](MdbHandle* mdb, MdbTableDef* def) {
-    for (guint c = 0; c < def->num_cols; ++c) {
-      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
-      if (column == col->name)
-        offset = static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
-                 static_cast<std::size_t>(col->cur_value_start);
-    }
-    return offset != std::string::npos;
-  });
-  return offset;
-}
-
-// The place in the file and the length of the row with that "Id"; {npos, 0} when there is none.
-std::pair<std::size_t, std::size_t> StoredRow(const std::string& path, const std::string& table,
-                                              std::int32_t id) {
-  std::pair<std::size_t, std::size_t> row{std::string::npos, 0};
-  FindStoredRow(path, table, id, [&](MdbHandle* mdb, MdbTableDef* def) {
-    int start = 0;
-    std::size_t length = 0;
-    if (mdb_find_row(mdb, static_cast<int>(def->cur_row) - 1, &start, &length) == 0)
-      row = {static_cast<std::size_t>(mdb->cur_pg) * static_cast<std::size_t>(mdb->fmt->pg_size) +
-                 static_cast<std::size_t>(start & 0x1FFF),
-             length};
-    return row.second != 0;
-  });
-  return row;
-}
-
 // What the mappings see is the same text from either reader, table by table, field by field.
 TEST_F(SourceLayerTest, TheDirectReadGivesTheTextOfTheDriver) {
   for (const char* fixture : {"edge", "sample"}) {
@@ -593,79 +533,6 @@ TEST_F(SourceLayerTest, TheDirectReadListsTablesWithoutTheirProperties) {
   }
 }
 
-// Everything a read gives, in the order it gives it: each table's fields and count, each row
-// (its fields and place), each warning where it comes, the counts at the end, the error that
-// ends the read.
-std::vector<std::string> Transcript(SourceDb& db, CollectedWarnings& warnings) {
-  std::vector<std::string> lines;
-  const auto given = [&] {
-    for (const std::string& line : warnings.Lines) lines.push_back("warning: " + line);
-    warnings.Lines.clear();
-  };
-  const auto joined = [](std::span<const std::string> values) {
-    std::string text;
-    for (const std::string& value : values) text += value + "|";
-    return text;
-  };
-  given();
-  for (const char* table : {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"}) {
-    try {
-      const auto cursor = db.Select(table);
-      given();
-      lines.push_back(std::string("table ") + table + " of " +
-                      std::to_string(cursor->Counted().value_or(0)) + ": " +
-                      joined(cursor->Fields().Names()));
-      while (cursor->Next()) {
-        given();
-        lines.push_back(joined(cursor->Row().Values()) + " at " +
-                        std::to_string(cursor->Row().Position()) + ", " + cursor->Row().Describe());
-      }
-      given();
-      lines.push_back("read " + std::to_string(cursor->Fetched()));
-    } catch (const RunError& e) {
-      given();
-      lines.push_back(std::string("error: ") + e.what());
-      break;
-    }
-  }
-  return lines;
-}
-
-// Read ahead in a thread of its own, every source gives what the direct read gives, in the same
-// order: rows over many blocks, long memos, damaged values, a table read in part with what the
-// library said, and a missing table.
-TEST_F(SourceLayerTest, ReadAheadGivesWhatTheDirectReadGivesInItsOrder) {
-  std::string damaged = Fixture("full_values/Tarnvik2.dat");
-  PlaceSource(damaged);
-  const std::size_t date = StoredValueOffset(dir_ / "Tarnvik2.dat", "MainTable", "GetDate", 4);
-  ASSERT_NE(date, std::string::npos);
-  const double far = -1e300;
-  std::memcpy(damaged.data() + date, &far, sizeof far);
-  const std::string large = ReadFileBytes(LARGE_FIXTURE_DIR "/Tarnvik2.dat");
-  ASSERT_GT(large.size(), 2800000u);
-  const std::vector<std::pair<std::string, std::string>> sources = {
-      {"edge", Fixture("edge/Tarnvik2.dat")},
-      {"large", large},
-      {"full_values", Fixture("full_values/Tarnvik2.dat")},
-      {"damaged full_values", damaged},
-      {"cut large", large.substr(0, 2800000)},
-      {"missing_table", Fixture("missing_table/Tarnvik2.dat")}};
-  for (const auto& [name, bytes] : sources) {
-    PlaceSource(bytes);
-    std::vector<std::string> direct, readAhead;
-    {
-      const auto db = OpenDirect();
-      direct = Transcript(*db, warnings_);
-    }
-    {
-      const auto db = OpenReadAhead();
-      readAhead = Transcript(*db, warnings_);
-    }
-    EXPECT_GT(direct.size(), 7u) << name;
-    EXPECT_TRUE(direct == readAhead) << name;
-  }
-}
-
 // A read left in the middle of a table (the run ends with an error) stops the reader thread:
 // nothing hangs, and standard error is the program's again.
 TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) {
@@ -679,25 +546,6 @@ TEST_F(SourceLayerTest, ReadAheadLeftInTheMiddleStopsAndGivesStandardErrorBack) 
     EXPECT_EQ(clients->Row().Position(), 10u);
   }
   EXPECT_EQ(StandardErrorFile(), before);
-  EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
-}
-
-// Asked for the tables in another order than read ahead (a check of every table before the
-// copy), the source reads each table asked for directly, whole.
-TEST_F(SourceLayerTest, ReadAheadAskedOutOfItsOrderReadsDirectly) {
-  PlaceSource(Fixture("edge/Tarnvik2.dat"));
-  const auto db = OpenReadAhead();
-  EXPECT_EQ(ReadAll(*db, "Users").Rows.size(), 5u);
-  for (const std::string& table : SevenTables()) {
-    const TableRead read = ReadAll(*db, table);
-    EXPECT_EQ(read.Counted, read.Rows.size()) << table;
-    EXPECT_GT(read.Rows.size(), 0u) << table;
-  }
-  // The next table asked for while the last one's cursor is still in the middle of it.
-  const auto again = OpenReadAhead();
-  const auto clients = again->Select("Clients");
-  ASSERT_TRUE(clients->Next());
-  EXPECT_EQ(ReadAll(*again, "Firms").Rows.size(), 4u);
   EXPECT_EQ(warnings_.Lines, std::vector<std::string>{});
 }
 

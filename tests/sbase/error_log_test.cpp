@@ -290,6 +290,27 @@ TEST_F(LogTest, ComputerNameIsFoldedLikeACellAndStaysInTheLogsFolder) {
   EXPECT_EQ(base.LogLinesLost, 0);
 }
 
+// A batch's log keeps at most one block of lines: a line longer than the block (a long memo's
+// echo) goes out whole, and the room it took is not kept for the rest of the batch.
+TEST_F(LogTest, BatchLogHoldsOneBlockWhateverTheLines) {
+  std::string expected;
+  {
+    BatchLog log(base_.LogFN);
+    const auto line = [&](const std::string& text) {
+      log.Block().append(text);
+      log.EndLine();
+      expected += text + "\r\n";
+      EXPECT_LE(log.Block().capacity(), BatchLog::BlockRoom) << text.size();
+    };
+    for (int i = 0; i < 30000; ++i) line("Col" + std::to_string(i % 17) + ": " + std::to_string(i));
+    line(std::string(3 * BatchLog::BlockSize, 'm'));
+    for (int i = 0; i < 100; ++i) line("after " + std::to_string(i));
+    log.Close();
+    EXPECT_EQ(log.LinesLost(), 0);
+  }
+  EXPECT_TRUE(Log() == expected);
+}
+
 TEST(ToCp866Test, MapsEachByteOnItsOwn) {
   EXPECT_EQ(ToCp866("\xA8\xB8\xC0\xFF\xB9\xF0\xEF\x80" "Ab1"), "\xF0\xF1\x80\xEF\x79\xE0\xAF\x40" "Ab1");
   EXPECT_EQ(ToCp866(""), "");
