@@ -4,9 +4,6 @@
 // - one batch of 100,000 RewriteRow on a base of 300,000 rows, against one single-change save
 //   of that base (a RewriteRow outside a batch) and against a plain write of the base's bytes.
 // Prints times, ratios and the peak memory of the process.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +14,11 @@
 #include <random>
 #include <string>
 
+#include "bench/fresh_folder.h"
 #include "fileutil/file_utils.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/process_memory.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -29,12 +30,7 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-long PeakKb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
+long PeakKb() { return static_cast<long>(platform::PeakResidentBytes() / 1024); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -86,21 +82,21 @@ double AddRowBatch(const std::string& base, int Rows) {
   return Seconds(start);
 }
 
-void AddRows(const fs::path& dir) {
+void AddRows(const std::string& dir) {
   constexpr int Rows = 1000000;
   // A first run makes the bytes of the floor; the writes of each part reach the disk before the
   // next part is timed, so that none pays for another's write-back.
   // Parts alternate, the best of three of each counts: the machine is shared.
-  AddRowBatch(dir / "first.sdb", Rows);
-  const std::string baseBytes = ReadAll(dir / "first.sdb");
-  const std::string logBytes = ReadAll(dir / "first.sdb_base.log");
+  AddRowBatch(dir + "/first.sdb", Rows);
+  const std::string baseBytes = ReadAll(dir + "/first.sdb");
+  const std::string logBytes = ReadAll(dir + "/first.sdb_base.log");
   double floor = 1e9, batch = 1e9;
   for (int round = 0; round < 3; ++round) {
-    ::sync();
-    floor = std::min(floor, PlainWrite(dir / "plain.sdb", baseBytes) +
-                                PlainWrite(dir / "plain.log", logBytes));
-    ::sync();
-    const std::string base = dir / ("add" + std::to_string(round) + ".sdb");
+    platform::FlushEverything();
+    floor = std::min(floor, PlainWrite(dir + "/plain.sdb", baseBytes) +
+                                PlainWrite(dir + "/plain.log", logBytes));
+    platform::FlushEverything();
+    const std::string base = dir + "/add" + std::to_string(round) + ".sdb";
     batch = std::min(batch, AddRowBatch(base, Rows));
     fs::remove(base);
     fs::remove(base + "_base.log");
@@ -112,9 +108,9 @@ void AddRows(const fs::path& dir) {
               logBytes.size() / 1e6, floor, batch / floor);
 }
 
-void RewriteRows(const fs::path& dir) {
+void RewriteRows(const std::string& dir) {
   constexpr int Rows = 300000, Rewrites = 100000, Cols = 5;
-  const std::string base = dir / "rewrite.sdb";
+  const std::string base = dir + "/rewrite.sdb";
   {
     std::ofstream out(base, std::ios::binary);
     out << "CATEGORIES=1\r\nNAME=T\r\nLASTID=" << Rows << "\r\nCOLS=" << Cols << "\r\nROWS=" << Rows
@@ -126,9 +122,9 @@ void RewriteRows(const fs::path& dir) {
     }
   }
   const std::string baseBytes = ReadAll(base);
-  ::sync();
-  const double plain = PlainWrite(dir / "plain.sdb", baseBytes);
-  ::sync();
+  platform::FlushEverything();
+  const double plain = PlainWrite(dir + "/plain.sdb", baseBytes);
+  platform::FlushEverything();
   TBaseRec handle;
   InitBase(handle, base);
   TStringArray row(Cols + 1);
@@ -163,16 +159,15 @@ void RewriteRows(const fs::path& dir) {
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/bench_batch_XXXXXX";
-  if (!::mkdtemp(pattern)) return 1;
-  const fs::path dir = pattern;
-  ::setenv("APPDATA", (dir / "app").c_str(), 1);
-  ::setenv("COMPUTERNAME", "BENCH", 1);
+  const std::string folder = FreshFolder("bench_batch");
+  if (folder.empty()) return 1;
+  platform::SetEnv("APPDATA", folder + "/app");
+  platform::SetEnv("COMPUTERNAME", "BENCH");
   ConsoleEcho = false;
   SFPSUMessages = false;
-  AddRows(dir);
-  RewriteRows(dir);
+  AddRows(folder);
+  RewriteRows(folder);
   std::printf("peak memory of the process: %.1f MB\n", PeakKb() / 1024.0);
-  fs::remove_all(dir);
+  fs::remove_all(platform::PathFromUtf8(folder));
   return 0;
 }

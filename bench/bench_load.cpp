@@ -3,13 +3,6 @@
 // about 100 MB: whole processes side by side (`sbase FILE check` against `wc -l FILE`, with the
 // peak memory of each), then the load inside this process; then shapes that must cost no more
 // than ordinary data of their size (`bench_load shapes` runs these alone).
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,10 +13,15 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bench/process_run.h"
-#include "fileutil/huge_pages.h"
+#include "bench/fresh_folder.h"
+#include "bench/whole_process.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
+#include "platform/process_memory.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -41,120 +39,64 @@ std::size_t CountLineEnds(const char* p, const char* end) {
   return lineEnds;
 }
 
+platform::File OpenForScan(const std::string& path) {
+  platform::File file = platform::File::Open(path, platform::File::Mode::Read, platform::File::Share::All);
+  if (!file.Valid()) std::abort();
+  return file;
+}
+
 // A floor: read the file in 128 KB chunks into one buffer and count its line ends.
 std::size_t ChunkedScan(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
+  platform::File file = OpenForScan(path);
   static char buffer[128 * 1024];
   std::size_t lineEnds = 0;
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+  for (std::int64_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
     lineEnds += CountLineEnds(buffer, buffer + n);
-  ::close(fd);
   return lineEnds;
 }
 
 // The other floor: read the file whole into a fresh buffer and count its line ends.
 std::size_t RawScan(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
-  struct stat st {};
-  ::fstat(fd, &st);
-  const auto size = static_cast<std::size_t>(st.st_size);
+  platform::File file = OpenForScan(path);
+  const auto size = static_cast<std::size_t>(file.Size().value_or(0));
   auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
   std::size_t got = 0;
-  for (ssize_t n; got < size && (n = ::read(fd, buffer.get() + got, size - got)) > 0;)
+  for (std::int64_t n; got < size && (n = file.Read(buffer.get() + got, size - got)) > 0;)
     got += static_cast<std::size_t>(n);
-  ::close(fd);
   return CountLineEnds(buffer.get(), buffer.get() + got);
 }
-
-// kB from a line of /proc/self/status.
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
-// Lets VmHWM restart from the current resident size.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct BestRun {
   double Millis = 0;
   long PeakKb = 0;
 };
 
-// A command run rounds times with its output to /dev/null; the best time, and its peak memory.
-BestRun RunBest(const std::vector<std::string>& argv, int rounds) {
-  BestRun best{1e300, 0};
-  for (int i = 0; i < rounds; ++i) {
-    const ProcessRun run = RunProcess(argv);
-    if (run.Exit != 0) {
-      std::printf("%s failed\n", argv[0].c_str());
-      std::exit(1);
-    }
-    best.Millis = std::min(best.Millis, run.Seconds * 1000.0);
-    best.PeakKb = std::max(best.PeakKb, run.PeakKb);
-  }
-  return best;
-}
+long ResidentKb() { return static_cast<long>(platform::ResidentBytes() / 1024); }
+long PeakKb() { return static_cast<long>(platform::PeakResidentBytes() / 1024); }
 
-// The floor of any load that keeps the file's bytes: read them into fresh memory advised for
-// huge pages, as the loader's block is, and count the line ends. In a child process, so that
-// the memory is as fresh as a new process's.
-double FreshReadMillis(const std::string& path) {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-    char* buffer = static_cast<char*>(AllocateLarge(size + 64));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::size_t got = 0;
-    for (ssize_t n; (n = ::read(fd, buffer + got, std::min<std::size_t>(256 << 10, size - got))) > 0;)
-      got += static_cast<std::size_t>(n);
-    ::_exit(CountLineEnds(buffer, buffer + got) > 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return Millis(Clock::now() - start);
-}
-
-void MeasureProcesses(const std::string& label, const std::string& path, long emptyPeakKb) {
-  const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
-  RawScan(path);
-  const BestRun wc = RunBest({"wc", "-l", path}, 7);
-  double fresh = 1e300;
-  for (int i = 0; i < 7; ++i) fresh = std::min(fresh, FreshReadMillis(path));
-  const BestRun check = RunBest({SBASE_TOOL, path, "check"}, 7);
-  const double aboveEmpty = static_cast<double>(check.PeakKb - emptyPeakKb) / 1024.0;
-  std::printf("%s: %.1f MB; whole processes, best of 7\n", label.c_str(), fileMb);
-  std::printf("  wc -l          %9.2f ms, peak %7.1f MB\n", wc.Millis, wc.PeakKb / 1024.0);
-  std::printf("  fresh read     %9.2f ms (%.2f x wc -l): the bytes read into new huge-page memory "
-              "and their lines counted, the floor of a load that keeps them\n",
-              fresh, fresh / wc.Millis);
-  std::printf("  sbase check    %9.2f ms, peak %7.1f MB (%.2f x the file; %.1f MB above an "
-              "empty base's, %.2f x the file)\n  ratio %.2f x wc -l (goal 3 or less), %.2f x the "
-              "fresh read\n",
-              check.Millis, check.PeakKb / 1024.0, check.PeakKb / 1024.0 / fileMb, aboveEmpty,
-              aboveEmpty / fileMb, check.Millis / wc.Millis, check.Millis / fresh);
+// Whether this process's peak can be measured from here on: where the system cannot start it
+// again (Windows), only in a process that has done nothing else yet.
+bool freshProcess = true;
+bool PeakFromNow() {
+  const bool fresh = std::exchange(freshProcess, false);
+  return platform::ResetPeakResident() || fresh;
 }
 
 void Measure(const std::string& label, const std::string& path, int rounds) {
-  const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
-  RawScan(path);  // page cache warm for all
+  const double fileMb = static_cast<double>(std::filesystem::file_size(platform::PathFromUtf8(path))) / (1024.0 * 1024.0);
+  ChunkedScan(path);  // page cache warm for all, in chunks: no memory that the peak would count
   // Memory: peak and resident growth of one fresh load, against the file size.
-  ::malloc_trim(0);  // what earlier rounds freed goes back, so growth is this load's own
-  const long rssBefore = StatusKb("VmRSS:");
-  ResetPeak();
+  platform::GiveBackFreedMemory();  // what earlier rounds freed goes back: growth is this load's
+  const long rssBefore = ResidentKb();
+  const bool peakKnown = PeakFromNow();
   long rssLoaded = 0;
   {
     TBaseRec base;
     InitBase(base, path);
     ReadBase(base);
-    rssLoaded = StatusKb("VmRSS:");
+    rssLoaded = ResidentKb();
   }
-  const long peak = StatusKb("VmHWM:");
+  const long peak = PeakKb();
   const double peakMb = static_cast<double>(peak - rssBefore) / 1024.0;
   const double heldMb = static_cast<double>(rssLoaded - rssBefore) / 1024.0;
 
@@ -189,8 +131,12 @@ void Measure(const std::string& label, const std::string& path, int rounds) {
               loadBest, loadBest / scanBest, loadBest / chunkedBest);
   std::printf("  reload into the same handle %9.2f ms   %.2f x whole-file scan, %.2f x chunked scan\n",
               reloadBest, reloadBest / scanBest, reloadBest / chunkedBest);
-  std::printf("  memory: peak +%.1f MB (%.2f x file), held after load +%.1f MB (%.2f x file)\n",
-              peakMb, peakMb / fileMb, heldMb, heldMb / fileMb);
+  if (peakKnown)
+    std::printf("  memory: peak +%.1f MB (%.2f x file), held after load +%.1f MB (%.2f x file)\n",
+                peakMb, peakMb / fileMb, heldMb, heldMb / fileMb);
+  else
+    std::printf("  memory: held after load +%.1f MB (%.2f x file); the peak: bench_load base PATH\n",
+                heldMb, heldMb / fileMb);
 }
 
 // About targetBytes of base: many categories, short cells (IDs, numbers, dates, names) and long
@@ -290,9 +236,9 @@ BestRun LoadBest(const std::string& path, int rounds) {
   RawScan(path);
   BestRun best{1e300, 0};
   for (int i = 0; i < rounds; ++i) {
-    ::malloc_trim(0);
-    const long before = StatusKb("VmRSS:");
-    ResetPeak();
+    platform::GiveBackFreedMemory();
+    const long before = ResidentKb();
+    const bool peakKnown = PeakFromNow();
     {
       TBaseRec base;
       InitBase(base, path);
@@ -303,7 +249,7 @@ BestRun LoadBest(const std::string& path, int rounds) {
       }
       best.Millis = std::min(best.Millis, Millis(Clock::now() - t0));
     }
-    best.PeakKb = std::max(best.PeakKb, StatusKb("VmHWM:") - before);
+    best.PeakKb = peakKnown ? std::max(best.PeakKb, PeakKb() - before) : -1;
   }
   return best;
 }
@@ -375,32 +321,37 @@ void MeasureShapes(const std::string& folder) {
 int main(int argc, char** argv) {
   ConsoleEcho = false;
   LogToFile = false;
-  std::string folder = (std::filesystem::temp_directory_path() / "bench_load_XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return 1;
+  // "base PATH" measures the load of that base alone: its peak memory first, in a fresh process.
+  if (argc == 3 && std::string(argv[1]) == "base") {
+    Measure(argv[2], argv[2], 5);
+    return 0;
+  }
+  const std::string folder = FreshFolder("bench_load");
+  if (folder.empty()) return 1;
+  freshProcess = false;
   // "shapes" measures the long line and the shared ID alone.
   if (argc > 1 && std::string(argv[1]) == "shapes") {
     MeasureShapes(folder);
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(platform::PathFromUtf8(folder));
     return 0;
   }
   const std::string empty = folder + "/empty.sdb", simple = folder + "/simple.sdb",
                     mixed = folder + "/mixed.sdb";
-  std::ofstream(empty, std::ios::binary) << "CATEGORIES=0\r\n";
+  std::ofstream(platform::PathFromUtf8(empty), std::ios::binary) << "CATEGORIES=0\r\n";
   GenerateSimpleBase(simple, 100u << 20);
   GenerateBase(mixed, 100u << 20);
-  const long emptyPeak = RunBest({SBASE_TOOL, empty, "check"}, 3).PeakKb;
-  std::printf("empty base: sbase check peak %.1f MB\n", emptyPeak / 1024.0);
   const std::string large = std::string(LARGE_FIXTURE_DIR) + "/KXBase.sdb.expected";
-  MeasureProcesses("large fixture", large, emptyPeak);
-  MeasureProcesses("generated base, 20 categories of 5 columns", simple, emptyPeak);
-  MeasureProcesses("generated base, 300 categories, memos", mixed, emptyPeak);
+  MeasureWholeProcesses(SBASE_TOOL, empty,
+                        {{"large fixture", large},
+                         {"generated base, 20 categories of 5 columns", simple},
+                         {"generated base, 300 categories, memos", mixed}});
   std::printf("\nInside this process:\n");
   Measure("large fixture", large, 30);
   Measure("generated base, 20 categories of 5 columns", simple, 5);
   Measure("generated base, 300 categories, memos", mixed, 5);
-  std::filesystem::remove(simple);
-  std::filesystem::remove(mixed);
+  std::filesystem::remove(platform::PathFromUtf8(simple));
+  std::filesystem::remove(platform::PathFromUtf8(mixed));
   MeasureShapes(folder);
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(platform::PathFromUtf8(folder));
   return 0;
 }

@@ -1,8 +1,5 @@
 // One AddRow on the large converted base, beside the floor of the same work: the save reads the
 // base twice (its two loads) and copies it three times (temporary file, backup, replace).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_folder.h"
 #include "fileutil/file_utils.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/process_memory.h"
 #include "sbase/SBase2.h"
 
 namespace {
@@ -31,33 +33,33 @@ double Median(std::vector<double> v) {
 
 // Reads the whole file and looks at every byte, as a load must.
 std::size_t RawScan(const std::string& path, std::vector<char>& buffer) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
+  platform::File in = platform::File::Open(path, platform::File::Mode::Read, platform::File::Share::All);
   std::size_t lines = 0;
-  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+  for (std::int64_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;)
     lines += static_cast<std::size_t>(std::count(buffer.data(), buffer.data() + n, '\n'));
-  ::close(fd);
   return lines;
 }
 
 void PlainCopy(const std::string& from, const std::string& to, std::vector<char>& buffer) {
-  const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;)
-    if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
-  ::close(in);
-  ::close(out);
+  using platform::File;
+  File in = File::Open(from, File::Mode::Read, File::Share::All);
+  platform::RemoveFile(to);
+  File out = File::Open(to, File::Mode::CreateNew, File::Share::All);
+  for (std::int64_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;)
+    if (out.Write(buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  char pattern[] = "/tmp/bench_save_XXXXXX";
-  if (!::mkdtemp(pattern)) return 1;
-  const fs::path dir = pattern;
-  const std::string base = dir / "KXBase.sdb";
-  fs::copy_file(fs::path(LARGE_FIXTURE_DIR) / "KXBase.sdb.expected", base);
-  ::setenv("APPDATA", (dir / "app").c_str(), 1);
+  const std::string dir = FreshFolder("bench_save");
+  if (dir.empty()) return 1;
+  // The large fixture's base, or the one named.
+  const std::string source = argc > 1 ? argv[1] : std::string(LARGE_FIXTURE_DIR) + "/KXBase.sdb.expected";
+  const std::string base = dir + "/KXBase.sdb";
+  fs::copy_file(platform::PathFromUtf8(source), platform::PathFromUtf8(base));
+  platform::SetEnv("APPDATA", dir + "/app");
   ConsoleEcho = false;
   SFPSUMessages = false;
 
@@ -71,7 +73,7 @@ int main() {
   const std::string cat = handle.CatData[target].CatName;
   const TStringArray row(static_cast<std::size_t>(handle.CatData[target].Cols) + 1, "bench");
 
-  const auto size = fs::file_size(base);
+  const auto size = fs::file_size(platform::PathFromUtf8(base));
   std::vector<double> saves, floors;
   std::vector<char> buffer(BlockSize);
   AddRow(handle, cat, row);  // the first save makes the temporary folder
@@ -85,9 +87,9 @@ int main() {
 
     start = Clock::now();
     std::size_t lines = RawScan(base, buffer) + RawScan(base, buffer);
-    PlainCopy(base, dir / "copy1", buffer);
-    PlainCopy(dir / "copy1", dir / "copy2", buffer);
-    PlainCopy(dir / "copy2", dir / "copy3", buffer);
+    PlainCopy(base, dir + "/copy1", buffer);
+    PlainCopy(dir + "/copy1", dir + "/copy2", buffer);
+    PlainCopy(dir + "/copy2", dir + "/copy3", buffer);
     floors.push_back(Millis(start));
     if (lines == 0) return 1;
   }
@@ -97,6 +99,8 @@ int main() {
   std::printf("AddRow:              %8.2f ms (median of %d)\n", save, Rounds);
   std::printf("floor (2 scans + 3 copies): %8.2f ms (median of %d)\n", floor, Rounds);
   std::printf("ratio: %.2f (goal: 3 or less)\n", save / floor);
-  fs::remove_all(dir);
+  std::printf("peak memory of the process: %.1f MB\n",
+              static_cast<double>(platform::PeakResidentBytes()) / (1024.0 * 1024.0));
+  fs::remove_all(platform::PathFromUtf8(dir));
   return 0;
 }

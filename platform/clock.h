@@ -1,6 +1,8 @@
 #pragma once
 // The local clock, to the millisecond.
 
+#include <cstdint>
+
 namespace platform {
 
 struct LocalTime {
@@ -9,5 +11,10 @@ struct LocalTime {
 };
 
 LocalTime LocalTimeNow();
+
+// Whole seconds since 1970 (UTC), cheap enough to ask for every line: what tells a new second
+// from the last one. (The C library's time() costs a time-zone lookup each call on Windows
+// under Wine.)
+std::int64_t SecondsNow();
 
 }  // namespace platform

@@ -64,6 +64,9 @@ ErrorCode RemoveFile(const std::string& path);
 ErrorCode RenameOver(const std::string& from, const std::string& to);
 // Flushes a folder's entries to disk (POSIX; Windows writes them through with the replace).
 ErrorCode FlushFolder(const std::string& folder);
+// Starts writing every changed file of the system to disk and waits for it where the system
+// can (POSIX sync); Windows has no such call for a user's program: nothing happens there.
+void FlushEverything();
 
 // The working folder, without a final separator; nothing when it is gone.
 std::optional<std::string> WorkingFolder();

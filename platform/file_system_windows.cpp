@@ -162,6 +162,8 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
 
 ErrorCode FlushFolder(const std::string&) { return 0; }
 
+void FlushEverything() {}
+
 std::optional<std::string> WorkingFolder() {
   const DWORD n = ::GetCurrentDirectoryW(0, nullptr);
   if (n == 0) return std::nullopt;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -15,6 +14,7 @@
 #include "fileutil/open_file_facts.h"
 #include "fileutil/regional.h"
 #include "fileutil/path_names.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -214,11 +214,7 @@ void ConsoleLine(std::string_view Line) {
 }
 
 const std::string& BatchLog::LinePrefix() {
-  // The system clock, not std::time: msvcrt's time() also reads the time zone, which under Wine
-  // costs a look at /etc/localtime every call, twice a row.
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now = platform::SecondsNow();
   if (now != prefixSecond_) {
     prefix_ = ComposeLinePrefix();
     prefixSecond_ = now;
