@@ -67,6 +67,26 @@ configure_and_build "$wine_dir" "$wine_arch" -DKX_RUN_WINDOWS_TESTS=ON
 log="$wine_dir/ctest-wine.log"
 status=0
 ctest --test-dir "$wine_dir" --output-on-failure -j 2 </dev/null 2>&1 | tee "$log" || status=$?
+# A test that failed without a line of output never got to run: Wine did not start its program
+# (seen rarely here on a loaded machine, in 0.03 s). Each such test runs once more, said below;
+# a test that printed anything keeps its failure.
+if [ $status -ne 0 ]; then
+  mapfile -t silent < <(awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; printed = 0; inside = 0; next }
+    /^Output:$/ { getline; inside = 1; next }
+    /^<end of output>$/ { inside = 0; next }
+    inside { printed = 1 }
+    /^Test Failed\.$/ { if (!printed) print name }
+  ' "$wine_dir/Testing/Temporary/LastTest.log")
+  failed_count=$(grep -c . "$wine_dir/Testing/Temporary/LastTestsFailed.log" || true)
+  if [ ${#silent[@]} -gt 0 ] && [ ${#silent[@]} -eq "$failed_count" ]; then
+    status=0
+    for name in "${silent[@]}"; do
+      echo "Wine did not start $name (no output at all): running it once more"
+      ctest --test-dir "$wine_dir" --output-on-failure -R "^${name//./\\.}\$" </dev/null || status=1
+    done
+  fi
+fi
 kx_wine_stop
 [ $status -eq 0 ] || failed+=("Windows tests")
 
