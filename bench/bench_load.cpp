@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/fresh_folder.h"
+#include "bench/line_ends.h"
 #include "bench/whole_process.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -29,15 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::size_t CountLineEnds(const char* p, const char* end) {
-  std::size_t lineEnds = 0;
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
-    ++lineEnds;
-    ++p;
-  }
-  return lineEnds;
-}
 
 platform::File OpenForScan(const std::string& path) {
   platform::File file = platform::File::Open(path, platform::File::Mode::Read, platform::File::Share::All);

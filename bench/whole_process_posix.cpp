@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/line_ends.h"
 #include "bench/process_run.h"
 #include "fileutil/huge_pages.h"
 
@@ -21,15 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::size_t CountLineEnds(const char* p, const char* end) {
-  std::size_t lineEnds = 0;
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
-    ++lineEnds;
-    ++p;
-  }
-  return lineEnds;
-}
 
 // Reads the file once, so that the page cache holds it for every measure.
 void WarmCache(const std::string& path) {
