@@ -214,7 +214,7 @@ void ConsoleLine(std::string_view Line) {
 }
 
 const std::string& BatchLog::LinePrefix() {
-  const std::int64_t now = platform::SecondsNow();
+  const std::int64_t now = clock_.Now();
   if (now != prefixSecond_) {
     prefix_ = ComposeLinePrefix();
     prefixSecond_ = now;

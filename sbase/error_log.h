@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/file.h"
 #include "sbase/SBase2.h"
 
@@ -45,6 +46,7 @@ class BatchLog {
   std::int64_t linesLost_ = 0;
   platform::File file_;
   std::string buffer_;
+  platform::SecondClock clock_;
   std::int64_t prefixSecond_ = -1;  // seconds since the epoch
   std::string prefix_;
 };
