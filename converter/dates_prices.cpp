@@ -216,7 +216,9 @@ bool IdsRepeat(const TBaseRec& base, const std::string& category) {
 
 void SetDatesAndPrices(TargetWriter& target) {
   const TBaseRec& base = target.Base;
-  TStringArray row;
+  // One buffer for each category's rows: its strings keep their storage from row to row, which
+  // a buffer shared by rows of 8 and 18 cells would lose at every resize.
+  TStringArray partRow, orderRow;
   // Done works are only read, so their first row per order never changes. Parts are rewritten,
   // and a rewrite of a part ID that several rows share rewrites every one of them, their order
   // included: the parts of a later order are looked up as the cells then stand. A part ID that
@@ -248,14 +250,14 @@ void SetDatesAndPrices(TargetWriter& target) {
       for (std::int32_t j = parts.NextAfter(id, 0); j != -1; j = parts.NextAfter(id, j)) {
         total += WholeCell(base, AddedDetails, 4, j);
         const std::int32_t partId = WholeCell(base, AddedDetails, 0, j);
-        TrackedGetRow(target, AddedDetails, partId, row);
-        SetElement(row, 6, date);
+        TrackedGetRow(target, AddedDetails, partId, partRow);
+        SetElement(partRow, 6, date);
         if (partIdsRepeat) {
           const auto& before = parts.RowsWithID(std::to_string(partId));
-          TrackedRewriteRow(target, AddedDetails, partId, row);
+          TrackedRewriteRow(target, AddedDetails, partId, partRow);
           parts.Rewritten(before);
         } else {
-          TrackedRewriteRow(target, AddedDetails, partId, row);
+          TrackedRewriteRow(target, AddedDetails, partId, partRow);
         }
       }
     }
@@ -268,10 +270,10 @@ void SetDatesAndPrices(TargetWriter& target) {
                          Orders + " row " + idText + " column 13)",
                      "Correct the prices of that order's done work and parts in the Access file "
                      "and run again.");
-    TrackedGetRow(target, Orders, id, row);
-    SetElement(row, 13, std::to_string(total));
-    SetElement(row, 14, date);
-    if (carried) SetElement(row, 16, date);
-    TrackedRewriteRow(target, Orders, id, row);
+    TrackedGetRow(target, Orders, id, orderRow);
+    SetElement(orderRow, 13, std::to_string(total));
+    SetElement(orderRow, 14, date);
+    if (carried) SetElement(orderRow, 16, date);
+    TrackedRewriteRow(target, Orders, id, orderRow);
   }
 }

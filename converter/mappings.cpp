@@ -120,8 +120,9 @@ void MapMainTable(const SourceRow& row, const TBaseRec&, TStringArray& rowData) 
   switch (row.WholeField("Status")) {
     case 1: rowData[12] = std::string("Не готов"); break;
     case 2: rowData[12] = std::string("Готов"); break;
+    // Its 16 bytes do not fit in a string's own room: assigned, the cell keeps its storage.
     case 3:
-    case 4: rowData[12] = std::string("Проведен"); break;
+    case 4: rowData[12].assign("Проведен"); break;
     // An unknown status leaves the cell empty, never the previous order's status.
     default: rowData[12].clear(); break;
   }

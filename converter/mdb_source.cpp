@@ -276,7 +276,8 @@ class MdbCursor : public SourceCursor {
       case MDB_DATETIME: {
         const double days = StoredDouble(bytes);
         if (const auto parts = StoredDateTime(days)) {
-          value = DateTimeToText(*parts);
+          value.clear();
+          AppendDateTimeText(value, *parts);
           return;
         }
         return Damaged(column, "the date " + FloatText(days) +

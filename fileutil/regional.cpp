@@ -1,20 +1,23 @@
 #include "fileutil/regional.h"
 
+#include <charconv>
+#include <cstddef>
+
 #include "platform/clock.h"
 
 RegionalSettings Regional;
 
 namespace {
 void AppendNumber(std::string& out, int value, int width) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
-  out += digits;
+  char digits[12];
+  const auto size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (size < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - size, '0');
+  out.append(digits, size);
 }
 
 // Formats with the tokens d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss; other characters are
 // copied. A date format's "m" is the month, a time format's "n" the minute.
-std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& parts) {
-  std::string out;
+void AppendDateTimeParts(std::string& out, const std::string& format, const DateTimeParts& parts) {
   for (size_t i = 0; i < format.size();) {
     const char c = format[i];
     size_t run = 1;
@@ -33,23 +36,28 @@ std::string FormatDateTimeParts(const std::string& format, const DateTimeParts& 
     }
     i += run;
   }
-  return out;
 }
 }  // namespace
 
-std::string DateTimeToText(const DateTimeParts& parts) {
-  std::string text = FormatDateTimeParts(Regional.ShortDateFormat, parts);
+void AppendDateTimeText(std::string& out, const DateTimeParts& parts) {
+  AppendDateTimeParts(out, Regional.ShortDateFormat, parts);
   if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0) {
-    text += ' ';
-    text += FormatDateTimeParts(Regional.LongTimeFormat, parts);
+    out += ' ';
+    AppendDateTimeParts(out, Regional.LongTimeFormat, parts);
   }
+}
+
+std::string DateTimeToText(const DateTimeParts& parts) {
+  std::string text;
+  AppendDateTimeText(text, parts);
   return text;
 }
 
 std::string StampText(const DateTimeParts& parts) {
-  std::string text = FormatDateTimeParts(Regional.ShortDateFormat, parts);
+  std::string text;
+  AppendDateTimeParts(text, Regional.ShortDateFormat, parts);
   text += ' ';
-  text += FormatDateTimeParts(Regional.LongTimeFormat, parts);
+  AppendDateTimeParts(text, Regional.LongTimeFormat, parts);
   return text;
 }
 

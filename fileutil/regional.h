@@ -19,6 +19,8 @@ struct DateTimeParts {
 
 // Short date, then a blank and the long time when the time of day is not midnight.
 std::string DateTimeToText(const DateTimeParts& parts);
+// The same appended to out (a reader's value keeps its storage from row to row).
+void AppendDateTimeText(std::string& out, const DateTimeParts& parts);
 
 // Short date, a blank and the long time, always: the engine's log stamp.
 std::string StampText(const DateTimeParts& parts);

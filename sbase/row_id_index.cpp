@@ -38,6 +38,7 @@ void RowIdIndex::Clear() {
   moreRows_ = {};
   textSlots_ = {};
   textRows_ = -1;
+  found_ = {};
   ClearNumbers();
 }
 
@@ -184,9 +185,10 @@ std::int32_t RowIdIndex::FirstAfter(const IdColumn& ids, std::int32_t rows, std:
   return -1;
 }
 
-std::vector<std::int32_t> RowIdIndex::All(const IdColumn& ids, std::int32_t rows,
-                                          std::string_view text) {
-  std::vector<std::int32_t> found;
+const std::vector<std::int32_t>& RowIdIndex::All(const IdColumn& ids, std::int32_t rows,
+                                                 std::string_view text) {
+  std::vector<std::int32_t>& found = found_;
+  found.clear();
   if (SyncOrdered(ids, rows)) {
     // IDs in order never repeat.
     if (const std::int32_t row = FirstAfter(ids, rows, text, 0); row != -1) found.push_back(row);

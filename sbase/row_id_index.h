@@ -29,8 +29,9 @@ class RowIdIndex {
   // The first row position after `after` whose cell is exactly text, or -1.
   std::int32_t FirstAfter(const IdColumn& ids, std::int32_t rows, std::string_view text,
                           std::int32_t after);
-  // Every row position whose ID cell is exactly text, in row order.
-  std::vector<std::int32_t> All(const IdColumn& ids, std::int32_t rows, std::string_view text);
+  // Every row position whose ID cell is exactly text, in row order; valid until the next call
+  // (a rewrite by ID asks for every one, and a buffer kept here spares an allocation each).
+  const std::vector<std::int32_t>& All(const IdColumn& ids, std::int32_t rows, std::string_view text);
   // True when some row's ID, read as a whole number, is value.
   bool UsesNumber(const IdColumn& ids, std::int32_t rows, std::int32_t value);
 
@@ -84,4 +85,5 @@ class RowIdIndex {
   std::int64_t lowest_ = INT64_MAX, highest_ = INT64_MIN;
   std::int32_t rangeRows_ = -1;
   std::int32_t numberRows_ = -1;
+  std::vector<std::int32_t> found_;  // what All gave last: a scratch buffer, no table
 };
