@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "sbase/SBase2.h"
+#include "sbase/reserve_rows.h"
 
 namespace {
 
@@ -36,6 +39,15 @@ const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
 // The user name of the source connection.
 const char* const SourceUser = "admin";
+
+// The rows to make room for before a table's rows arrive: as many as the table counts, but no
+// more than cells (8 bytes each) as large as the source file, which no real table needs: a
+// damaged count reserves no memory that the run may need elsewhere.
+std::int32_t RowsToReserve(std::int64_t counted, std::int32_t rowLength, std::int64_t sourceBytes) {
+  if (counted <= 0 || rowLength <= 0 || sourceBytes <= 0) return 0;
+  const std::int64_t plausible = sourceBytes / (8 * static_cast<std::int64_t>(rowLength));
+  return static_cast<std::int32_t>(std::min({counted, plausible, std::int64_t{INT32_MAX}}));
+}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -557,6 +569,9 @@ void ConversionRun::CopyTable(const TableCopy& copy) {
   const std::unique_ptr<SourceCursor> source = ODBCConnection1->Select(tally.Table);
   if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
   RequireFields(source->Fields(), copy.Fields);
+  if (tally.Counted)
+    ReserveRows(Target.Base, tally.Category,
+                RowsToReserve(*tally.Counted, copy.RowLength, FileSizeOf(SourceFileName)));
   ProgressLine progress(ErrorOutput);
   // Made once per table and reused for every row.
   TStringArray rowData(static_cast<size_t>(copy.RowLength));

@@ -1,6 +1,10 @@
 // AddRow and RewriteRow: the IDs AddRow gives, and RewriteRow's change of every row with an ID.
 #include "writer_support.h"
 
+#include <utility>
+
+#include "sbase/reserve_rows.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -62,6 +66,40 @@ TEST_F(WritersTest, AddRowStepsPastIdsInUse) {
     expected += id + "\r\nnew\r\n";
     EXPECT_EQ(ReadFileBytes(B), expected);
   }
+}
+
+// Room made for rows ahead: the rows then go into the columns without a move, and the base
+// written is the same as without it. An unknown category is refused.
+TEST_F(WritersTest, ReservedRowsArriveWithoutMovingTheColumnsAndChangeNothingWritten) {
+  const std::string start = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=2", "ROWS=0", "ID", "a", "b"});
+  const auto addRows = [&](bool reserve) {
+    WriteFileBytes(B, start);
+    if (!BeginBatch(Base)) {
+      ADD_FAILURE() << LastErrorText;
+      return std::make_pair(false, std::string());
+    }
+    EXPECT_FALSE(ReserveRows(Base, "NONE", 10));
+    if (reserve) {
+      EXPECT_TRUE(ReserveRows(Base, "C", 300));
+    }
+    const std::vector<CellColumn>& columns = Base.CatData[static_cast<std::size_t>(GetCatIndex(Base, "C"))].Cells;
+    std::vector<const Cell*> before;
+    for (const CellColumn& column : columns) before.push_back(column.data());
+    for (int i = 0; i < 300; ++i) {
+      std::string value = "long value ";
+      value += std::to_string(i);
+      EXPECT_NE(AddRow(Base, "C", {"", std::to_string(i), value}), -1);
+    }
+    bool moved = false;
+    for (std::size_t c = 0; c < before.size(); ++c) moved |= columns[c].data() != before[c];
+    EXPECT_TRUE(EndBatch(Base));
+    return std::make_pair(moved, ReadFileBytes(B));
+  };
+  const auto [movedWithout, without] = addRows(false);
+  const auto [movedWith, with] = addRows(true);
+  EXPECT_TRUE(movedWithout);
+  EXPECT_FALSE(movedWith);
+  EXPECT_EQ(with, without);
 }
 
 }  // namespace
