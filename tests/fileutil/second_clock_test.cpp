@@ -10,8 +10,9 @@ namespace {
 
 TEST(SecondClock, FollowsTheWallClockAcrossSecondsNeverAheadAndAtMostATickBehind) {
   platform::SecondClock clock;
-  // A tick is at most 16 ms; the margin leaves room for a busy machine's late tick.
-  constexpr std::int64_t AllowedLagMs = 100;
+  // A tick is at most 16 ms; the margin leaves room for a busy machine's late tick (under Wine
+  // the tick is kept by Wine's server, which a loaded machine may leave waiting).
+  constexpr std::int64_t AllowedLagMs = 250;
   const std::int64_t start = platform::WallMilliseconds();
   std::int64_t last = -1;
   int changes = 0;
