@@ -1,7 +1,7 @@
 #include "sbase/reserve_rows.h"
 
 #include <cstddef>
-#include <new>
+#include <exception>
 
 bool ReserveRows(TBaseRec& Base, const std::string& CatName, std::int32_t Rows) {
   const std::int32_t index = GetCatIndex(Base, CatName);
@@ -14,7 +14,8 @@ bool ReserveRows(TBaseRec& Base, const std::string& CatName, std::int32_t Rows) 
       column.reserve(column.size() + static_cast<std::size_t>(Rows));
     }
     return true;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // No memory (bad_alloc), or more rows than an array can count (length_error, on 32 bits).
     // Room that only some columns got would be held for nothing.
     for (std::size_t c = 0; c < reserved; ++c) {
       try {
