@@ -28,6 +28,15 @@ class MessagesOff {
   ~MessagesOff() { SFPSUMessages = true; }
 };
 
+// A copy of a file onto another name of the same file: refused with 006 naming that name, the
+// file kept as it was.
+inline void ExpectCopyOntoItselfRefused(const std::string& file, const std::string& other,
+                                        const std::string& contents) {
+  SCOPED_TRACE(other);
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(file, other, false, ""), 1); }),
+            "SFPSU: SCopyFile: 006 File is read-only (" + other + ").\n");
+  EXPECT_EQ(ReadFileBytes(file), contents);
+}
 
 // The source code page set for the object's life.
 class CodePageSetting {

@@ -34,12 +34,7 @@ TEST(SCopyFile, SameFileThroughALinkIsSixAndKeptIntact) {
   const std::string contents = Pattern(Block + 5);
   WriteFileBytes(dir / "d/f", contents);
   std::filesystem::create_symlink(dir / "d/f", dir / "link");
-  for (const std::string& other : {dir / "link"}) {
-    SCOPED_TRACE(other);
-    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / "d/f", other, false, ""), 1); }),
-              "SFPSU: SCopyFile: 006 File is read-only (" + other + ").\n");
-    EXPECT_EQ(ReadFileBytes(dir / "d/f"), contents);
-  }
+  ExpectCopyOntoItselfRefused(dir / "d/f", dir / "link", contents);
 }
 
 TEST(SCopyFile, ReadOnlyFilesBecomeOwnerWritable) {

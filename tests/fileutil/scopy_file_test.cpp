@@ -94,12 +94,8 @@ TEST(SCopyFile, SameFileUnderAnotherSpellingIsSixAndKeptIntact) {
   std::filesystem::create_directory(platform::PathFromUtf8(dir / "d"));
   const std::string contents = Pattern(Block + 5);
   WriteFileBytes(dir / "d/f", contents);
-  for (const std::string& other : {dir / "d/./f", dir / "d//f"}) {
-    SCOPED_TRACE(other);
-    EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(SCopyFile(dir / "d/f", other, false, ""), 1); }),
-              "SFPSU: SCopyFile: 006 File is read-only (" + other + ").\n");
-    EXPECT_EQ(ReadFileBytes(dir / "d/f"), contents);
-  }
+  for (const std::string& other : {dir / "d/./f", dir / "d//f"})
+    ExpectCopyOntoItselfRefused(dir / "d/f", other, contents);
 }
 
 // A read-only destination is replaced, and left writable for its owner.

@@ -41,14 +41,7 @@ long LoadPeakKb(const std::string& path, bool load) {
 TEST_F(ReadBaseTest, CountsTheFileCannotHoldCostNoMemory) {
   for (const OversizedCase& c : OversizedCountCases()) {
     SCOPED_TRACE(c.Name);
-    const std::string path = Write(c.Bytes);
-    std::string tail = c.Tail;
-    if (const auto at = tail.find("{BASE}"); at != std::string::npos) tail.replace(at, 6, path);
-    TBaseRec base;
-    InitBase(base, path);
-    EXPECT_FALSE(ReadBase(base));
-    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
-    EXPECT_EQ(LineNo, c.Line);
+    const std::string path = ExpectOversizedRefused(c);
     // The child starts with what this process holds now (the last case's error text among it):
     // measured against a child forked from the same state that loads nothing.
     const long idle = LoadPeakKb("", false);

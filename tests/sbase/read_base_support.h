@@ -7,6 +7,8 @@
 
 #include "test_support.h"
 
+struct OversizedCase;
+
 class ReadBaseTest : public EngineTest {
  protected:
   std::string Write(const std::string& bytes) {
@@ -14,6 +16,10 @@ class ReadBaseTest : public EngineTest {
     WriteFileBytes(path, bytes);
     return path;
   }
+
+  // Loads an oversized case (struct below) and expects its refusal naming its line; the path of
+  // the base it wrote.
+  std::string ExpectOversizedRefused(const OversizedCase& c);
 };
 
 // The lines of a base: "CATEGORIES=1", one category X with the given counts, then the cells.
@@ -64,4 +70,16 @@ inline std::vector<OversizedCase> OversizedCountCases() {
       {"rows, one long line", "CATEGORIES=1\r\nNAME=X\r\nLASTID=0\r\nCOLS=0\r\nROWS=2000000\r\nID\r\n" + filler,
        "Line 7: Invalid RowID value! Base file closed. (" + filler + ")", 7},
   };
+}
+
+inline std::string ReadBaseTest::ExpectOversizedRefused(const OversizedCase& c) {
+  const std::string path = Write(c.Bytes);
+  std::string tail = c.Tail;
+  if (const auto at = tail.find("{BASE}"); at != std::string::npos) tail.replace(at, 6, path);
+  TBaseRec base;
+  InitBase(base, path);
+  EXPECT_FALSE(ReadBase(base));
+  EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
+  EXPECT_EQ(LineNo, c.Line);
+  return path;
 }

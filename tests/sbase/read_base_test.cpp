@@ -168,14 +168,7 @@ TEST_F(ReadBaseTest, LinesAcrossReadChunksLoadWhole) {
 TEST_F(ReadBaseTest, CountsTheFileCannotHoldAreRefused) {
   for (const OversizedCase& c : OversizedCountCases()) {
     SCOPED_TRACE(c.Name);
-    const std::string path = Write(c.Bytes);
-    std::string tail = c.Tail;
-    if (const auto at = tail.find("{BASE}"); at != std::string::npos) tail.replace(at, 6, path);
-    TBaseRec base;
-    InitBase(base, path);
-    EXPECT_FALSE(ReadBase(base));
-    EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: " + tail)) << LastErrorText.substr(0, 200);
-    EXPECT_EQ(LineNo, c.Line);
+    ExpectOversizedRefused(c);
   }
 }
 

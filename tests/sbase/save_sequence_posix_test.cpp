@@ -57,16 +57,7 @@ TEST_F(SaveProtocolTest, LiveMarkerOfAnotherProcessMakesTheSaveFailBusy) {
   ASSERT_TRUE(holder.Holds());
   EXPECT_EQ(ReadFileBytes(B + "_BUSY"), std::string(TestComputer) + "\r\n");
 
-  const std::string base = ReadFileBytes(B), backup = ReadFileBytes(Backup()),
-                    temp = ReadFileBytes(Temp()), log = ReadFileBytes(Log());
-  CountedPauses pauses;
-  EXPECT_EQ(AddRow(Base, "C", {"", "other"}), -1);
-  EXPECT_EQ(pauses.Count(), 5);
-  EXPECT_EQ(LastError(), "AddRow: BASE IS BUSY! (" + B + ")");
-  EXPECT_EQ(ReadFileBytes(B), base);
-  EXPECT_EQ(ReadFileBytes(Backup()), backup);
-  EXPECT_EQ(ReadFileBytes(Temp()), temp);
-  EXPECT_EQ(ReadFileBytes(Log()), log);
+  ExpectBusyAndNothingTouched();
   EXPECT_TRUE(Exists(B + "_BUSY"));
 
   EXPECT_EQ(holder.Release(), 0);

@@ -17,6 +17,23 @@ class SaveProtocolTest : public WriterTest {
                                       "ID", "name", "1", "old"});
   const std::string WithRow2 = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=2", "COLS=1",
                                          "ROWS=2", "ID", "name", "1", "old", "2", "new"});
+
+  // A row added while another process holds the marker: "BASE IS BUSY!" after five tries, and
+  // the base, the backup, the temporary file and the log as they were.
+  void ExpectBusyAndNothingTouched() {
+    const std::string base = ReadFileBytes(B), backup = ReadFileBytes(Backup()),
+                      temp = ReadFileBytes(Temp()), log = ReadFileBytes(Log());
+    {
+      CountedPauses pauses;
+      EXPECT_EQ(AddRow(Base, "C", {"", "other"}), -1);
+      EXPECT_EQ(pauses.Count(), 5);
+    }
+    EXPECT_EQ(LastError(), "AddRow: BASE IS BUSY! (" + B + ")");
+    EXPECT_EQ(ReadFileBytes(B), base);
+    EXPECT_EQ(ReadFileBytes(Backup()), backup);
+    EXPECT_EQ(ReadFileBytes(Temp()), temp);
+    EXPECT_EQ(ReadFileBytes(Log()), log);
+  }
 };
 
 inline const std::string StartBase =

@@ -15,18 +15,7 @@ TEST_F(SaveProtocolTest, MarkerHeldByAnotherProgramMakesTheSaveFailBusy) {
   OtherProgramHolding holder(B + "_BUSY", dir_ / "holder");
   ASSERT_TRUE(holder.Holds());
 
-  const std::string base = ReadFileBytes(B), backup = ReadFileBytes(Backup()),
-                    temp = ReadFileBytes(Temp()), log = ReadFileBytes(Log());
-  {
-    CountedPauses pauses;
-    EXPECT_EQ(AddRow(Base, "C", {"", "other"}), -1);
-    EXPECT_EQ(pauses.Count(), 5);
-  }
-  EXPECT_EQ(LastError(), "AddRow: BASE IS BUSY! (" + B + ")");
-  EXPECT_EQ(ReadFileBytes(B), base);
-  EXPECT_EQ(ReadFileBytes(Backup()), backup);
-  EXPECT_EQ(ReadFileBytes(Temp()), temp);
-  EXPECT_EQ(ReadFileBytes(Log()), log);
+  ExpectBusyAndNothingTouched();
   EXPECT_EQ(ReadFileBytes(B + "_BUSY"), "OTHERPC\r\n");
 
   holder.Kill();
