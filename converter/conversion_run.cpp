@@ -531,16 +531,18 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
   } catch (...) {
   }
   std::fflush(stdout);
-  try {
+  if (line.empty() && outOfMemory) {
     // Not even the line could be made: what failed, without the sizes.
-    if (line.empty() && outOfMemory) throw std::bad_alloc();
-    ErrorOutput.WriteLine(line);
-  } catch (...) {
-    if (line.empty() && outOfMemory)
-      std::fputs("Out of memory: converting Tarnvik2.dat needed more memory than this program could get.\n", stderr);
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "Out of memory: converting %s needed more memory than this program could get.\n",
+                 SourceFileName);
     std::fflush(stderr);
+  } else {
+    try {
+      ErrorOutput.WriteLine(line);
+    } catch (...) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      std::fflush(stderr);
+    }
   }
   WaitInOwnWindow();
   return 1;

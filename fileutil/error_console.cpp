@@ -4,7 +4,6 @@
 #include <string>
 
 #include "fileutil/fd_io.h"
-#include "fileutil/io_error.h"
 #include "platform/console.h"
 
 ErrorConsole::ErrorConsole() : copy_(platform::File::DuplicateStandard(2)) {}
@@ -18,16 +17,10 @@ void ErrorConsole::WriteLine(std::string_view text) {
 void ErrorConsole::Write(std::string_view text) {
   std::fflush(stderr);  // whatever stdio holds for standard error comes first
   // Without a copy (no descriptor was free), standard error itself.
-  if (copy_.Valid()) {
-    for (std::size_t done = 0; done < text.size();) {
-      const std::int64_t n = platform::WriteStandardCopy(copy_, text.data() + done, text.size() - done);
-      if (n < 0) throw IoError("Write", "standard error", platform::LastError());
-      if (n == 0) throw IoError("Write", "standard error", 0, "short write");
-      done += static_cast<std::size_t>(n);
-    }
-  } else {
+  if (copy_.Valid())
+    WriteAllToStandardCopy(copy_, text.data(), text.size(), "Write", "standard error");
+  else
     WriteAll(platform::StandardStream::Error, text.data(), text.size(), "Write", "standard error");
-  }
 }
 
 bool ErrorConsole::IsTerminal() const {

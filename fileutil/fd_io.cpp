@@ -46,6 +46,12 @@ void WriteAll(platform::StandardStream stream, const char* data, std::size_t n,
                data, n, routine, path);
 }
 
+void WriteAllToStandardCopy(platform::File& copy, const char* data, std::size_t n,
+                            const std::string& routine, const std::string& path) {
+  WriteAllWith([&](const char* d, std::size_t size) { return platform::WriteStandardCopy(copy, d, size); },
+               data, n, routine, path);
+}
+
 std::size_t WriteAsMuchAsPossible(platform::File& file, const char* data, std::size_t n, int& err) {
   return WriteAsMuchWith([&](const char* d, std::size_t size) { return file.Write(d, size); }, data,
                          n, err);

@@ -13,6 +13,9 @@ void WriteAll(platform::File& file, const char* data, std::size_t n, const std::
               const std::string& path);
 void WriteAll(platform::StandardStream stream, const char* data, std::size_t n,
               const std::string& routine, const std::string& path);
+// The same through a copy of a standard stream (platform::WriteStandardCopy).
+void WriteAllToStandardCopy(platform::File& copy, const char* data, std::size_t n,
+                            const std::string& routine, const std::string& path);
 
 // Writes the n bytes as WriteAll does, but raises nothing: returns how many reached the file,
 // and in err the system's error of the write that stopped short (0 when all did, or when a write
