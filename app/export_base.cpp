@@ -81,7 +81,8 @@ void ExportBase(const TBaseRec& base, const std::string& dir, const ExportOption
       const std::string path = folder + file.Name;
       staging.MoveOut(file.Name, path, options.Force);
       const CatDataRec& cat = base.CatData[file.Category];
-      AppendTsvRow(lines, {CellTextOf(cat.CatName, options.Text), std::to_string(cat.Rows), path});
+      AppendRawTsvRow(lines, {EscapedField(CellTextOf(cat.CatName, options.Text)),
+                              std::to_string(cat.Rows), EscapedPath(path)});
     }
     if (const int err = platform::FlushFolder(dir); err != 0)
       throw IoError("sbase", dir, err, "the files are in the folder, but may not be on the disk");

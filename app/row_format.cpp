@@ -8,10 +8,11 @@ namespace {
 
 constexpr char Hex[] = "0123456789ABCDEF";
 
-void AppendEscapedField(std::string& out, std::string_view cell) {
+// Tabs and control bytes escaped, and backslashes too unless keepBackslash.
+void AppendEscapedField(std::string& out, std::string_view cell, bool keepBackslash = false) {
   for (const char c : cell) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
+    if (c == '\\' && !keepBackslash) {
       out.append("\\\\");
     } else if (c == '\t') {
       out.append("\\t");
@@ -46,6 +47,18 @@ void AppendCsvField(std::string& out, std::string_view cell, char separator) {
 }
 
 }  // namespace
+
+std::string EscapedField(std::string_view cell) {
+  std::string out;
+  AppendEscapedField(out, cell);
+  return out;
+}
+
+std::string EscapedPath(std::string_view path) {
+  std::string out;
+  AppendEscapedField(out, path, true);
+  return out;
+}
 
 void AppendTsvRow(std::string& out, const std::vector<std::string>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -9,6 +9,12 @@
 // cell: a backslash as \\, a tab as \t, every other control byte (below 0x20, and 0x7F) as \xHH
 // (two capital hexadecimal digits). Every other byte as it is.
 void AppendTsvRow(std::string& out, const std::vector<std::string>& cells);
+// One cell escaped as AppendTsvRow escapes it.
+std::string EscapedField(std::string_view cell);
+// A path for a tab-separated line: a tab as \t and every other control byte as \xHH, as in a
+// cell, but backslashes as they are (Windows' folder separator; no Windows name holds a tab or a
+// control byte). For a line joined by AppendRawTsvRow.
+std::string EscapedPath(std::string_view path);
 // The cells joined by tabs, ended by LF, byte for byte as given (a tab in a cell splits it).
 void AppendRawTsvRow(std::string& out, const std::vector<std::string>& cells);
 // The cells joined by separator, ended by CR LF; a cell holding the separator, a quote, CR or LF

@@ -62,11 +62,12 @@ constexpr const char* Usage =
     "source's code page) and converted, an undefined byte becoming \"?\"; --raw prints the\n"
     "bytes as stored (in JSON a byte that is not UTF-8 as \\u00XX). CSV and JSON have no\n"
     "byte-order mark. --excel writes what a double-click opens in Excel: UTF-8 with the\n"
-    "byte-order mark, \";\" between fields, CR LF; not with --raw. JSON keys are \"ID\" and the column\n"
-    "names; an empty name is the column's number, and a name met before gets \"_2\", \"_3\", ...\n"
+    "byte-order mark, \";\" between fields, CR LF; not with --raw. JSON keys are \"ID\" and\n"
+    "the column names; an empty name is the column's number, and a name met before gets\n"
+    "\"_2\", \"_3\", ...\n"
     "Export file names: characters that Windows or Linux refuse in a name become \"_\", a\n"
     "device name (CON, NUL, COM1, ...) gets \"_\" after it, and a name that differs from an\n"
-    "earlier one only in letter case gets \"_2\", \"_3\", ...\n"
+    "earlier one only in letter case (as the file system sees it) gets \"_2\", \"_3\", ...\n"
     "A batch line is a changing command and its arguments separated by tabs, e.g.\n"
     "  addrow<TAB>FIRMS<TAB>Acme<TAB><TAB>Kyiv\n"
     "A failing command is reported with its line number and the others go on (exit 1); a\n"
@@ -420,7 +421,7 @@ int Info(TBaseRec& base, ToolOutput& out) {
   if (!status.Exists()) throw IoError("sbase", base.BaseFN, status.Error);
   std::int64_t rows = 0;
   for (std::int32_t i = 1; i <= base.Categories; ++i) rows += base.CatData[i].Rows;
-  PrintRow(out, {"file", base.BaseFN});
+  PrintRow(out, {"file", EscapedPath(base.BaseFN)}, CellText::Raw);
   PrintRow(out, {"size", std::to_string(status.Size)});
   PrintRow(out, {"categories", std::to_string(base.Categories)});
   PrintRow(out, {"rows", std::to_string(rows)});

@@ -32,6 +32,13 @@ TEST(RowFormatTest, TabSeparatedCellsAreEscapedUnlessRaw) {
   }
 }
 
+// A path keeps its backslashes (Windows' separator); a tab or a control byte is escaped.
+TEST(RowFormatTest, PathsKeepTheirBackslashes) {
+  EXPECT_EQ(EscapedPath("D:\\Мастерская 1\\out\\A.csv"), "D:\\Мастерская 1\\out\\A.csv");
+  EXPECT_EQ(EscapedPath("/tmp/a\tb\x01/c"), "/tmp/a\\tb\\x01/c");
+  EXPECT_EQ(EscapedField("a\tb\\c"), "a\\tb\\\\c");
+}
+
 TEST(RowFormatTest, CsvForExcelQuotesAtItsSeparator) {
   std::string out;
   AppendCsvRow(out, {"1", "a;b", "a,b", "say \"hi\"", "lf\nhere", "Иванов"}, ';');
