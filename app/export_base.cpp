@@ -87,7 +87,11 @@ void ExportBase(const TBaseRec& base, const std::string& dir, const ExportOption
     if (const int err = platform::FlushFolder(dir); err != 0)
       throw IoError("sbase", dir, err, "the files are in the folder, but may not be on the disk");
   } catch (...) {
-    tellMoved();
+    try {
+      tellMoved();
+    } catch (const IoError&) {
+      // The failure that stopped the export is the one to report.
+    }
     throw;
   }
   tellMoved();
