@@ -12,7 +12,8 @@ namespace {
 // The target schema's categories, each with one row whose every cell is cell; the first
 // category named first instead of its own name.
 std::string TargetBase(const std::string& cell, const std::string& first = "ORDERNUM") {
-  std::string text = "CATEGORIES=" + std::to_string(std::size(TargetCategories)) + "\r\n";
+  std::string text = "CATEGORIES=";
+  text += std::to_string(std::size(TargetCategories)) + "\r\n";
   for (const TargetCategory& category : TargetCategories) {
     text += "NAME=" + (&category == TargetCategories ? first : std::string(category.Name)) +
             "\r\nLASTID=1\r\nCOLS=" + std::to_string(category.Columns.size()) + "\r\nROWS=1\r\nID\r\n";
