@@ -296,7 +296,7 @@ int ConversionRun::Run() {
   // The schema's InitBase cleared it; the handle of a check must never reach a marker.
   if (Check) TargetBase.NoBusyMarker = true;
 
-  for (const TableCopy& copy : TableCopies) CopyTable(copy);
+  for (std::size_t t = 0; t < TableCopies.size(); ++t) CopyTable(TableCopies[t], idIsKey_.at(t));
 
   WriteLine("Setting dates and prices...");
   const auto passStart = std::chrono::steady_clock::now();
@@ -366,10 +366,12 @@ void ConversionRun::PrepareToCheck() {
 }
 
 void ConversionRun::OpenSource() {
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
+  // Through the library whichever reader reads the rows: the ODBC driver gives no indexes.
+  idIsKey_ = TablesKeyedById(AbsolutePath(SourceFileName), tables);
   if (!UseOdbc) {
     // Read directly, the tables are read ahead in a thread of their own, in the order copied.
-    std::vector<std::string> tables;
-    for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
     ODBCConnection1 = OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
     return;
   }
@@ -561,7 +563,7 @@ void ConversionRun::WaitInOwnWindow() noexcept {
   }
 }
 
-void ConversionRun::CopyTable(const TableCopy& copy) {
+void ConversionRun::CopyTable(const TableCopy& copy, bool idIsKey) {
   WriteLine("Copying " + std::string(copy.Table) + " table...");
   TableTally& tally = summary_.Tables.emplace_back();
   tally.Table = copy.Table;
@@ -582,7 +584,8 @@ void ConversionRun::CopyTable(const TableCopy& copy) {
     const SourceRow row = source->Row();
     // The row is converted as well: it is what the file holds, and nothing tells which of the
     // two is the true one.
-    if (const auto id = ParseWholeNumber(row.Field("Id")); id && ids.Repeated(*id))
+    if (const auto id = idIsKey ? ParseWholeNumber(row.Field("Id")) : std::nullopt;
+        id && ids.Repeated(*id))
       Warnings.Warn(tally.Table + ": the Id " + std::to_string(*id) +
                     " is read again (a damaged file can repeat rows); this row is converted as "
                     "well, so " + tally.Category + " holds more than one row of ID " +

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/mappings.h"
 #include "converter/run_summary.h"
@@ -117,8 +118,11 @@ class ConversionRun {
   // (RunError) naming it.
   void RefuseReplacingTheBackup();
 
-  // One table copied; its tally is the last of summary_'s, kept up to date row by row.
-  void CopyTable(const TableCopy& copy);
+  // One table copied; its tally is the last of summary_'s, kept up to date row by row. Where
+  // the table's own index makes its Id unique (idIsKey), an Id read again is damage and warned
+  // about; elsewhere Access allows it, and each such row is a row of its own, as the old
+  // program made it.
+  void CopyTable(const TableCopy& copy, bool idIsKey);
 
   // The one base handle of the run; every engine call is made on it.
   TBaseRec TargetBase;
@@ -128,6 +132,8 @@ class ConversionRun {
   ErrorConsole ErrorOutput;
   RunWarnings Warnings{ErrorOutput};
   std::unique_ptr<SourceDb> ODBCConnection1;
+  // For each table of TableCopies, in order: whether its Id is its key (a unique index on it).
+  std::vector<bool> idIsKey_;
   // KXBase.sdb as the run found it when it began, before it waited for the marker.
   FileStamp baseAtStart_;
   // What was read and written so far, for the summary at the end or after an error.

@@ -570,18 +570,37 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   }
 }
 
+// The IDs that a category of the base at path holds in more than one row, in text order.
+std::vector<std::string> IdsOfMoreThanOneRow(const std::string& path, const std::string& category) {
+  TBaseRec base;
+  InitBase(base, path);
+  EXPECT_TRUE(ReadBase(base)) << LastErrorText;
+  const std::int32_t index = GetCatIndex(base, category);
+  if (index < 1) return {"no category " + category};
+  std::map<std::string, int> rowsOfId;
+  const CatDataRec& cat = base.CatData[static_cast<std::size_t>(index)];
+  for (std::int32_t r = 1; r <= cat.Rows; ++r)
+    ++rowsOfId[std::string(cat.Cells[0][static_cast<std::size_t>(r)])];
+  std::vector<std::string> repeated;
+  for (const auto& [id, rows] : rowsOfId)
+    if (rows > 1) repeated.push_back(id);
+  return repeated;
+}
+
 // Damaged sources that once passed as success, through either reader. The sample with a data
-// page of its orders copied over another (30 orders lost, 30 read twice): each Id read again is
-// a warning naming the table and the Id, and the row is converted too (exit 2). A table whose
-// definition page was replaced by another's (read as a table of no rows and other fields): its
-// missing fields end the run before any row, nothing saved.
+// page of its orders copied over another (30 orders lost, 30 read twice), its MainTable's Id made
+// its primary key: each Id read again is a warning naming the table and the Id, and the row is
+// converted too (exit 2). The same file as it is, without a key, is what Access allows: converted
+// without a word, each row of its own. A table whose definition page was replaced by another's
+// (read as a table of no rows and other fields): its missing fields end the run before any row,
+// nothing saved.
 TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
   for (const bool odbc : {false, true}) {
     SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
     const std::vector<std::string> args = odbc ? std::vector<std::string>{"--odbc"}
                                                : std::vector<std::string>{};
     SetAside(odbc ? "repeated_odbc" : "repeated_direct");
-    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+    fs::copy_file(std::string(REPEATED_ID_FIXTURE_DIR) + "/page_copied_primary_key.dat",
                   run_ + "/Tarnvik2.dat");
     const RunResult repeated = Run(args);
     EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
@@ -595,13 +614,7 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     InitBase(base, run_ + "/KXBase.sdb");
     ASSERT_TRUE(ReadBase(base)) << LastErrorText;
     EXPECT_EQ(GetRowCount(base, "ORDERS"), 500);
-    std::map<std::string, int> rowsOfId;
-    const CatDataRec& orders = base.CatData[static_cast<std::size_t>(GetCatIndex(base, "ORDERS"))];
-    for (std::int32_t r = 1; r <= orders.Rows; ++r)
-      ++rowsOfId[std::string(orders.Cells[0][static_cast<std::size_t>(r)])];
-    std::vector<std::string> twice;
-    for (const auto& [id, rows] : rowsOfId)
-      if (rows == 2) twice.push_back(id);
+    std::vector<std::string> twice = IdsOfMoreThanOneRow(run_ + "/KXBase.sdb", "ORDERS");
     EXPECT_EQ(twice.size(), 30u);
     std::vector<std::string> warned;
     const std::regex warning(
@@ -616,6 +629,14 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     std::sort(warned.begin(), warned.end());
     EXPECT_EQ(warned, twice);
 
+    SetAside(odbc ? "unkeyed_odbc" : "unkeyed_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult unkeyed = Run(args);
+    EXPECT_EQ(unkeyed.ExitCode, 0) << unkeyed.Stderr;
+    EXPECT_EQ(unkeyed.Stderr, "");
+    EXPECT_EQ(IdsOfMoreThanOneRow(run_ + "/KXBase.sdb", "ORDERS"), twice);
+
     SetAside(odbc ? "definition_odbc" : "definition_direct");
     fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/table_definition_replaced.dat",
                   run_ + "/Tarnvik2.dat");
@@ -626,6 +647,35 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     EXPECT_EQ(noFields.Stderr,
               std::string("MainTable: no field \"Id\". ") + NothingSaved + " " + CheckTheSource + "\n");
     EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
+}
+
+// A repeated Id (the third user takes the first one's, 1) is a warning only where the table's own
+// index makes Id its key, through either reader (the driver gives no indexes: they are read
+// through the library all the same). Without one, or with an index that allows duplicates,
+// Access allows it and the row is converted as a row of its own without a word, as the old
+// program did. Either way MASTERS holds both rows of ID 1.
+TEST_F(RunTest, ARepeatedIdIsAWarningOnlyWhereIdIsTheKey) {
+  const std::string warning =
+      "warning: Users: the Id 1 is read again (a damaged file can repeat rows); this row is "
+      "converted as well, so MASTERS holds more than one row of ID 1\n"
+      "1 warning: the source was not read whole\n";
+  const struct {
+    const char* Source;
+    bool Keyed;
+  } cases[] = {{"no_key", false}, {"duplicates_ok", false}, {"unique_index", true}, {"primary_key", true}};
+  for (const auto& c : cases) {
+    for (const bool odbc : {false, true}) {
+      SCOPED_TRACE(std::string(c.Source) + (odbc ? " through ODBC" : " read directly"));
+      SetAside(std::string(c.Source) + (odbc ? "_odbc" : "_direct"));
+      fs::copy_file(std::string(REPEATED_ID_FIXTURE_DIR) + "/" + c.Source + ".dat",
+                    run_ + "/Tarnvik2.dat");
+      const RunResult result = Run(odbc ? std::vector<std::string>{"--odbc"} : std::vector<std::string>{});
+      EXPECT_EQ(result.ExitCode, c.Keyed ? 2 : 0) << result.Stderr;
+      EXPECT_EQ(result.Stderr, c.Keyed ? warning : "");
+      EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+      EXPECT_EQ(IdsOfMoreThanOneRow(run_ + "/KXBase.sdb", "MASTERS"), std::vector<std::string>{"1"});
+    }
   }
 }
 

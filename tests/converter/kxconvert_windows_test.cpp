@@ -214,10 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWindowsTest, ::testing::ValuesIn(Windo
                            return std::string(info.param.Name);
                          });
 
-// Damaged sources: rows read twice are each a warning (exit 2); a table whose definition was
-// replaced lacks its fields, which ends the run before any row, nothing saved.
+// Damaged sources: rows read twice where Id is the table's primary key are each a warning
+// (exit 2); the same file without the key is what Access allows, converted without a word; a
+// table whose definition was replaced lacks its fields, which ends the run before any row,
+// nothing saved.
 TEST_F(KxconvertWindowsTest, DamagedSourcesEndAsOnLinux) {
-  fs::copy_file(BuildPath(DAMAGED_FIXTURE_DIR) / L"data_page_copied_over_another.dat",
+  fs::copy_file(BuildPath(REPEATED_ID_FIXTURE_DIR) / L"page_copied_primary_key.dat",
                 run_ / L"Tarnvik2.dat");
   const RunResult repeated = Run();
   EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
@@ -226,6 +228,14 @@ TEST_F(KxconvertWindowsTest, DamagedSourcesEndAsOnLinux) {
   ASSERT_EQ(lines.size(), 31u) << repeated.Stderr;
   EXPECT_EQ(lines.back(), "30 warnings: the source was not read whole");
   EXPECT_TRUE(lines.front().starts_with("warning: MainTable: the Id ")) << lines.front();
+
+  fs::remove_all(run_);
+  fs::create_directories(run_);
+  fs::copy_file(BuildPath(DAMAGED_FIXTURE_DIR) / L"data_page_copied_over_another.dat",
+                run_ / L"Tarnvik2.dat");
+  const RunResult unkeyed = Run();
+  EXPECT_EQ(unkeyed.ExitCode, 0) << unkeyed.Stderr;
+  EXPECT_EQ(unkeyed.Stderr, "");
 
   fs::remove_all(run_);
   fs::create_directories(run_);
