@@ -210,6 +210,11 @@ std::string OutOfMemoryText(const RunSummary& summary) {
 constexpr const char* OutOfMemoryStep =
     "Close other programs to free memory and run again, or run it on a computer with more memory.";
 
+// The last line of a check that went on past values the run would end at.
+constexpr const char* ValuesNotConvertedEnd =
+    "A run stops at the first of them. Nothing was written: this was a check. Correct those "
+    "values in the Access file and run again.";
+
 // The Access files named at most when the source is not found.
 constexpr std::size_t AccessFilesShown = 5;
 
@@ -302,7 +307,7 @@ int ConversionRun::Run() {
   const auto passStart = std::chrono::steady_clock::now();
   summary_.Pass = PassReached::StoppedByError;
   try {
-    SetDatesAndPrices(Target);
+    SetDatesAndPrices(Target, Check ? &ValuesNotConverted : nullptr);
   } catch (...) {
     summary_.PassSeconds = SecondsSince(passStart);
     summary_.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
@@ -348,6 +353,11 @@ int ConversionRun::Run() {
                                         EngineCalls.FirstFailure, checkFailures,
                                         Check ? "" : TargetBase.LogFN, lostLogLines));
     exitCode = 2;
+  }
+  if (ValuesNotConverted.Count() > 0) {
+    for (const std::string& line : ValuesNotConverted.Closing()) ErrorOutput.WriteLine(line);
+    ErrorOutput.WriteLine(ValuesNotConvertedEnd);
+    exitCode = 1;
   }
   WaitForKey("Done! Press any key...");
   return exitCode;
@@ -528,6 +538,9 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
   const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
   std::string line;
   try {
+    // The values a check went on past come first, as the run would have ended at the first.
+    if (Check)
+      for (const std::string& closing : ValuesNotConverted.Closing()) ErrorOutput.WriteLine(closing);
     line = outOfMemory ? WithSentence(WithSentence(OutOfMemoryText(summary_), sentence), OutOfMemoryStep)
                        : WithSentence(WithSentence(error.what(), sentence), NextStepOf(error));
   } catch (...) {
@@ -590,9 +603,10 @@ void ConversionRun::CopyTable(const TableCopy& copy, bool idIsKey) {
                     " is read again (a damaged file can repeat rows); this row is converted as "
                     "well, so " + tally.Category + " holds more than one row of ID " +
                     std::to_string(*id));
-    copy.Mapping(row, TargetBase, rowData);
-    if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
-    else ++tally.Written;
+    if (MapRow(copy, row, rowData)) {
+      if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
+      else ++tally.Written;
+    }
     // Read up to this row: a row that an error ends is not counted.
     tally.Read = static_cast<std::int64_t>(source->Fetched());
     tally.Skipped = tally.Read - tally.Written - tally.Refused;
@@ -604,4 +618,15 @@ void ConversionRun::CopyTable(const TableCopy& copy, bool idIsKey) {
   tally.Skipped = tally.Read - tally.Written - tally.Refused;
   if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
   tally.Seconds = SecondsSince(tableStart_);
+}
+
+bool ConversionRun::MapRow(const TableCopy& copy, const SourceRow& row, TStringArray& rowData) {
+  try {
+    copy.Mapping(row, TargetBase, rowData);
+    return true;
+  } catch (const ValueError& error) {
+    if (!Check) throw;
+    ValuesNotConverted.Add(error);
+    return false;
+  }
 }

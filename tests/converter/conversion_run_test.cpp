@@ -289,12 +289,18 @@ std::string SummaryBody(const std::string& block) {
   return body.substr(0, body.find("Base: "));
 }
 
+// The last line of a check that went on past values that cannot be converted.
+const char* const ValuesNotConvertedEnd =
+    "A run stops at the first of them. Nothing was written: this was a check. Correct those values "
+    "in the Access file and run again.";
+
 // A check (--check) is the whole run in memory and writes nothing at all. In a folder and a data
 // folder that are read-only (read-only mounts as root, their permissions otherwise), beside a
 // worked base that it does not look at, it gives the answer of a real run through either reader:
 // its exit code, its lines on standard error (with the check's own sentence about the base), its
 // lines on standard output up to the last, which says that nothing was written, and before that
-// the summary of the real run, on standard output.
+// the summary of the real run, on standard output. Where the run ends at a value that cannot be
+// converted, the check lists it and goes on.
 class CheckRunTest : public FixtureRunTest {};
 
 TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
@@ -328,6 +334,20 @@ TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
     const std::string realSummary = SummaryBlock(real.Stderr, true);
     const std::string checkSummary = SummaryBlock(check.Stdout, true);
     const std::string checked = "Nothing was written: this was a check.";
+    if (failed && real.Stderr.find("\" is not a whole number") != std::string::npos) {
+      // A value that the run ends at: the check goes on past it, with the run's line (the
+      // sentence about the base aside) and the count by kind, and converts the rest.
+      const std::string runLine =
+          Replaced(real.Stderr, "Nothing was saved: KXBase.sdb is as it was before the run. ", "");
+      const std::string kind = std::regex_replace(
+          runLine, std::regex(R"(^(\w+) row \d+ (field "\w+"): .*\n$)"), "$1 $2: not a whole number");
+      EXPECT_EQ(check.Stderr, runLine + "1 value cannot be converted, by kind:\n  1  " + kind + "\n" +
+                                  ValuesNotConvertedEnd + "\n");
+      EXPECT_EQ(check.Stdout, Replaced(ReadFileBytes(FixtureFile("edge", "console.expected")),
+                                       "Done! Press any key...", "Check done: nothing was written."));
+      EXPECT_TRUE(checkSummary.ends_with("\nBase: not written (--check writes nothing)\n")) << checkSummary;
+      continue;
+    }
     EXPECT_EQ(check.Stderr,
               Replaced(real.Stderr, "Nothing was saved: KXBase.sdb is as it was before the run.", checked));
     EXPECT_EQ(check.Stderr.find("Nothing was saved"), std::string::npos);
@@ -348,6 +368,56 @@ TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
                          FixtureCaseName);
+
+// A source with many values that cannot be converted (bad_status, whose order 8 has the status
+// "3a", with fractions added to its prices): the run ends at the first; a check, through either
+// reader, lists every one that the run would meet once the ones before it were mended (the first
+// as the run names it; the order of status "3a" left out, so its done works and parts are not
+// reached; only the first done work of an order counts), then their count by kind, and ends
+// with exit 1.
+TEST_F(RunTest, ACheckListsEveryValueThatCannotBeConverted) {
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "many_odbc" : "many_direct");
+    CopySource("many_bad_values");
+    std::vector<std::string> args{"--check"};
+    if (odbc) args.push_back("--odbc");
+    const RunResult check = Run(args);
+    args.erase(args.begin());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.ExitCode, 1) << run.Stderr;
+    const std::string first = "MainTable row 8 field \"Status\": \"3a\" is not a whole number.";
+    EXPECT_EQ(run.Stderr, first + " " + NothingSaved + " Correct that value in the Access file and run again.\n");
+
+    EXPECT_EQ(check.ExitCode, 1) << check.Stderr;
+    std::vector<std::string> lines = Lines(check.Stderr);
+    ASSERT_EQ(lines.size(), 32u) << check.Stderr;
+    EXPECT_EQ(lines[0], first + " Correct that value in the Access file and run again.");
+    const std::regex price(
+        R"re((Repaired|Details) row (\d+) field "Price": "\d+,(5|25)" is not a whole number )re"
+        R"re(\((DONEWORKS|ADDEDDETAILS) row \2 column 4\)\. Correct that value in the Access file )re"
+        R"re(and run again\.)re");
+    std::map<std::string, std::set<int>> rows;
+    for (std::size_t i = 1; i < 27; ++i) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(lines[i], m, price)) << lines[i];
+      EXPECT_TRUE(rows[m[1]].insert(std::stoi(m[2])).second) << lines[i];
+    }
+    // Orders 7 and 8 have a second done work (8 and 9); order 8 was left out.
+    std::set<int> works;
+    for (int id = 1; id <= 18; ++id)
+      if (id != 8 && id != 9) works.insert(id);
+    EXPECT_EQ(rows["Repaired"], works);
+    EXPECT_EQ(rows["Details"], (std::set<int>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 27, lines.end()),
+              (std::vector<std::string>{"27 values cannot be converted, by kind:",
+                                        "   1  MainTable field \"Status\": not a whole number",
+                                        "  16  Repaired field \"Price\": not a whole number",
+                                        "  10  Details field \"Price\": not a whole number",
+                                        ValuesNotConvertedEnd}));
+    EXPECT_TRUE(check.Stdout.ends_with("\nCheck done: nothing was written.\n")) << check.Stdout;
+  }
+}
 
 // An error after the copies began: on a terminal or with --summary, the summary shows what was
 // read and converted up to the error (the table it ended read up to its row) and what became of
