@@ -250,6 +250,28 @@ TEST_F(KxconvertWindowsTest, DamagedSourcesEndAsOnLinux) {
   EXPECT_FALSE(fs::exists(run_ / L"KXBase.sdb"));
 }
 
+// A check goes on past every value that cannot be converted and lists them, as on Linux: the
+// first as the run names it, the count by kind last, exit 1, nothing written.
+TEST_F(KxconvertWindowsTest, ACheckListsEveryValueThatCannotBeConverted) {
+  CopySource("many_bad_values");
+  const RunResult check = Run({"--check"});
+  EXPECT_EQ(check.ExitCode, 1) << check.Stderr;
+  const std::vector<std::string> lines = Lines(WithLinuxLineEnds(check.Stderr));
+  ASSERT_EQ(lines.size(), 32u) << check.Stderr;
+  EXPECT_EQ(lines[0], "MainTable row 8 field \"Status\": \"3a\" is not a whole number. Correct that "
+                      "value in the Access file and run again.");
+  EXPECT_EQ(lines[1], "Repaired row 1 field \"Price\": \"800,5\" is not a whole number (DONEWORKS row 1 "
+                      "column 4). Correct that value in the Access file and run again.");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 27, lines.end()),
+            (std::vector<std::string>{"27 values cannot be converted, by kind:",
+                                      "   1  MainTable field \"Status\": not a whole number",
+                                      "  16  Repaired field \"Price\": not a whole number",
+                                      "  10  Details field \"Price\": not a whole number",
+                                      "A run stops at the first of them. Nothing was written: this was "
+                                      "a check. Correct those values in the Access file and run again."}));
+  EXPECT_EQ(NamesIn(run_), std::vector<std::string>{"Tarnvik2.dat"});
+}
+
 // A source that cannot be converted is named, exit 1, and no base is written; a source found
 // unusable before the work leaves the folder as it was, as on Linux (one that the library
 // cannot read is found once the run has written base.dsn and begun its log).
