@@ -14,8 +14,11 @@
 namespace {
 
 ValueError Price(int row) {
-  return ValueError("Repaired row " + std::to_string(row) + " field \"Price\": \"1,5\" is not a whole number",
-                    "Repaired field \"Price\": not a whole number", NextStep::CorrectTheValue);
+  // Appended step by step: g++ 12 warns falsely (-Wrestrict) on a literal + string here.
+  std::string what = "Repaired row ";
+  what += std::to_string(row);
+  what += " field \"Price\": \"1,5\" is not a whole number";
+  return ValueError(what, "Repaired field \"Price\": not a whole number", NextStep::CorrectTheValue);
 }
 
 // The lines a ValueProblems of `listed` writes for the errors, then its closing lines.
@@ -30,9 +33,12 @@ std::vector<std::string> Listing(std::size_t listed, const std::vector<ValueErro
     for (const ValueError& error : errors) problems.Add(error);
     EXPECT_EQ(problems.Count(), static_cast<std::int64_t>(errors.size()));
     const std::string written = ReadFileBytes(dir / "stderr.txt");
+    // Lines end in CR LF on Windows.
     for (std::size_t start = 0; start < written.size();) {
       const std::size_t end = written.find('\n', start);
-      lines.push_back(written.substr(start, end - start));
+      std::string line = written.substr(start, end - start);
+      if (line.ends_with('\r')) line.pop_back();
+      lines.push_back(line);
       start = end + 1;
     }
     for (const std::string& line : problems.Closing()) lines.push_back(line);
