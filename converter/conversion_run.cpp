@@ -31,11 +31,11 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "sbase/SBase2.h"
+#include "sbase/base_files.h"
 #include "sbase/reserve_rows.h"
 
 namespace {
 
-const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
 // The user name of the source connection.
 const char* const SourceUser = "admin";
@@ -68,7 +68,7 @@ std::string CurrentFolder() {
 // Written as a new file beside path and renamed over it, so that a path that is a symbolic link
 // is replaced itself and whatever it points at is never written.
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  const std::string fresh = path + "_NEW";
+  const std::string fresh = StagedName(path);
   platform::RemoveFile(fresh);  // a leftover of a killed run; never followed if it is a link
   platform::File file = platform::File::Open(fresh, platform::File::Mode::CreateNew,
                                              platform::File::Share::Read, 0644);
@@ -477,11 +477,11 @@ void ConversionRun::RefuseUnforcedReplace() {
                  " already holds a base (" + what +
                  "); move it away, or run again with --force to replace it" +
                  (SaveEachRow ? " (with --save-each-row the old base is not kept)"
-                              : " (the old base is then kept as KXBase.sdb_BACKUP)"));
+                              : " (the old base is then kept as " + BackupName(TargetBaseName) + ")"));
 }
 
 void ConversionRun::RefuseReplacingTheBackup() {
-  const std::string backup = std::string(TargetBaseName) + "_BACKUP";
+  const std::string backup = BackupName(TargetBaseName);
   const FileStamp former = StampOf(backup);
   if (!SaveEachRow || (hadBase_ && baseAtStart_.Size > 0) || !former.Exists() || former.Size == 0)
     return;

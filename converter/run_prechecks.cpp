@@ -87,7 +87,7 @@ void CheckTargetFiles(const std::string& baseName, const std::string& dataSource
   if (platform::StatusOf(baseName, Links::NotFollowed).Kind == FileKind::Link)
     throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at",
                    "Remove the link, or run in another folder.");
-  for (const std::string& name : {baseName, baseName + "_BACKUP", dataSourceName}) {
+  for (const std::string& name : {baseName, BackupName(baseName), dataSourceName}) {
     const platform::PathStatus status = platform::StatusOf(name, Links::NotFollowed);
     if (!status.Exists() || status.Kind == FileKind::Regular) continue;
     // A data source file that is a link is replaced itself.
@@ -147,7 +147,7 @@ void CheckFilesToReplace(const std::string& baseName, const std::string& dataSou
           !problem.empty())
         refuse(baseName, "cannot be written: " + problem + " (with --save-each-row it is emptied in place)");
   }
-  const std::string backup = baseName + "_BACKUP";
+  const std::string backup = BackupName(baseName);
   if ((hasBase && base.Size > 0) || saveEachRow)
     if (const std::string problem = platform::FolderRuleAgainstReplacing(backup); !problem.empty())
       refuse(backup, "cannot be replaced: " + problem);

@@ -41,7 +41,7 @@ const TargetCategory TargetCategories[] = {
 
 void CreateTargetBase(TargetWriter& target) {
   // Names and flags only: a batch that the run began on the handle stays.
-  InitBase(target.Base, "KXBase.sdb");
+  InitBase(target.Base, TargetBaseName);
   if (!TrackedCreateBase(target)) return;
   // One work array for every call; element 0 is never set.
   TStringArray work;
