@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/run_folder.h"
+#include "fileutil/exit_codes.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/io_error.h"
 #include "platform/build_info.h"
@@ -80,15 +81,15 @@ int PrintAnswer(const std::string& text) {
              "standard output");
   } catch (const IoError& error) {
     PrintError(error.what());
-    return 1;
+    return ExitFailed;
   }
-  return 0;
+  return ExitDone;
 }
 
 // A wrong command line: one line saying what is wrong, the usage, and where to look.
 int WrongCommandLine(const std::string& what) {
   PrintError("kxconvert: " + what + "; " + UsageLine + ". Try --help.");
-  return 64;
+  return ExitUsage;
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ int RunApplication(int argc, char** argv) {
     } catch (const std::exception& error) {
       PrintError(std::string("kxconvert: ") + error.what() +
                  ". Name the folder that holds Tarnvik2.dat, or the file itself.");
-      return 1;
+      return ExitFailed;
     }
   }
   if (const auto password = platform::GetEnv("KXCONVERT_PASSWORD")) Form1->SourcePassword = *password;

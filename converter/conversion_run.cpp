@@ -22,6 +22,7 @@
 #include "converter/seen_ids.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
+#include "fileutil/exit_codes.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
@@ -339,7 +340,7 @@ int ConversionRun::Run() {
 
   WriteLine("");
   WriteLine(Check ? "Check done: nothing was written." : "Done! Press any key...");
-  int exitCode = 0;
+  int exitCode = ExitDone;
   const auto checkFailures = static_cast<int>(summary_.CheckProblems.size());
   const std::int64_t lostLogLines = TargetBase.LogLinesLost;
   if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0 || lostLogLines > 0) {
@@ -347,7 +348,7 @@ int ConversionRun::Run() {
     ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), EngineCalls.Failed,
                                         EngineCalls.FirstFailure, checkFailures,
                                         Check ? "" : TargetBase.LogFN, lostLogLines));
-    exitCode = 2;
+    exitCode = ExitIncomplete;
   }
   WaitForKey("Done! Press any key...");
   return exitCode;
@@ -431,7 +432,7 @@ int ConversionRun::SourceNotFound() {
   }
   ErrorOutput.WriteLine(where);
   WaitForKey("Press any key...");
-  return 1;
+  return ExitFailed;
 }
 
 void ConversionRun::WaitForKey(const std::string& prompt) {
@@ -545,7 +546,7 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
     }
   }
   WaitInOwnWindow();
-  return 1;
+  return ExitFailed;
 }
 
 void ConversionRun::WaitInOwnWindow() noexcept {
