@@ -120,7 +120,7 @@ int RunApplication(int argc, char** argv) {
   if (folder) {
     try {
       const std::string path = RunFolderOf(*folder, SourceFileName);
-      if (const platform::ErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
+      if (const platform::SystemErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
         throw IoError("ChDir", path, err);
     } catch (const std::exception& error) {
       PrintError(std::string("kxconvert: ") + error.what() +

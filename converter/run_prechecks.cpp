@@ -22,7 +22,7 @@ std::string WorkingFolder() { return platform::WorkingFolder().value_or("."); }
 
 // Empty when the process may create files in folder; else why not ("Permission denied").
 std::string FolderWriteProblem(const std::string& folder) {
-  const platform::ErrorCode err = platform::CheckFolderWritable(folder);
+  const platform::SystemErrorCode err = platform::CheckFolderWritable(folder);
   return err == 0 ? "" : platform::ErrorText(err);
 }
 
@@ -47,7 +47,7 @@ std::string MakeFolderChain(std::string folder) {
     missing.push_back(path);
   }
   for (auto path = missing.rbegin(); path != missing.rend(); ++path)
-    if (const platform::ErrorCode err = platform::MakeFolder(*path);
+    if (const platform::SystemErrorCode err = platform::MakeFolder(*path);
         err != 0 && !platform::IsAlreadyExists(err))
       return *path + " cannot be made: " + platform::ErrorText(err);
   return "";
@@ -60,7 +60,7 @@ std::string ProbeFolder(const std::string& folder) {
                                              platform::File::Share::All, 0600);
   if (!file.Valid()) return folder + " cannot be written: " + platform::ErrorText(file.OpenError());
   file.Reset();
-  if (const platform::ErrorCode err = platform::RemoveFile(probe); err != 0)
+  if (const platform::SystemErrorCode err = platform::RemoveFile(probe); err != 0)
     return probe + " cannot be removed: " + platform::ErrorText(err);
   return "";
 }

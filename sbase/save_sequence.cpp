@@ -215,7 +215,7 @@ std::string ReplaceByCopy(const std::string& Source, File* Held, const std::stri
   std::string reason = Held ? CopyToNewFile(*Held, Source, fresh, mode, FuncName)
                             : CopyToNewFile(Source, fresh, mode, FuncName);
   if (!reason.empty()) return reason;
-  platform::ErrorCode err = 0;
+  platform::SystemErrorCode err = 0;
   for (int attempt = 1; attempt <= ReplaceTries; ++attempt) {
     err = platform::RenameOver(fresh, Target);
     if (err == 0 || platform::KindOfError(err) != platform::ErrorKind::HeldByOther) break;
@@ -226,7 +226,7 @@ std::string ReplaceByCopy(const std::string& Source, File* Held, const std::stri
     RemoveUnlessFolder(fresh);
     return reason;
   }
-  if (const platform::ErrorCode syncErr = platform::FlushFolder(FolderOf(Target)); syncErr != 0)
+  if (const platform::SystemErrorCode syncErr = platform::FlushFolder(FolderOf(Target)); syncErr != 0)
     throw IoError(FuncName, FolderOf(Target), syncErr);
   return {};
 }
