@@ -160,6 +160,12 @@ SystemErrorCode RenameOver(const std::string& from, const std::string& to) {
   return static_cast<SystemErrorCode>(err);
 }
 
+SystemErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : ::GetLastError();
+}
+
 SystemErrorCode FlushFolder(const std::string&) { return 0; }
 
 void FlushEverything() {}
