@@ -9,7 +9,7 @@
 
 #include "converter/mappings.h"
 #include "converter/run_error.h"
-#include "converter/target_schema.h"
+#include "converter/target_categories.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/code_page.h"
 #include "fileutil/whole_number.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "converter/source_db.h"
-#include "converter/target_schema.h"
+#include "converter/target_categories.h"
 #include "sbase/SBase2.h"
 
 using TableMapping = void (*)(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
