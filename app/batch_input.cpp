@@ -33,7 +33,7 @@ BatchInput::Got BatchInput::Next(std::string& Line) {
     const std::size_t held = buffer_.size();
     buffer_.resize(held + ReadSize);
     const std::int64_t n = platform::ReadStandardInput(buffer_.data() + held, ReadSize);
-    const platform::ErrorCode err = n < 0 ? platform::LastError() : 0;
+    const platform::SystemErrorCode err = n < 0 ? platform::LastError() : 0;
     buffer_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
     if (n < 0) {
       reason_ = platform::ErrorText(err);

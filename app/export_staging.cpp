@@ -17,8 +17,8 @@ constexpr int MaxTries = 1000;
 
 // The first free name of base + suffix, base + suffix + "2", ... made as a new folder; the error
 // of the last try when none could be made.
-platform::ErrorCode MakeFreshFolder(const std::string& base, std::string& made) {
-  platform::ErrorCode err = 0;
+platform::SystemErrorCode MakeFreshFolder(const std::string& base, std::string& made) {
+  platform::SystemErrorCode err = 0;
   for (int n = 1; n <= MaxTries; ++n) {
     made = base + ".sbase-export" + (n == 1 ? "" : std::to_string(n));
     err = platform::MakeFolder(made);
@@ -46,7 +46,7 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 ExportStaging::ExportStaging(const std::string& dir) {
   const auto [parent, name] = FolderAndName(dir);
   if (!name.empty() && MakeFreshFolder(InFolder(parent, name), folder_) == 0) return;
-  if (const platform::ErrorCode err = MakeFreshFolder(InFolder(dir, ""), folder_); err != 0)
+  if (const platform::SystemErrorCode err = MakeFreshFolder(InFolder(dir, ""), folder_); err != 0)
     throw IoError("sbase", folder_, err);
 }
 
@@ -77,7 +77,7 @@ platform::File ExportStaging::Create(std::string& name) {
 
 void ExportStaging::MoveOut(const std::string& name, const std::string& target, bool replace) {
   const std::string from = PathOf(name);
-  const platform::ErrorCode err =
+  const platform::SystemErrorCode err =
       replace ? platform::RenameOver(from, target) : platform::RenameNoReplace(from, target);
   if (err != 0 && !replace && platform::IsAlreadyExists(err))
     throw std::runtime_error(target + " exists; use --force to replace it");

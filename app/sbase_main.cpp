@@ -18,6 +18,7 @@
 #include "app/export_base.h"
 #include "app/row_format.h"
 #include "app/tool_output.h"
+#include "fileutil/exit_codes.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
 #include "fileutil/utf8.h"
@@ -98,10 +99,6 @@ constexpr CommandForm Commands[] = {
     {"check", ""},
     {"batch", ""},
 };
-
-constexpr int ExitFailed = 1;
-constexpr int ExitMalformedBatch = 2;
-constexpr int ExitUsage = 64;
 
 // A wrong command line; What says what is wrong.
 struct UsageError {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/run_folder.h"
+#include "fileutil/exit_codes.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/io_error.h"
 #include "platform/build_info.h"
@@ -82,15 +83,15 @@ int PrintAnswer(const std::string& text) {
              "standard output");
   } catch (const IoError& error) {
     PrintError(error.what());
-    return 1;
+    return ExitFailed;
   }
-  return 0;
+  return ExitDone;
 }
 
 // A wrong command line: one line saying what is wrong, the usage, and where to look.
 int WrongCommandLine(const std::string& what) {
   PrintError("kxconvert: " + what + "; " + UsageLine + ". Try --help.");
-  return 64;
+  return ExitUsage;
 }
 
 }  // namespace
@@ -121,12 +122,12 @@ int RunApplication(int argc, char** argv) {
   if (folder) {
     try {
       const std::string path = RunFolderOf(*folder, SourceFileName);
-      if (const platform::ErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
+      if (const platform::SystemErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
         throw IoError("ChDir", path, err);
     } catch (const std::exception& error) {
       PrintError(std::string("kxconvert: ") + error.what() +
                  ". Name the folder that holds Tarnvik2.dat, or the file itself.");
-      return 1;
+      return ExitFailed;
     }
   }
   if (const auto password = platform::GetEnv("KXCONVERT_PASSWORD")) Form1->SourcePassword = *password;

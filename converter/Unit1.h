@@ -13,13 +13,13 @@ class TForm1 : public ConversionRun {
 extern std::unique_ptr<TForm1> Form1;
 
 // Shows Form1 (made and set up by the caller): the run with its error handling below. Returns
-// the exit code.
+// the exit code (fileutil/exit_codes.h).
 int ShowForm1();
 
 // Program start: reads the command line and the password setting, creates Form1 and shows it.
-// An error that ends the run goes to standard error as one line, with exit code 1 and no key
+// An error that ends the run goes to standard error as one line, with ExitFailed and no key
 // wait; the batch is cancelled, so the base in the folder stays as it was (with
 // --save-each-row the rows saved before the error stay). A wrong command line gives one usage
-// line on standard error and exit code 64, before anything is written; so does --check with
+// line on standard error and ExitUsage, before anything is written; so does --check with
 // --force or --save-each-row.
 int RunApplication(int argc, char** argv);

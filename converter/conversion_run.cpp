@@ -22,6 +22,7 @@
 #include "converter/seen_ids.h"
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
+#include "fileutil/exit_codes.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
@@ -31,11 +32,11 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "sbase/SBase2.h"
+#include "sbase/base_files.h"
 #include "sbase/reserve_rows.h"
 
 namespace {
 
-const char* const TargetBaseName = "KXBase.sdb";
 const char* const DataSourceFileName = "base.dsn";
 // The user name of the source connection.
 const char* const SourceUser = "admin";
@@ -68,7 +69,7 @@ std::string CurrentFolder() {
 // Written as a new file beside path and renamed over it, so that a path that is a symbolic link
 // is replaced itself and whatever it points at is never written.
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  const std::string fresh = path + "_NEW";
+  const std::string fresh = StagedName(path);
   platform::RemoveFile(fresh);  // a leftover of a killed run; never followed if it is a link
   platform::File file = platform::File::Open(fresh, platform::File::Mode::CreateNew,
                                              platform::File::Share::Read, 0644);
@@ -344,7 +345,7 @@ int ConversionRun::Run() {
 
   WriteLine("");
   WriteLine(Check ? "Check done: nothing was written." : "Done! Press any key...");
-  int exitCode = 0;
+  int exitCode = ExitDone;
   const auto checkFailures = static_cast<int>(summary_.CheckProblems.size());
   const std::int64_t lostLogLines = TargetBase.LogLinesLost;
   if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0 || lostLogLines > 0) {
@@ -352,7 +353,7 @@ int ConversionRun::Run() {
     ErrorOutput.WriteLine(RunEndSummary(Warnings.Count(), EngineCalls.Failed,
                                         EngineCalls.FirstFailure, checkFailures,
                                         Check ? "" : TargetBase.LogFN, lostLogLines));
-    exitCode = 2;
+    exitCode = ExitIncomplete;
   }
   if (ValuesNotConverted.Count() > 0) {
     for (const std::string& line : ValuesNotConverted.Closing()) ErrorOutput.WriteLine(line);
@@ -443,7 +444,7 @@ int ConversionRun::SourceNotFound() {
   }
   ErrorOutput.WriteLine(where);
   WaitForKey("Press any key...");
-  return 1;
+  return ExitFailed;
 }
 
 void ConversionRun::WaitForKey(const std::string& prompt) {
@@ -489,11 +490,11 @@ void ConversionRun::RefuseUnforcedReplace() {
                  " already holds a base (" + what +
                  "); move it away, or run again with --force to replace it" +
                  (SaveEachRow ? " (with --save-each-row the old base is not kept)"
-                              : " (the old base is then kept as KXBase.sdb_BACKUP)"));
+                              : " (the old base is then kept as " + BackupName(TargetBaseName) + ")"));
 }
 
 void ConversionRun::RefuseReplacingTheBackup() {
-  const std::string backup = std::string(TargetBaseName) + "_BACKUP";
+  const std::string backup = BackupName(TargetBaseName);
   const FileStamp former = StampOf(backup);
   if (!SaveEachRow || (hadBase_ && baseAtStart_.Size > 0) || !former.Exists() || former.Size == 0)
     return;
@@ -560,7 +561,7 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
     }
   }
   WaitInOwnWindow();
-  return 1;
+  return ExitFailed;
 }
 
 void ConversionRun::WaitInOwnWindow() noexcept {

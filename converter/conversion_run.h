@@ -71,9 +71,8 @@ class ConversionRun {
   // Called right after the checks made before the work; a seam for tests.
   std::function<void()> AfterChecks;
 
-  // The whole run. Returns the exit code: 0 regular end, 1 when the source is missing, 2 when
-  // the source was not read whole or engine calls failed. An error that ends the run is thrown
-  // (RunError, IoError).
+  // The whole run. Returns the exit code (fileutil/exit_codes.h): ExitDone, ExitFailed when the
+  // source is missing, ExitIncomplete. An error that ends the run is thrown (RunError, IoError).
   int Run();
 
   // After an error ended the run: cancels the batch, so that the base in the folder stays as
@@ -82,7 +81,7 @@ class ConversionRun {
 
   // An error ended the run: the batch cancelled (EndAfterError), the summary of what was read
   // and converted up to the error where one is shown, then the error's one line on standard
-  // error: what failed, what became of the base, and what to do. Returns the exit code, 1.
+  // error: what failed, what became of the base, and what to do. Returns ExitFailed.
   int EndWithError(const std::exception& error) noexcept;
   // After an error, in a console window that only this program uses (Windows: started by a
   // double-click), the prompt on standard error and a wait for a key; nothing anywhere else.

@@ -9,6 +9,7 @@
 
 #include "converter/mappings.h"
 #include "converter/run_error.h"
+#include "converter/target_categories.h"
 #include "converter/tracked_calls.h"
 #include "fileutil/code_page.h"
 #include "fileutil/whole_number.h"
@@ -251,7 +252,7 @@ void SetDatesAndPrices(TargetWriter& target, ValueProblems* goOnPast) {
   ColumnRows parts(base, AddedDetails, OrderIDColumn, !partIdsRepeat);
   const std::int32_t orders = TrackedGetRowCount(target, Orders);
   for (std::int32_t i = 1; i <= orders; ++i) {
-    const std::string_view status = CellText(base, Orders, 12, i);
+    const std::string_view status = CellText(base, Orders, OrdersStatusColumn, i);
     if (status == "Не готов") continue;
     // Read before the rewrite of the order, which may give its cells new places.
     const bool carried = status == "Проведен";
@@ -300,16 +301,16 @@ void SetDatesAndPrices(TargetWriter& target, ValueProblems* goOnPast) {
         total > std::numeric_limits<std::int32_t>::max()) {
       noted(ValueError(SourceRowName(Orders, idText) + ": the total " + std::to_string(total) +
                            " of the prices of its done work and parts is not a 32-bit whole number (" +
-                           Orders + " row " + idText + " column 13)",
+                           Orders + " row " + idText + " column " + std::to_string(OrdersPriceColumn) + ")",
                        "MainTable: the total of an order's prices is not a 32-bit whole number",
                        "Correct the prices of that order's done work and parts in the Access file "
                        "and run again."));
       continue;
     }
     TrackedGetRow(target, Orders, id, orderRow);
-    SetElement(orderRow, 13, std::to_string(total));
-    SetElement(orderRow, 14, date);
-    if (carried) SetElement(orderRow, 16, date);
+    SetElement(orderRow, OrdersPriceColumn, std::to_string(total));
+    SetElement(orderRow, OrdersDoneDateColumn, date);
+    if (carried) SetElement(orderRow, OrdersPostedDateColumn, date);
     TrackedRewriteRow(target, Orders, id, orderRow);
   }
 }

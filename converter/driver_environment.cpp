@@ -5,7 +5,7 @@
 #include "platform/system_error.h"
 
 void PrepareDriverEnvironment(const std::string& sourceCodePage) {
-  platform::ErrorCode err = platform::SetEnv("MDB_JET3_CHARSET", sourceCodePage);
+  platform::SystemErrorCode err = platform::SetEnv("MDB_JET3_CHARSET", sourceCodePage);
   for (const char* name : {"MDBICONV", "MDBPATH", "MDBOPTS"})
     if (err == 0) err = platform::UnsetEnv(name);
   if (err != 0)
@@ -13,7 +13,7 @@ void PrepareDriverEnvironment(const std::string& sourceCodePage) {
 }
 
 void PrepareLibraryEnvironment() {
-  platform::ErrorCode err = 0;
+  platform::SystemErrorCode err = 0;
   for (const char* name : {"MDBOPTS", "MDBPATH"})
     if (err == 0) err = platform::UnsetEnv(name);
   if (err != 0)

@@ -49,7 +49,7 @@ void ConvertedWithParenthesis(std::string& cell, const SourceRow& row, std::stri
 std::string OrderMaster(const SourceRow& row, const TBaseRec& target) {
   const std::int32_t orderId = row.WholeField("HardwareId");
   if (!CatExists(target, "ORDERS")) return {};
-  return GetValue(target, "ORDERS", 11, orderId);
+  return GetValue(target, "ORDERS", OrdersMasterColumn, orderId);
 }
 
 // Tables of one named thing: the ID and the name.
@@ -116,17 +116,18 @@ void MapMainTable(const SourceRow& row, const TBaseRec&, TStringArray& rowData) 
   ConvertedAppend(note, row, "MemoField");
   note += ") //";
   AsReadCell(rowData[10], row, "Attention1");
-  AsReadCell(rowData[11], row, "MasterId");
+  AsReadCell(rowData[OrdersMasterColumn], row, "MasterId");
+  std::string& status = rowData[OrdersStatusColumn];
   switch (row.WholeField("Status")) {
-    case 1: rowData[12] = std::string("Не готов"); break;
-    case 2: rowData[12] = std::string("Готов"); break;
+    case 1: status = std::string("Не готов"); break;
+    case 2: status = std::string("Готов"); break;
     // Its 16 bytes do not fit in a string's own room: assigned, the cell keeps its storage.
     case 3:
-    case 4: rowData[12].assign("Проведен"); break;
+    case 4: status.assign("Проведен"); break;
     // An unknown status leaves the cell empty, never the previous order's status.
-    default: rowData[12].clear(); break;
+    default: status.clear(); break;
   }
-  for (size_t k = 13; k <= 17; ++k) rowData[k].clear();
+  for (std::int32_t k = OrdersStatusColumn + 1; k <= OrdersColumns; ++k) rowData[k].clear();
 }
 
 void MapRepaired(const SourceRow& row, const TBaseRec& target, TStringArray& rowData) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "converter/source_db.h"
+#include "converter/target_categories.h"
 #include "sbase/SBase2.h"
 
 using TableMapping = void (*)(const SourceRow& row, const TBaseRec& target, TStringArray& rowData);
@@ -55,6 +56,21 @@ inline constexpr std::array<TableCopy, 7> TableCopies = {{
     {"Details", "ADDEDDETAILS", 8, MapDetails, DetailsFields},
 }};
 
+// Each row buffer is as long as its category's columns in the target base, plus the ID.
+consteval bool RowLengthsMatchTheSchema() {
+  for (const TableCopy& copy : TableCopies) {
+    bool found = false;
+    for (const TargetCategory& category : TargetCategories)
+      if (category.Name == copy.Category) {
+        if (copy.RowLength != static_cast<std::int32_t>(category.Columns.size()) + 1) return false;
+        found = true;
+      }
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(RowLengthsMatchTheSchema(), "a table copy's RowLength differs from the target schema");
+
 // A cell that a mapping copies from one source field as read (in the source code page, byte
 // for byte): where a value of the base comes from, for a message about it.
 struct CellOrigin {
@@ -78,7 +94,7 @@ inline constexpr CellOrigin AsReadCells[] = {
     {"ORDERS", 5, "MainTable", "Type"},
     {"ORDERS", 6, "MainTable", "Firm"},
     {"ORDERS", 10, "MainTable", "Attention1"},
-    {"ORDERS", 11, "MainTable", "MasterId"},
+    {"ORDERS", OrdersMasterColumn, "MainTable", "MasterId"},
     {"DONEWORKS", 0, "Repaired", "Id"},
     {"DONEWORKS", 1, "Repaired", "HardwareId"},
     {"DONEWORKS", 4, "Repaired", "Price"},

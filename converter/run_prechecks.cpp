@@ -22,7 +22,7 @@ std::string WorkingFolder() { return platform::WorkingFolder().value_or("."); }
 
 // Empty when the process may create files in folder; else why not ("Permission denied").
 std::string FolderWriteProblem(const std::string& folder) {
-  const platform::ErrorCode err = platform::CheckFolderWritable(folder);
+  const platform::SystemErrorCode err = platform::CheckFolderWritable(folder);
   return err == 0 ? "" : platform::ErrorText(err);
 }
 
@@ -47,7 +47,7 @@ std::string MakeFolderChain(std::string folder) {
     missing.push_back(path);
   }
   for (auto path = missing.rbegin(); path != missing.rend(); ++path)
-    if (const platform::ErrorCode err = platform::MakeFolder(*path);
+    if (const platform::SystemErrorCode err = platform::MakeFolder(*path);
         err != 0 && !platform::IsAlreadyExists(err))
       return *path + " cannot be made: " + platform::ErrorText(err);
   return "";
@@ -60,7 +60,7 @@ std::string ProbeFolder(const std::string& folder) {
                                              platform::File::Share::All, 0600);
   if (!file.Valid()) return folder + " cannot be written: " + platform::ErrorText(file.OpenError());
   file.Reset();
-  if (const platform::ErrorCode err = platform::RemoveFile(probe); err != 0)
+  if (const platform::SystemErrorCode err = platform::RemoveFile(probe); err != 0)
     return probe + " cannot be removed: " + platform::ErrorText(err);
   return "";
 }
@@ -83,7 +83,7 @@ void CheckRunFolderWritable() {
                    "and run again.");
   // The save takes the folder's list to the disk, which needs the folder opened for reading: a
   // folder that may be written but not listed would fail only at the end of the run.
-  if (const platform::ErrorCode err = platform::FlushFolder("."); err != 0)
+  if (const platform::SystemErrorCode err = platform::FlushFolder("."); err != 0)
     throw RunError("the folder " + folder + " cannot be listed: " + platform::ErrorText(err) +
                        " (the save opens it to take the new base's name to the disk)",
                    "Let this user read it, or copy Tarnvik2.dat to a folder this user may read "
@@ -94,7 +94,7 @@ void CheckTargetFiles(const std::string& baseName, const std::string& dataSource
   if (platform::StatusOf(baseName, Links::NotFollowed).Kind == FileKind::Link)
     throw RunError(baseName + " is a symbolic link; the converter will not replace what it points at",
                    "Remove the link, or run in another folder.");
-  for (const std::string& name : {baseName, baseName + "_BACKUP", dataSourceName}) {
+  for (const std::string& name : {baseName, BackupName(baseName), dataSourceName}) {
     const platform::PathStatus status = platform::StatusOf(name, Links::NotFollowed);
     if (!status.Exists() || status.Kind == FileKind::Regular) continue;
     // A data source file that is a link is replaced itself.
@@ -154,7 +154,7 @@ void CheckFilesToReplace(const std::string& baseName, const std::string& dataSou
           !problem.empty())
         refuse(baseName, "cannot be written: " + problem + " (with --save-each-row it is emptied in place)");
   }
-  const std::string backup = baseName + "_BACKUP";
+  const std::string backup = BackupName(baseName);
   if ((hasBase && base.Size > 0) || saveEachRow)
     if (const std::string problem = platform::FolderRuleAgainstReplacing(backup); !problem.empty())
       refuse(backup, "cannot be replaced: " + problem);

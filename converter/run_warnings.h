@@ -1,6 +1,6 @@
 #pragma once
 // The warnings of a run: what the source layer could not read whole. Each is shown on the
-// program's standard error as it comes, and a run that had any ends with exit code 2.
+// program's standard error as it comes, and a run that had any ends with ExitIncomplete.
 #include <cstdint>
 #include <string>
 

@@ -34,7 +34,7 @@ bool ReadStart(platform::File& file, std::string& head) {
   return true;
 }
 
-[[noreturn]] void CannotRead(const std::string& path, platform::ErrorCode err) {
+[[noreturn]] void CannotRead(const std::string& path, platform::SystemErrorCode err) {
   const char* const step = "Let this user read it (or run as a user who may), and run again.";
   switch (platform::KindOfError(err)) {
     case platform::ErrorKind::Denied:

@@ -1,14 +1,10 @@
 #include "converter/target_schema.h"
 
-#include <string_view>
-#include <vector>
-
-#include "converter/target_categories.h"
 #include "converter/tracked_calls.h"
 
 void CreateTargetBase(TargetWriter& target) {
   // Names and flags only: a batch that the run began on the handle stays.
-  InitBase(target.Base, "KXBase.sdb");
+  InitBase(target.Base, TargetBaseName);
   if (!TrackedCreateBase(target)) return;
   // One work array for every call; element 0 is never set.
   TStringArray work;

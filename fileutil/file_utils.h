@@ -3,6 +3,13 @@
 // sizes, folder chains, the block copy with its status lines, and the key-and-time routines.
 // Every routine checks its parameters and answers a neutral value with a status line
 // ("SFPSU: " + routine + ": " + text) instead of raising.
+//
+// This is the unit's whole interface as the old program's unit had it, kept whole although the
+// two programs call only Exists, FileSizeOf, MakeDirWithSub, ReadKeyCode and the switch:
+// ReportStatus, IsEmptyParam, NotExists, StatOf, PathStat, PathStatOf, CurDirPath, GenTMPFile,
+// SizeOfFD, DirSize, SCopyFile and DayMSec have no caller outside fileutil/ (the engine copies
+// through fileutil/fresh_copy.h, a copy made whole under a new name and flushed, instead of
+// SCopyFile). Each is tested in tests/fileutil/, with its status lines byte for byte.
 #include <cstdint>
 #include <string>
 

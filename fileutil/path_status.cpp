@@ -46,7 +46,7 @@ std::uint8_t PathStat(const std::string& dir) {
   const std::string folder = WithSeparator(dir);
   std::string probe;
   GenTMPFile(folder, "", probe);
-  const platform::ErrorCode err = platform::MakeFolder(folder + probe, platform::FolderAccess::OwnerOnly);
+  const platform::SystemErrorCode err = platform::MakeFolder(folder + probe, platform::FolderAccess::OwnerOnly);
   if (err == 0) return platform::RemoveFolder(folder + probe) == 0 ? 0 : 5;
   switch (platform::KindOfError(err)) {
     case platform::ErrorKind::Missing:

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/stderr_capture.h"
+#include "platform/stderr_redirect.h"
 
 // Whether standard output is captured too: for a library that dumps what it cannot parse to
 // standard output, which is the program's console, while no console line of the program's own

@@ -10,8 +10,8 @@ namespace platform {
 // The value of a variable; nothing when it is not set.
 std::optional<std::string> GetEnv(const std::string& name);
 // 0 or the error.
-ErrorCode SetEnv(const std::string& name, const std::string& value);
-ErrorCode UnsetEnv(const std::string& name);
+SystemErrorCode SetEnv(const std::string& name, const std::string& value);
+SystemErrorCode UnsetEnv(const std::string& name);
 
 // The computer's own name (the host name); empty when it cannot be had.
 std::string HostName();

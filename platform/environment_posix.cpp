@@ -32,11 +32,11 @@ std::optional<std::string> GetEnv(const std::string& name) {
   return std::string(value);
 }
 
-ErrorCode SetEnv(const std::string& name, const std::string& value) {
+SystemErrorCode SetEnv(const std::string& name, const std::string& value) {
   return ::setenv(name.c_str(), value.c_str(), 1) == 0 ? 0 : errno;
 }
 
-ErrorCode UnsetEnv(const std::string& name) { return ::unsetenv(name.c_str()) == 0 ? 0 : errno; }
+SystemErrorCode UnsetEnv(const std::string& name) { return ::unsetenv(name.c_str()) == 0 ? 0 : errno; }
 
 std::string HostName() {
   utsname host{};

@@ -14,7 +14,7 @@ namespace {
 
 // Through the C run-time's own copy of the environment, which a library's getenv reads, and
 // which it passes on to the process's block.
-ErrorCode PutEnv(const std::wstring& entry) { return ::_wputenv(entry.c_str()) == 0 ? 0 : ERROR_INVALID_PARAMETER; }
+SystemErrorCode PutEnv(const std::wstring& entry) { return ::_wputenv(entry.c_str()) == 0 ? 0 : ERROR_INVALID_PARAMETER; }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ std::optional<std::string> GetEnv(const std::string& name) {
   }
 }
 
-ErrorCode SetEnv(const std::string& name, const std::string& value) {
+SystemErrorCode SetEnv(const std::string& name, const std::string& value) {
   // The run-time cannot hold an empty value (it would remove the variable): it loses its copy,
   // and the process's block holds the empty value.
   if (value.empty()) {
@@ -48,7 +48,7 @@ ErrorCode SetEnv(const std::string& name, const std::string& value) {
   return PutEnv(WideFromUtf8(name) + L"=" + WideFromUtf8(value));
 }
 
-ErrorCode UnsetEnv(const std::string& name) {
+SystemErrorCode UnsetEnv(const std::string& name) {
   PutEnv(WideFromUtf8(name) + L"=");
   // An empty value set above is in the process's block alone.
   return ::SetEnvironmentVariableW(WideFromUtf8(name).c_str(), nullptr) || ::GetLastError() == ERROR_ENVVAR_NOT_FOUND

@@ -89,12 +89,12 @@ class File {
 
   bool Valid() const { return native_ != Invalid; }
   Status OpenStatus() const { return status_; }
-  ErrorCode OpenError() const { return error_; }
+  SystemErrorCode OpenError() const { return error_; }
 
   // Closes without reporting; Close() where a failing close must be seen.
   void Reset() noexcept;
   // Closes; 0, or the error of a failing close. The file is closed whatever it returns.
-  ErrorCode Close();
+  SystemErrorCode Close();
 
   // Each returns the bytes moved (0 at the end of a read), or -1 with the error in LastError().
   // An interrupted call is repeated.
@@ -103,10 +103,10 @@ class File {
   std::int64_t Write(const void* data, std::size_t size);
 
   // 0 or the error.
-  ErrorCode SeekToStart();
-  ErrorCode Truncate();            // to 0 bytes
-  ErrorCode FlushToDisk();         // fsync / FlushFileBuffers
-  ErrorCode SetPermissions(unsigned bits);  // POSIX mode bits; nothing on Windows
+  SystemErrorCode SeekToStart();
+  SystemErrorCode Truncate();            // to 0 bytes
+  SystemErrorCode FlushToDisk();         // fsync / FlushFileBuffers
+  SystemErrorCode SetPermissions(unsigned bits);  // POSIX mode bits; nothing on Windows
   // The kind and size of the open file; Kind Unknown with the error in LastError().
   FileKind Kind() const;
   std::optional<std::uint64_t> Size() const;
@@ -127,14 +127,14 @@ class File {
   std::optional<std::string> OwnerIfOther() const;
   // Removes the name path of the file that this File has open (held with HoldNew, HoldAlways or
   // ReadWrite), while keeping it open; 0 or the error.
-  ErrorCode RemoveName(const std::string& path);
+  SystemErrorCode RemoveName(const std::string& path);
 
  private:
   static constexpr std::intptr_t Invalid = -1;
   explicit File(std::intptr_t native) : native_(native) {}
 
   std::intptr_t native_ = Invalid;  // a descriptor, or a HANDLE
-  ErrorCode error_ = 0;
+  SystemErrorCode error_ = 0;
   Status status_ = Status::Failed;
   // RemoveName succeeded: on Windows the name goes only at the close.
   bool nameRemoved_ = false;

@@ -81,7 +81,7 @@ void File::Reset() noexcept {
   if (Valid()) ::close(Fd(std::exchange(native_, Invalid)));
 }
 
-ErrorCode File::Close() {
+SystemErrorCode File::Close() {
   if (!Valid()) return 0;
   // After close() the descriptor is gone whatever it returns, so never retry it.
   return ::close(Fd(std::exchange(native_, Invalid))) == 0 ? 0 : errno;
@@ -108,13 +108,13 @@ std::int64_t File::Write(const void* data, std::size_t size) {
   }
 }
 
-ErrorCode File::SeekToStart() { return ::lseek(Fd(native_), 0, SEEK_SET) == 0 ? 0 : errno; }
+SystemErrorCode File::SeekToStart() { return ::lseek(Fd(native_), 0, SEEK_SET) == 0 ? 0 : errno; }
 
-ErrorCode File::Truncate() { return ::ftruncate(Fd(native_), 0) == 0 ? 0 : errno; }
+SystemErrorCode File::Truncate() { return ::ftruncate(Fd(native_), 0) == 0 ? 0 : errno; }
 
-ErrorCode File::FlushToDisk() { return ::fsync(Fd(native_)) == 0 ? 0 : errno; }
+SystemErrorCode File::FlushToDisk() { return ::fsync(Fd(native_)) == 0 ? 0 : errno; }
 
-ErrorCode File::SetPermissions(unsigned bits) {
+SystemErrorCode File::SetPermissions(unsigned bits) {
   return ::fchmod(Fd(native_), static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
 }
 
@@ -171,7 +171,7 @@ std::optional<std::string> File::OwnerIfOther() const {
   return std::to_string(st.st_uid);
 }
 
-ErrorCode File::RemoveName(const std::string& path) {
+SystemErrorCode File::RemoveName(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

@@ -44,19 +44,19 @@ FileStamp StampOf(const std::string& path) {
   return stamp;
 }
 
-ErrorCode MakeFolder(const std::string& path, FolderAccess access) {
+SystemErrorCode MakeFolder(const std::string& path, FolderAccess access) {
   return ::mkdir(path.c_str(), access == FolderAccess::OwnerOnly ? 0700 : 0777) == 0 ? 0 : errno;
 }
 
-ErrorCode RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
+SystemErrorCode RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
 
-ErrorCode RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+SystemErrorCode RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-ErrorCode RenameOver(const std::string& from, const std::string& to) {
+SystemErrorCode RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-ErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
+SystemErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the flag: a second name made only where none stands, then the first
@@ -67,10 +67,10 @@ ErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
 
 void FlushEverything() { ::sync(); }
 
-ErrorCode FlushFolder(const std::string& folder) {
+SystemErrorCode FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  const ErrorCode err = ::fsync(fd) == 0 ? 0 : errno;
+  const SystemErrorCode err = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return err;
 }
@@ -82,7 +82,7 @@ std::optional<std::string> WorkingFolder() {
   return cwd.string();
 }
 
-ErrorCode ChangeWorkingFolder(const std::string& path) {
+SystemErrorCode ChangeWorkingFolder(const std::string& path) {
   return ::chdir(path.c_str()) == 0 ? 0 : errno;
 }
 
@@ -108,16 +108,16 @@ void MakeOwnerWritable(const std::string& path) {
     ::fchmodat(AT_FDCWD, path.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
 }
 
-bool RefusedAsLink(const std::string& path, ErrorCode err) {
+bool RefusedAsLink(const std::string& path, SystemErrorCode err) {
   struct stat st {};
   return err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-ErrorCode CheckFolderWritable(const std::string& folder) {
+SystemErrorCode CheckFolderWritable(const std::string& folder) {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-ErrorCode CheckFileWritable(const std::string& path) {
+SystemErrorCode CheckFileWritable(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 

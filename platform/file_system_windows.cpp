@@ -22,7 +22,7 @@ FileKind KindOfAttributes(DWORD attributes) {
 
 PathStatus Failed(DWORD err) {
   PathStatus status;
-  status.Error = static_cast<ErrorCode>(err);
+  status.Error = static_cast<SystemErrorCode>(err);
   status.Kind = IsNotFound(status.Error) ? FileKind::Missing : FileKind::Unknown;
   return status;
 }
@@ -125,15 +125,15 @@ FileStamp StampOf(const std::string& path) {
   return stamp;
 }
 
-ErrorCode MakeFolder(const std::string& path, FolderAccess) {
+SystemErrorCode MakeFolder(const std::string& path, FolderAccess) {
   return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) ? 0 : LastError();
 }
 
-ErrorCode RemoveFolder(const std::string& path) {
+SystemErrorCode RemoveFolder(const std::string& path) {
   return ::RemoveDirectoryW(WidePath(path).c_str()) ? 0 : LastError();
 }
 
-ErrorCode RemoveFile(const std::string& path) {
+SystemErrorCode RemoveFile(const std::string& path) {
   const std::wstring wide = WidePath(path);
   // A link to a folder (or a junction) is itself a folder entry.
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -143,7 +143,7 @@ ErrorCode RemoveFile(const std::string& path) {
   return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
 }
 
-ErrorCode RenameOver(const std::string& from, const std::string& to) {
+SystemErrorCode RenameOver(const std::string& from, const std::string& to) {
   const std::wstring target = WidePath(to);
   if (::MoveFileExW(WidePath(from).c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -157,16 +157,16 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
   // A target that another process holds open is refused as "access denied", like a target that
   // may not be written: told apart here, so that the caller may wait for the holder.
   if (err == ERROR_ACCESS_DENIED && HeldOpenByOther(target)) return ERROR_SHARING_VIOLATION;
-  return static_cast<ErrorCode>(err);
+  return static_cast<SystemErrorCode>(err);
 }
 
-ErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
+SystemErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
   return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)
              ? 0
              : ::GetLastError();
 }
 
-ErrorCode FlushFolder(const std::string&) { return 0; }
+SystemErrorCode FlushFolder(const std::string&) { return 0; }
 
 void FlushEverything() {}
 
@@ -180,7 +180,7 @@ std::optional<std::string> WorkingFolder() {
   return Utf8FromWide(folder);
 }
 
-ErrorCode ChangeWorkingFolder(const std::string& path) {
+SystemErrorCode ChangeWorkingFolder(const std::string& path) {
   return ::SetCurrentDirectoryW(WidePath(path).c_str()) ? 0 : LastError();
 }
 
@@ -235,9 +235,9 @@ void MakeOwnerWritable(const std::string& path) {
     ::SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
-bool RefusedAsLink(const std::string&, ErrorCode err) { return err == LinkRefusedError(); }
+bool RefusedAsLink(const std::string&, SystemErrorCode err) { return err == LinkRefusedError(); }
 
-ErrorCode CheckFolderWritable(const std::string& folder) {
+SystemErrorCode CheckFolderWritable(const std::string& folder) {
   // Windows decides by the folder's access list: a file made and dropped at once asks it.
   std::wstring probe = WidePath(folder);
   if (!probe.empty() && probe.back() != L'\\') probe += L'\\';
@@ -249,7 +249,7 @@ ErrorCode CheckFolderWritable(const std::string& folder) {
   return 0;
 }
 
-ErrorCode CheckFileWritable(const std::string& path) {
+SystemErrorCode CheckFileWritable(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   return (attributes & FILE_ATTRIBUTE_READONLY) ? ERROR_ACCESS_DENIED : 0;

@@ -85,7 +85,7 @@ File File::Open(const std::string& path, Mode mode, Share share, unsigned) {
   File file;
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD err = ::GetLastError();
-    file.error_ = static_cast<ErrorCode>(err);
+    file.error_ = static_cast<SystemErrorCode>(err);
     if (IsHeldError(err) || (mode == Mode::HoldNew && err == ERROR_FILE_EXISTS))
       file.status_ = Status::HeldByOther;
     ::SetLastError(err);
@@ -96,7 +96,7 @@ File File::Open(const std::string& path, Mode mode, Share share, unsigned) {
   const bool writes = mode != Mode::Read;
   if (way.RefuseLinks || writes) {
     BY_HANDLE_FILE_INFORMATION info{};
-    ErrorCode refused = 0;
+    SystemErrorCode refused = 0;
     if (IdentityOf(handle, info)) {
       if (way.RefuseLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         refused = LinkRefusedError();
@@ -132,7 +132,7 @@ void File::Reset() noexcept {
   if (Valid()) ::CloseHandle(Handle(std::exchange(native_, Invalid)));
 }
 
-ErrorCode File::Close() {
+SystemErrorCode File::Close() {
   if (!Valid()) return 0;
   return ::CloseHandle(Handle(std::exchange(native_, Invalid))) ? 0 : LastError();
 }
@@ -174,20 +174,20 @@ std::int64_t File::Write(const void* data, std::size_t size) {
   return written;
 }
 
-ErrorCode File::SeekToStart() {
+SystemErrorCode File::SeekToStart() {
   LARGE_INTEGER zero{};
   return ::SetFilePointerEx(Handle(native_), zero, nullptr, FILE_BEGIN) ? 0 : LastError();
 }
 
-ErrorCode File::Truncate() {
+SystemErrorCode File::Truncate() {
   LARGE_INTEGER zero{};
   if (!::SetFilePointerEx(Handle(native_), zero, nullptr, FILE_BEGIN)) return LastError();
   return ::SetEndOfFile(Handle(native_)) ? 0 : LastError();
 }
 
-ErrorCode File::FlushToDisk() { return ::FlushFileBuffers(Handle(native_)) ? 0 : LastError(); }
+SystemErrorCode File::FlushToDisk() { return ::FlushFileBuffers(Handle(native_)) ? 0 : LastError(); }
 
-ErrorCode File::SetPermissions(unsigned) { return 0; }
+SystemErrorCode File::SetPermissions(unsigned) { return 0; }
 
 FileKind File::Kind() const {
   const HANDLE handle = Handle(native_);
@@ -290,7 +290,7 @@ std::optional<std::string> File::OwnerIfOther() const {
   return other;
 }
 
-ErrorCode File::RemoveName(const std::string&) {
+SystemErrorCode File::RemoveName(const std::string&) {
   // Removed through this very handle (opened with delete access): the name goes at its close,
   // and cannot be opened meanwhile, while nobody else could have deleted it.
   FILE_DISPOSITION_INFO disposition{};

@@ -19,7 +19,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // process without a word, so that every write can report it.
 void IgnoreBrokenPipe();
 // Whether a failed write's error says that the pipe's reader has gone.
-bool IsBrokenPipe(ErrorCode err);
+bool IsBrokenPipe(SystemErrorCode err);
 // Ends the process quietly, as a closed pipe ends a program that does not report it (`cat`): on
 // POSIX by SIGPIPE with its default action (141 in a shell); on Windows, which has no such
 // signal, with exit code 1.

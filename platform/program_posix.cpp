@@ -16,7 +16,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
-bool IsBrokenPipe(ErrorCode err) { return err == EPIPE; }
+bool IsBrokenPipe(SystemErrorCode err) { return err == EPIPE; }
 
 void EndByBrokenPipe() {
   ::signal(SIGPIPE, SIG_DFL);

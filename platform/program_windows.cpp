@@ -24,7 +24,7 @@ std::vector<std::string> ProgramArguments(int, char**) {
 // A write to a pipe whose reader is gone fails with an error on Windows, never with a signal.
 void IgnoreBrokenPipe() {}
 
-bool IsBrokenPipe(ErrorCode err) { return err == ERROR_NO_DATA || err == ERROR_BROKEN_PIPE; }
+bool IsBrokenPipe(SystemErrorCode err) { return err == ERROR_NO_DATA || err == ERROR_BROKEN_PIPE; }
 
 void EndByBrokenPipe() { ::ExitProcess(1); }
 

@@ -7,13 +7,13 @@
 namespace platform {
 
 // 0 means no error.
-using ErrorCode = int;
+using SystemErrorCode = int;
 
 // The code of the last failed call on this thread.
-ErrorCode LastError();
+SystemErrorCode LastError();
 
 // The system's message for a code ("No such file or directory").
-std::string ErrorText(ErrorCode code);
+std::string ErrorText(SystemErrorCode code);
 
 enum class ErrorKind {
   Other,
@@ -21,19 +21,19 @@ enum class ErrorKind {
   Denied,       // no permission, or a read-only file system
   HeldByOther,  // another open file holds a lock or sharing that refuses ours
 };
-ErrorKind KindOfError(ErrorCode code);
+ErrorKind KindOfError(SystemErrorCode code);
 // Nothing stands at the name (a kind of Missing: not a folder on the way that is a file).
-bool IsNotFound(ErrorCode code);
+bool IsNotFound(SystemErrorCode code);
 // A folder on the way is not a folder (ENOTDIR; ERROR_DIRECTORY): a kind of Missing.
-bool IsNotAFolderOnTheWay(ErrorCode code);
+bool IsNotAFolderOnTheWay(SystemErrorCode code);
 // No permission (EACCES; ERROR_ACCESS_DENIED): a kind of Denied.
-bool IsAccessDenied(ErrorCode code);
+bool IsAccessDenied(SystemErrorCode code);
 // Something stands at a name that an open was to create.
-bool IsAlreadyExists(ErrorCode code);
+bool IsAlreadyExists(SystemErrorCode code);
 
 // The codes that this program reports itself.
-ErrorCode IsFolderError();         // a folder where a file is wanted
-ErrorCode NotRegularFileError();   // anything else where a regular file is wanted
-ErrorCode LinkRefusedError();      // an open that follows no link met one
+SystemErrorCode IsFolderError();         // a folder where a file is wanted
+SystemErrorCode NotRegularFileError();   // anything else where a regular file is wanted
+SystemErrorCode LinkRefusedError();      // an open that follows no link met one
 
 }  // namespace platform

@@ -5,11 +5,11 @@
 
 namespace platform {
 
-ErrorCode LastError() { return errno; }
+SystemErrorCode LastError() { return errno; }
 
-std::string ErrorText(ErrorCode code) { return std::strerror(code); }
+std::string ErrorText(SystemErrorCode code) { return std::strerror(code); }
 
-ErrorKind KindOfError(ErrorCode code) {
+ErrorKind KindOfError(SystemErrorCode code) {
   switch (code) {
     case ENOENT:
     case ENOTDIR:
@@ -25,18 +25,18 @@ ErrorKind KindOfError(ErrorCode code) {
   }
 }
 
-bool IsNotFound(ErrorCode code) { return code == ENOENT; }
+bool IsNotFound(SystemErrorCode code) { return code == ENOENT; }
 
-bool IsNotAFolderOnTheWay(ErrorCode code) { return code == ENOTDIR; }
+bool IsNotAFolderOnTheWay(SystemErrorCode code) { return code == ENOTDIR; }
 
-bool IsAccessDenied(ErrorCode code) { return code == EACCES; }
+bool IsAccessDenied(SystemErrorCode code) { return code == EACCES; }
 
-bool IsAlreadyExists(ErrorCode code) { return code == EEXIST; }
+bool IsAlreadyExists(SystemErrorCode code) { return code == EEXIST; }
 
-ErrorCode IsFolderError() { return EISDIR; }
+SystemErrorCode IsFolderError() { return EISDIR; }
 
-ErrorCode NotRegularFileError() { return EINVAL; }
+SystemErrorCode NotRegularFileError() { return EINVAL; }
 
-ErrorCode LinkRefusedError() { return ELOOP; }
+SystemErrorCode LinkRefusedError() { return ELOOP; }
 
 }  // namespace platform

@@ -9,10 +9,10 @@ namespace platform {
 namespace {
 
 // Codes of the program's own, in the range that Windows leaves to applications (bit 29).
-constexpr ErrorCode OwnCode = 0x20000000;
-constexpr ErrorCode FolderCode = OwnCode | 1;
-constexpr ErrorCode NotRegularCode = OwnCode | 2;
-constexpr ErrorCode LinkRefusedCode = OwnCode | 3;
+constexpr SystemErrorCode OwnCode = 0x20000000;
+constexpr SystemErrorCode FolderCode = OwnCode | 1;
+constexpr SystemErrorCode NotRegularCode = OwnCode | 2;
+constexpr SystemErrorCode LinkRefusedCode = OwnCode | 3;
 
 std::string SystemMessage(DWORD code, DWORD language) {
   wchar_t* text = nullptr;
@@ -31,9 +31,9 @@ std::string SystemMessage(DWORD code, DWORD language) {
 
 }  // namespace
 
-ErrorCode LastError() { return static_cast<ErrorCode>(::GetLastError()); }
+SystemErrorCode LastError() { return static_cast<SystemErrorCode>(::GetLastError()); }
 
-std::string ErrorText(ErrorCode code) {
+std::string ErrorText(SystemErrorCode code) {
   if (code == FolderCode) return "Is a directory";
   if (code == NotRegularCode) return "Not a regular file";
   if (code == LinkRefusedCode) return "A symbolic link or junction, not followed";
@@ -44,7 +44,7 @@ std::string ErrorText(ErrorCode code) {
   return text;
 }
 
-ErrorKind KindOfError(ErrorCode code) {
+ErrorKind KindOfError(SystemErrorCode code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -67,18 +67,18 @@ ErrorKind KindOfError(ErrorCode code) {
   }
 }
 
-bool IsNotFound(ErrorCode code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+bool IsNotFound(SystemErrorCode code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
-bool IsNotAFolderOnTheWay(ErrorCode code) { return code == ERROR_DIRECTORY; }
+bool IsNotAFolderOnTheWay(SystemErrorCode code) { return code == ERROR_DIRECTORY; }
 
-bool IsAccessDenied(ErrorCode code) { return code == ERROR_ACCESS_DENIED; }
+bool IsAccessDenied(SystemErrorCode code) { return code == ERROR_ACCESS_DENIED; }
 
-bool IsAlreadyExists(ErrorCode code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+bool IsAlreadyExists(SystemErrorCode code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 
-ErrorCode IsFolderError() { return FolderCode; }
+SystemErrorCode IsFolderError() { return FolderCode; }
 
-ErrorCode NotRegularFileError() { return NotRegularCode; }
+SystemErrorCode NotRegularFileError() { return NotRegularCode; }
 
-ErrorCode LinkRefusedError() { return LinkRefusedCode; }
+SystemErrorCode LinkRefusedError() { return LinkRefusedCode; }
 
 }  // namespace platform

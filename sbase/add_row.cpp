@@ -5,6 +5,7 @@
 #include "fileutil/whole_number.h"
 #include "sbase/error_log.h"
 #include "sbase/change_checks.h"
+#include "sbase/engine_timing.h"
 #include "sbase/save_sequence.h"
 
 namespace {
@@ -169,7 +170,7 @@ class RewriteRowChange final : public SaveChange {
 
 std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData) {
   // The BEGIN text is the change's own (AppendBeginText).
-  const SaveOptions options{"AddRow", "", 5, false};
+  const SaveOptions options{"AddRow", "", RetryAttempts, false};
   AddRowChange change(CatName, RowData);
   return RunChange(Base, options, change) ? change.NewID() : -1;
 }
@@ -177,7 +178,7 @@ std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArr
 bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
                 const TStringArray& RowData) {
   // The BEGIN text is the change's own (AppendBeginText).
-  const SaveOptions options{"RewriteRow", "", 5, true};
+  const SaveOptions options{"RewriteRow", "", RetryAttempts, true};
   RewriteRowChange change(CatName, RowID, RowData);
   return RunChange(Base, options, change);
 }

@@ -20,8 +20,6 @@ namespace {
 
 using platform::File;
 
-constexpr int BusyAttempts = 5;
-
 enum class TakeResult { Taken, HeldByOther, Failed, Vanished };
 
 // Opens without truncating (someone else may hold the file), locks, then checks that the path
@@ -165,7 +163,7 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
   if (Base.NoBusyMarker) return true;
   const std::string marker = BusyMarkerName(Base.BaseFN);
   std::string reason;
-  for (int attempt = 1; attempt <= BusyAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= RetryAttempts; ++attempt) {
     const platform::PathStatus st = platform::StatusOf(marker, platform::Links::NotFollowed);
     if (!st.Exists()) {
       if (st.Kind != platform::FileKind::Missing) {

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* OpName = "ReadBase";
-constexpr int OpenAttempts = 5;
 
 // Only a file that another process holds is worth waiting for: its lock (or on Windows its
 // sharing) refuses ours, and the open is tried again (five attempts, each failed one followed by
@@ -27,7 +26,7 @@ constexpr int OpenAttempts = 5;
 // save_sequence.cpp.
 platform::File OpenForLoad(const std::string& path, std::uint64_t& size, std::string& Reason) {
   using platform::File;
-  for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= RetryAttempts; ++attempt) {
     File file = File::Open(path, File::Mode::Read, File::Share::Read);
     if (file.OpenStatus() != File::Status::HeldByOther) {
       if (!file.Valid()) {

@@ -99,8 +99,6 @@ struct BatchState {
 namespace {
 
 constexpr auto TempLockPoll = std::chrono::milliseconds(20);
-// Tries of a replace whose target another process holds open.
-constexpr int ReplaceAttempts = 5;
 
 using platform::File;
 
@@ -217,7 +215,7 @@ std::string ReplaceByCopy(const std::string& Source, File* Held, const std::stri
   std::string reason = Held ? CopyToNewFile(*Held, Source, fresh, mode, FuncName)
                             : CopyToNewFile(Source, fresh, mode, FuncName);
   if (!reason.empty()) return reason;
-  platform::ErrorCode err = 0;
+  platform::SystemErrorCode err = 0;
   for (int attempt = 1; attempt <= ReplaceTries; ++attempt) {
     err = platform::RenameOver(fresh, Target);
     if (err == 0 || platform::KindOfError(err) != platform::ErrorKind::HeldByOther) break;
@@ -228,7 +226,7 @@ std::string ReplaceByCopy(const std::string& Source, File* Held, const std::stri
     RemoveUnlessFolder(fresh);
     return reason;
   }
-  if (const platform::ErrorCode syncErr = platform::FlushFolder(FolderOf(Target)); syncErr != 0)
+  if (const platform::SystemErrorCode syncErr = platform::FlushFolder(FolderOf(Target)); syncErr != 0)
     throw IoError(FuncName, FolderOf(Target), syncErr);
   return {};
 }
@@ -248,7 +246,7 @@ bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlw
   std::string reason;
   // A replace refused because another process holds the target open is tried five times in
   // all, 500 ms apart, as a load is: by the copy's own attempts when there are several.
-  const int replaceTries = Options.CopyAttempts > 1 ? 1 : ReplaceAttempts;
+  const int replaceTries = Options.CopyAttempts > 1 ? 1 : RetryAttempts;
   if (BackupAlways || Exists(B)) {
     if (!WithAttempts(Options.CopyAttempts, [&] {
           reason = ReplaceByCopy(B, nullptr, BackupName(B), B, Options.FuncName, replaceTries);
@@ -466,7 +464,7 @@ bool EndBatch(TBaseRec& Base) {
     const BatchEnding ending(Base);
     if (Base.Batch->Started) {
       // A batch without a change has nothing to save.
-      const SaveOptions options{OpName, "", 5, false};
+      const SaveOptions options{OpName, "", RetryAttempts, false};
       if (Base.Batch->Changes > 0) saved = CommitHandle(Base, options, nullptr);
       if (saved) FunctionLog(Base, 2, OpName, ChangesText(Base));
     }

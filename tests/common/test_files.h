@@ -26,7 +26,7 @@ class TempDir {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = base + platform::FolderSeparator() + prefix + "_";
       for (int i = 0; i < 6; ++i) path += Letters[random() % (sizeof Letters - 1)];
-      const platform::ErrorCode err = platform::MakeFolder(path, platform::FolderAccess::OwnerOnly);
+      const platform::SystemErrorCode err = platform::MakeFolder(path, platform::FolderAccess::OwnerOnly);
       if (err == 0) {
         path_ = path;
         return;

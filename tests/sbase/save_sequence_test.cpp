@@ -118,7 +118,7 @@ TEST_F(SaveProtocolTest, FailuresOfTempBackupAndReplaceSteps) {
   const std::string named = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1",
                                       "ID", "Name", "1", "old"});
   const std::string tempOf6 = Joined({"{appfile}", "Ubrel", "SBASE", "b_TEMP"});
-  const platform::ErrorCode belowAFile = ErrorOfAFileBelowAFile(appFile);
+  const platform::SystemErrorCode belowAFile = ErrorOfAFileBelowAFile(appFile);
   const std::string notAFolder = platform::ErrorText(belowAFile);
   struct Case {
     std::string Name;

@@ -43,7 +43,7 @@ inline int HardLink(const std::string& target, const std::string& name) {
 
 // What the system says of a file made below a regular file (POSIX: "Not a directory"; Windows:
 // the path is not found). The file at File is made for it.
-inline platform::ErrorCode ErrorOfAFileBelowAFile(const std::string& File) {
+inline platform::SystemErrorCode ErrorOfAFileBelowAFile(const std::string& File) {
   WriteFileBytes(File, "x");
   return platform::File::Open(File + "/probe", platform::File::Mode::CreateNew,
                               platform::File::Share::All)

@@ -1,7 +1,7 @@
 // Standard error captured on POSIX: descriptor 2 (and 1) duplicated from the writing end of a
 // pipe; a thread polls the reading end and a second pipe, closed to tell it that the capture is
 // over.
-#include "platform/stderr_capture.h"
+#include "platform/stderr_redirect.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 // and for an event that ends the capture at once, as poll does on POSIX: it ends when every
 // writing end is closed, or when the event tells it that a copy of one left somewhere is no
 // writer of the capture's.
-#include "platform/stderr_capture.h"
+#include "platform/stderr_redirect.h"
 
 #include <windows.h>
 #include <fcntl.h>
