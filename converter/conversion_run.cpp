@@ -349,7 +349,7 @@ int ConversionRun::Run() {
                                         Check ? "" : TargetBase.LogFN, lostLogLines));
     exitCode = 2;
   }
-  WaitForKey("Done! Press any key...");
+  WaitForKey("Done! Press any key...", true);
   return exitCode;
 }
 
@@ -430,17 +430,19 @@ int ConversionRun::SourceNotFound() {
     }
   }
   ErrorOutput.WriteLine(where);
-  WaitForKey("Press any key...");
+  WaitForKey(CloseWindowPrompt, false);
   return 1;
 }
 
-void ConversionRun::WaitForKey(const std::string& prompt) {
+void ConversionRun::WaitForKey(const std::string& prompt, bool promptOnOutput) {
   if (Check) return;
   // A key typed during the run must not dismiss the end unseen.
   platform::DiscardTypedKeys();
-  // The person at the terminal does not see standard output (kxconvert > out.txt).
+  // A wait with nothing said looks like a hang; said only where a key can be pressed (input
+  // from a file, a pipe or NUL ends the wait at once).
   if (platform::IsTerminal(platform::StandardStream::Input) &&
-      !platform::IsTerminal(platform::StandardStream::Output) && ErrorOutput.IsTerminal())
+      !(promptOnOutput && platform::IsTerminal(platform::StandardStream::Output)) &&
+      ErrorOutput.IsTerminal())
     ErrorOutput.WriteLine(prompt);
   ReadKeyCode();
 }
@@ -554,7 +556,7 @@ void ConversionRun::WaitInOwnWindow() noexcept {
   if (Check || !platform::OwnsConsoleWindow() || !platform::IsTerminal(platform::StandardStream::Input))
     return;
   try {
-    ErrorOutput.WriteLine("Press any key to close this window...");
+    ErrorOutput.WriteLine(CloseWindowPrompt);
     platform::DiscardTypedKeys();
     ReadKeyCode();
   } catch (...) {

@@ -251,4 +251,8 @@ ErrorCode CheckFileWritable(const std::string& path) {
 
 std::string FolderRuleAgainstReplacing(const std::string&) { return ""; }
 
+ErrorCode HeldOpenElsewhere(const std::string& path) {
+  return HeldOpenByOther(WidePath(path)) ? ERROR_SHARING_VIOLATION : 0;
+}
+
 }  // namespace platform
