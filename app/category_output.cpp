@@ -57,3 +57,10 @@ void WriteCategory(const TBaseRec& base, const CatDataRec& cat, RowForm form, Ce
   }
   if (form == RowForm::Json) out << "]\n";
 }
+
+std::vector<std::string> HeaderCells(const CatDataRec& cat, CellText text) {
+  std::vector<std::string> cells{"ID"};
+  for (std::size_t c = 1; c <= static_cast<std::size_t>(std::max(cat.Cols, 0)); ++c)
+    AppendCellText(cells.emplace_back(), CellAt(cat, c, 0), text);
+  return cells;
+}

@@ -1,6 +1,9 @@
 #pragma once
 // A whole category as the sbase tool writes it (dump, export): its header row, then every data
 // row, as tab-separated lines, CSV, CSV for Excel or one JSON array of an object per row.
+#include <string>
+#include <vector>
+
 #include "app/cell_text.h"
 #include "app/tool_output.h"
 #include "sbase/SBase2.h"
@@ -13,3 +16,6 @@ enum class RowForm { Tsv, Csv, Excel, Json };
 // Tab-separated lines are escaped (app/row_format.h) unless text is Raw.
 void WriteCategory(const TBaseRec& base, const CatDataRec& cat, RowForm form, CellText text,
                    ToolOutput& out);
+
+// The header row: "ID", then the column names, as text gives them.
+std::vector<std::string> HeaderCells(const CatDataRec& cat, CellText text);

@@ -17,6 +17,7 @@
 #include "app/column_kinds.h"
 #include "app/export_base.h"
 #include "app/row_format.h"
+#include "app/tool_failure.h"
 #include "app/tool_output.h"
 #include "fileutil/exit_codes.h"
 #include "fileutil/file_utils.h"
@@ -58,7 +59,8 @@ constexpr const char* Usage =
     "  sbase -V, --version                      print the version\n"
     "Output columns are tab-separated, one field per column: in a name or a cell a backslash is\n"
     "printed as \\\\, a tab as \\t and any other control byte as \\xHH (not with --raw).\n"
-    "Every argument but the options shown is taken literally.\n"
+    "On a terminal, get and list print a header line first; into a pipe or a file they print\n"
+    "the data alone. Every argument but the options shown is taken literally.\n"
     "Cells are printed as UTF-8: a cell that is not valid UTF-8 is taken as Windows-1251 (the\n"
     "source's code page) and converted, an undefined byte becoming \"?\"; --raw prints the\n"
     "bytes as stored (in JSON a byte that is not UTF-8 as \\u00XX). CSV and JSON have no\n"
@@ -75,6 +77,9 @@ constexpr const char* Usage =
     "malformed line, a last line without its line end included, cancels the batch (exit 2),\n"
     "as input that cannot be read does (exit 1). The base is busy from before the first line\n"
     "is read until the batch ends.\n"
+    "Errors are said in a sentence; the engine's own line is in the base's log (FILE_base.log).\n"
+    "Started without arguments in a window of its own (a double-click), it shows this text and\n"
+    "waits for a key.\n"
     "Exit codes: 0 done; 1 a command failed or was refused, or the output could not be written;\n"
     "2 a malformed batch line; 64 a wrong command line. dump, get, list and info whose reader\n"
     "closes the pipe end quietly, by SIGPIPE, as cat does.\n";
@@ -164,15 +169,13 @@ TStringArray RowArray(std::string element0, Args values) {
   return row;
 }
 
-int Failed() {
-  std::cerr << LastErrorText << '\n';
-  return ExitFailed;
-}
-
-// The category that a command (its form checked) names: the first argument, after addrow's
-// "--id ID".
-const std::string& CategoryArgument(const std::string& command, Args args) {
-  return command == "addrow" && args[0] == "--id" ? args[2] : args[0];
+// The category that a command (its form checked) names, addcat's new one included: the first
+// argument, after addrow's "--id ID"; empty for a command that names none.
+std::string CategoryArgument(const std::string& command, Args args) {
+  if (command == "create" || command == "list" || command == "info" ||
+      command == "check" || command == "batch" || command == "export" || args.empty())
+    return "";
+  return command == "addrow" && args[0] == "--id" ? (args.size() > 2 ? args[2] : "") : args[0];
 }
 
 // After the engine's "Category not found!": the categories of the base that match the name
@@ -186,11 +189,33 @@ std::optional<std::string> MissingCategoryHint(TBaseRec& base, const std::string
   return CategoryHint(names, cat, fileName);
 }
 
-// The engine's line, and the tool's line after a category not found.
-int FailedOn(TBaseRec& base, const std::string& fileName, const std::string& cat) {
-  std::cerr << LastErrorText << '\n';
-  if (const auto hint = MissingCategoryHint(base, fileName, cat))
-    std::cerr << "sbase: " << *hint << '\n';
+// The tool's sentence for the engine's last failure in command (its form checked); the engine's
+// own line is in the base's log.
+std::string FailureSentence(TBaseRec& base, const std::string& fileName, const std::string& command,
+                            Args args) {
+  const FailureRecord failure = LastFailure;
+  FailureContext context;
+  context.Base = fileName;
+  context.Category = CategoryArgument(command, args);
+  if ((command == "get" || command == "rewrite") && args.size() >= 2)
+    context.RowId = ParseWholeNumber(args[1]);
+  if (failure.Code == ecArrayLength && !context.Category.empty()) {
+    const std::size_t fixed = command == "addrow" ? (args[0] == "--id" ? 3 : 1)
+                              : command == "rewrite" ? 2
+                                                     : 1;
+    if (args.size() >= fixed) context.Given = static_cast<std::int64_t>(args.size() - fixed);
+    if ((base.Loaded || ReadBase(base)))
+      if (const std::int32_t cols = GetColCount(base, context.Category); cols >= 0) context.Columns = cols;
+  }
+  if (const auto hint = MissingCategoryHint(base, fileName, context.Category)) context.CategoryHint = *hint;
+  context.HeldElsewhere = platform::HeldOpenElsewhere(base.BaseFN) != 0;
+  // What the looks above may have failed on is not what the person asked about.
+  LastFailure = failure;
+  return ToolSentence(failure, context);
+}
+
+int Failed(TBaseRec& base, const std::string& fileName, const std::string& command, Args args) {
+  std::cerr << "sbase: " << FailureSentence(base, fileName, command, args) << '\n';
   return ExitFailed;
 }
 
@@ -301,7 +326,7 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
     }
   }
   if (!StartBatch(base, creating ? BatchStart::CreateBase : BatchStart::LoadBase))
-    return Failed();
+    return Failed(base, fileName, "batch", {});
   bool anyFailed = false;
   for (; got == BatchInput::Got::Line; got = input.Next(line), ++lineNo) {
     const std::vector<std::string> fields = BatchFields(line);
@@ -316,11 +341,8 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
         RefuseUnforcedReplace(fileName, Args(fields).subspan(1));
       }
       if (RunChangeCommand(base, fields[0], Args(fields).subspan(1), newLastID)) continue;
-      std::cerr << "line " << lineNo << ": " << LastErrorText << '\n';
-      if (fields[0] != "create" && fields[0] != "addcat")
-        if (const auto hint = MissingCategoryHint(
-                base, fileName, CategoryArgument(fields[0], Args(fields).subspan(1))))
-          std::cerr << "line " << lineNo << ": " << *hint << '\n';
+      std::cerr << "line " << lineNo << ": "
+                << FailureSentence(base, fileName, fields[0], Args(fields).subspan(1)) << '\n';
     } catch (const UsageError& error) {
       CancelBatch(base);
       return MalformedBatchLine(lineNo, error);
@@ -330,14 +352,14 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
     anyFailed = true;
   }
   if (got != BatchInput::Got::End) return BrokenBatchInput(base, got, lineNo, input);
-  if (!EndBatch(base)) return Failed();
+  if (!EndBatch(base)) return Failed(base, fileName, "batch", {});
   return anyFailed ? ExitFailed : EXIT_SUCCESS;
 }
 
 // The changing commands of standard input, in one batch: the base stays busy for every other
 // writer from before the first line is read until the batch is saved or cancelled.
 int RunBatch(TBaseRec& base, const std::string& fileName) {
-  if (!BeginBatch(base, BatchStart::Undecided)) return Failed();
+  if (!BeginBatch(base, BatchStart::Undecided)) return Failed(base, fileName, "batch", {});
   BatchInput input;
   try {
     return RunBatchLines(base, fileName, input);
@@ -379,8 +401,8 @@ int Dump(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args
                        : options.contains("--json")  ? RowForm::Json
                                                      : RowForm::Tsv;
   const std::string& cat = args[0];
-  if (!ReadBase(base)) return Failed();
-  if (GetColCount(base, cat) < 0) return FailedOn(base, fileName, cat);
+  if (!ReadBase(base)) return Failed(base, fileName, "dump", args);
+  if (GetColCount(base, cat) < 0) return Failed(base, fileName, "dump", args);
   WriteCategory(base, base.CatData[GetCatIndex(base, cat)], form, CellTextFor(options), out);
   return EXIT_SUCCESS;
 }
@@ -389,20 +411,24 @@ int Get(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args)
   if (args.size() < 2) WrongArguments("get");
   const std::set<std::string> options = OptionsOf("get", args.subspan(2), {"--raw"});
   const std::int32_t id = WholeNumberArg(args[1]);
-  if (!ReadBase(base)) return Failed();
+  if (!ReadBase(base)) return Failed(base, fileName, "get", args);
   TStringArray row;
-  if (!GetRow(base, args[0], id, row)) return FailedOn(base, fileName, args[0]);
+  if (!GetRow(base, args[0], id, row)) return Failed(base, fileName, "get", args);
   ToCellText(row, CellTextFor(options), ColumnKinds(base, base.CatData[GetCatIndex(base, args[0])]));
+  // A person reading at a terminal is told what the values are; scripts read the row alone.
+  if (platform::IsTerminal(platform::StandardStream::Output))
+    PrintRow(out, HeaderCells(base.CatData[GetCatIndex(base, args[0])], CellTextFor(options)),
+             CellTextFor(options));
   PrintRow(out, row, CellTextFor(options));
   return EXIT_SUCCESS;
 }
 
-int Export(TBaseRec& base, ToolOutput& out, Args args) {
+int Export(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args) {
   if (args.empty()) WrongArguments("export");
   const std::set<std::string> options =
       OptionsOf("export", args.subspan(1), {"--force", "--excel", "--raw"});
   RefuseExcelRaw(options);
-  if (!ReadBase(base)) return Failed();
+  if (!ReadBase(base)) return Failed(base, fileName, "export", args);
   ExportBase(base, args[0],
              {options.contains("--force"), options.contains("--excel") ? RowForm::Excel : RowForm::Csv,
               CellTextFor(options)},
@@ -412,8 +438,8 @@ int Export(TBaseRec& base, ToolOutput& out, Args args) {
 
 // The base's file, size, categories and rows, and its busy marker as it stands (looked at, never
 // taken).
-int Info(TBaseRec& base, ToolOutput& out) {
-  if (!ReadBase(base)) return Failed();
+int Info(TBaseRec& base, ToolOutput& out, const std::string& fileName) {
+  if (!ReadBase(base)) return Failed(base, fileName, "info", {});
   const platform::PathStatus status = platform::StatusOf(base.BaseFN, platform::Links::Follow);
   if (!status.Exists()) throw IoError("sbase", base.BaseFN, status.Error);
   std::int64_t rows = 0;
@@ -445,10 +471,7 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
       RefuseUnforcedReplace(fileName, args);
     }
     std::int32_t newLastID = 0;
-    if (!RunChangeCommand(base, command, args, newLastID))
-      return command == "create" || command == "addcat"
-                 ? Failed()
-                 : FailedOn(base, fileName, CategoryArgument(command, args));
+    if (!RunChangeCommand(base, command, args, newLastID)) return Failed(base, fileName, command, args);
     if (command == "addrow") out << std::to_string(newLastID) << '\n';
     return EXIT_SUCCESS;
   }
@@ -460,7 +483,9 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
   if (command == "get") return Get(base, out, fileName, args);
   if (command == "list") {
     RequireCount(command, args, 0);
-    if (!ReadBase(base)) return Failed();
+    if (!ReadBase(base)) return Failed(base, fileName, command, args);
+    if (platform::IsTerminal(platform::StandardStream::Output))
+      PrintRow(out, {"CATEGORY", "COLS", "ROWS", "LASTID"});
     for (std::int32_t i = 1; i <= base.Categories; ++i) {
       const CatDataRec& cat = base.CatData[i];
       PrintRow(out, {cat.CatName, std::to_string(cat.Cols), std::to_string(cat.Rows),
@@ -469,15 +494,16 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
     return EXIT_SUCCESS;
   }
   if (command == "dump") return Dump(base, out, fileName, args);
-  if (command == "export") return Export(base, out, args);
+  if (command == "export") return Export(base, out, fileName, args);
   if (command == "info") {
     RequireCount(command, args, 0);
-    return Info(base, out);
+    return Info(base, out, fileName);
   }
   if (command == "check") {
     RequireCount(command, args, 0);
     // A base that loads but holds lines its next save would drop is no sound base.
-    if (!ReadBase(base) || !RefuseLinesAfterCategories(base, "ReadBase")) return Failed();
+    if (!ReadBase(base) || !RefuseLinesAfterCategories(base, "ReadBase"))
+      return Failed(base, fileName, command, args);
     out << "OK\n";
     return EXIT_SUCCESS;
   }
@@ -509,7 +535,18 @@ int RunTool(const std::vector<std::string>& args, ToolOutput& out) {
     out << platform::VersionLine("sbase");
     return EXIT_SUCCESS;
   }
-  if (args.empty()) throw UsageError{"missing FILE and COMMAND"};
+  if (args.empty()) {
+    // Started by a double-click: the window would close before the line could be read.
+    if (platform::OwnsConsoleWindow() && platform::IsTerminal(platform::StandardStream::Input)) {
+      out << Usage;
+      out.Flush();
+      std::cerr << CloseWindowPrompt << '\n';
+      platform::DiscardTypedKeys();
+      ReadKeyCode();
+      return ExitUsage;
+    }
+    throw UsageError{"missing FILE and COMMAND"};
+  }
   if (args.size() == 1) {
     if (args[0].starts_with("-")) throw UsageError{"unknown option " + Quoted(args[0])};
     throw UsageError{"missing COMMAND after FILE"};
@@ -548,7 +585,10 @@ int main(int argc, char** argv) {
   } catch (const IoError& error) {
     if (platform::IsBrokenPipe(error.Code()) && error.Path() == StandardOutputName && OnlyPrints(args))
       platform::EndByBrokenPipe();
-    std::cerr << error.what() << '\n';
+    if (platform::KindOfError(error.Code()) == platform::ErrorKind::HeldByOther)
+      std::cerr << "sbase: " << HeldElsewhereSentence(error.Path()) << '\n';
+    else
+      std::cerr << error.what() << '\n';
     return ExitFailed;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "converter/option_spelling.h"
+#include "converter/run_error.h"
 #include "converter/run_folder.h"
 #include "fileutil/exit_codes.h"
 #include "fileutil/fd_io.h"
@@ -47,18 +49,24 @@ constexpr const char* HelpText =
     "                   first value it cannot convert, the check goes on and lists them all\n"
     "                   (the first 200, then a count by kind). It takes no --force or\n"
     "                   --save-each-row, which are about writing.\n"
-    "  -h, --help       print this text\n"
+    "  -h, --help       print this text (on Windows also /?)\n"
     "  -V, --version    print the version\n"
-    "The source password is taken from KXCONVERT_PASSWORD (default 2804417).\n"
+    "The source password is the old program's password; to use another, set the environment\n"
+    "variable KXCONVERT_PASSWORD to it (in cmd: set KXCONVERT_PASSWORD=...).\n"
     "Exit codes: 0 done; 1 an error ended the run, or nothing was converted; 2 done, but\n"
     "something failed or was not read whole (see standard error); 64 a wrong command line.\n"
-    "With --check they say what a run would end with.\n";
+    "With --check they say what a run would end with.\n"
+    "A FOLDER with blanks in its path goes in double quotes: kxconvert \"D:\\Workshop 1\".\n";
 
 // The options that switch something on in the run.
 struct RunSwitch {
   const char* Name;
   bool ConversionRun::*Setting;
 };
+// Every option as spelled, for the answer to one written another way.
+constexpr std::string_view OptionNames[] = {"--force", "--save-each-row", "--summary", "--odbc",
+                                           "--check", "--help", "-h", "--version", "-V"};
+
 constexpr RunSwitch RunSwitches[] = {
     {"--force", &ConversionRun::Force},
     {"--save-each-row", &ConversionRun::SaveEachRow},
@@ -94,13 +102,31 @@ int WrongCommandLine(const std::string& what) {
   return ExitUsage;
 }
 
+// An option written another way (/force, --FORCE): the one meant, without the usage.
+int MisspelledOption(const std::string& arg, const std::string& meant) {
+  PrintError("kxconvert: unknown option " + arg + ": did you mean " + meant + "?");
+  return 64;
+}
+
+// Several FOLDERs are most often one path with blanks, typed without quotes.
+int SeveralFolders(const std::vector<std::string>& folders) {
+  std::string named, joined;
+  for (const std::string& folder : folders) {
+    named += (named.empty() ? "\"" : ", \"") + folder + "\"";
+    joined += (joined.empty() ? "" : " ") + folder;
+  }
+  return WrongCommandLine("more than one FOLDER (" + named +
+                          "); put a path with blanks in double quotes: \"" + joined + "\"");
+}
+
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
   Form1 = std::make_unique<TForm1>();
-  std::optional<std::string> folder;
-  for (const std::string& arg : platform::ProgramArguments(argc, argv)) {
-    if (arg == "-h" || arg == "--help") return PrintAnswer(HelpText);
+  std::vector<std::string> folders;
+  const bool slashOptions = platform::SlashOptionsAreUsual();
+  for (const std::string& arg : platform::MendedQuotedPaths(platform::ProgramArguments(argc, argv))) {
+    if (arg == "-h" || arg == "--help" || (slashOptions && arg == "/?")) return PrintAnswer(HelpText);
     if (arg == "-V" || arg == "--version")
       return PrintAnswer(platform::VersionLine("kxconvert"));
     const auto known = std::find_if(std::begin(RunSwitches), std::end(RunSwitches),
@@ -110,23 +136,27 @@ int RunApplication(int argc, char** argv) {
       continue;
     }
     if (arg.empty()) return WrongCommandLine("an empty argument");
+    if (const auto meant = MeantOption(arg, OptionNames, slashOptions)) return MisspelledOption(arg, *meant);
     if (arg[0] == '-') return WrongCommandLine("unknown option \"" + arg + "\"");
-    if (folder) return WrongCommandLine("more than one FOLDER (\"" + arg + "\")");
-    folder = arg;
+    folders.push_back(arg);
   }
+  if (folders.size() > 1) return SeveralFolders(folders);
   // A check writes nothing: the options about writing have no meaning with it.
   if (Form1->Check && (Form1->Force || Form1->SaveEachRow))
     return WrongCommandLine(std::string("--check writes nothing and takes no ") +
                             (Form1->Force ? "--force" : "--save-each-row"));
   // The run works in the folder exactly as if started there.
-  if (folder) {
+  if (!folders.empty()) {
     try {
-      const std::string path = RunFolderOf(*folder, SourceFileName);
+      const std::string path = RunFolderOf(folders.front(), SourceFileName);
       if (const platform::SystemErrorCode err = platform::ChangeWorkingFolder(path); err != 0)
         throw IoError("ChDir", path, err);
     } catch (const std::exception& error) {
-      PrintError(std::string("kxconvert: ") + error.what() +
-                 ". Name the folder that holds Tarnvik2.dat, or the file itself.");
+      const auto* runError = dynamic_cast<const RunError*>(&error);
+      const std::string step = runError != nullptr && !runError->NextStep().empty()
+                                   ? runError->NextStep()
+                                   : "Name the folder that holds Tarnvik2.dat, or the file itself.";
+      PrintError(std::string("kxconvert: ") + error.what() + ". " + step);
       return ExitFailed;
     }
   }

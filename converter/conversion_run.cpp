@@ -360,7 +360,7 @@ int ConversionRun::Run() {
     ErrorOutput.WriteLine(ValuesNotConvertedEnd);
     exitCode = 1;
   }
-  WaitForKey("Done! Press any key...");
+  WaitForKey("Done! Press any key...", true);
   return exitCode;
 }
 
@@ -443,17 +443,19 @@ int ConversionRun::SourceNotFound() {
     }
   }
   ErrorOutput.WriteLine(where);
-  WaitForKey("Press any key...");
+  WaitForKey(CloseWindowPrompt, false);
   return ExitFailed;
 }
 
-void ConversionRun::WaitForKey(const std::string& prompt) {
+void ConversionRun::WaitForKey(const std::string& prompt, bool promptOnOutput) {
   if (Check) return;
   // A key typed during the run must not dismiss the end unseen.
   platform::DiscardTypedKeys();
-  // The person at the terminal does not see standard output (kxconvert > out.txt).
+  // A wait with nothing said looks like a hang; said only where a key can be pressed (input
+  // from a file, a pipe or NUL ends the wait at once).
   if (platform::IsTerminal(platform::StandardStream::Input) &&
-      !platform::IsTerminal(platform::StandardStream::Output) && ErrorOutput.IsTerminal())
+      !(promptOnOutput && platform::IsTerminal(platform::StandardStream::Output)) &&
+      ErrorOutput.IsTerminal())
     ErrorOutput.WriteLine(prompt);
   ReadKeyCode();
 }
@@ -570,7 +572,7 @@ void ConversionRun::WaitInOwnWindow() noexcept {
   if (Check || !platform::OwnsConsoleWindow() || !platform::IsTerminal(platform::StandardStream::Input))
     return;
   try {
-    ErrorOutput.WriteLine("Press any key to close this window...");
+    ErrorOutput.WriteLine(CloseWindowPrompt);
     platform::DiscardTypedKeys();
     ReadKeyCode();
   } catch (...) {

@@ -99,9 +99,11 @@ class ConversionRun {
   // Tarnvik2.dat is not in the folder: says so, naming the folder and the Access files that
   // are there, and waits for a key.
   int SourceNotFound();
-  // The final key wait (none in a check). Where the terminal that takes the key does not show
-  // standard output, the wait is said on standard error.
-  void WaitForKey(const std::string& prompt);
+  // A key wait (none in a check). The wait is said on standard error wherever a person can
+  // press a key (standard input a terminal) and sees standard error, unless prompt is already on
+  // standard output and standard output is that terminal (the old program's "Done! Press any
+  // key..."); promptOnOutput tells which.
+  void WaitForKey(const std::string& prompt, bool promptOnOutput);
   // The summary's lines, to standard output in a check and to standard error otherwise, when
   // one is shown: in a check always, else on a terminal or with ShowSummary.
   void ShowRunSummary();

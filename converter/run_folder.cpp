@@ -29,6 +29,12 @@ std::string RunFolderOf(const std::string& argument, const std::string& sourceNa
     return RunFolderOf(ParentFolder(argument), sourceName);
   if (!found)
     throw RunError("the folder " + argument + " cannot be used: " + platform::ErrorText(status.Error));
+  // A file under another name is most often the old program's file copied or renamed.
+  if (status.Kind == platform::FileKind::Regular)
+    throw RunError(argument + " is a file, not a folder, and the file to convert must be named " +
+                       sourceName,
+                   "Rename it to " + sourceName + " (or copy it to a file of that name), and run "
+                   "again naming that file or its folder.");
   if (status.Kind != platform::FileKind::Folder)
     throw RunError(argument + " is " + PathKindName(status.Kind) + ", not a folder");
   return argument;

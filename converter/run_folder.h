@@ -6,7 +6,8 @@
 
 // The folder that argument names: itself, or for a path to a file named Tarnvik2.dat, the
 // folder that holds it. A folder that does not exist or is not a folder ends the program
-// (RunError, one line).
+// (RunError, one line); a file under another name is told to be renamed or copied to
+// sourceName (its NextStep).
 std::string RunFolderOf(const std::string& argument, const std::string& sourceName);
 
 // The names in folder that equal name but for ASCII letter case ("TARNVIK2.DAT").

@@ -66,10 +66,24 @@ std::string ProbeFolder(const std::string& folder) {
 }
 
 // Why the process cannot open path so (Read, or ReadWrite for a write; nothing is written);
-// empty when it can.
-std::string OpenProblem(const std::string& path, platform::File::Mode mode) {
+// 0 when it can.
+platform::SystemErrorCode OpenError(const std::string& path, platform::File::Mode mode) {
   const platform::File file = platform::File::Open(path, mode, platform::File::Share::All);
-  return file.Valid() ? "" : platform::ErrorText(file.OpenError());
+  return file.Valid() ? 0 : file.OpenError();
+}
+
+// A file the run replaces that another program holds open (Windows: the workshop program with
+// the base open) is named for what it is: no permission of this user would help.
+[[noreturn]] void RefuseHeldElsewhere(const std::string& name, platform::SystemErrorCode err) {
+  throw RunError(name + " in the folder " + WorkingFolder() +
+                     " is open in another program, which lets no other program read or replace "
+                     "it meanwhile (" + platform::ErrorText(err) + "); nothing was written",
+                 "Close that program (the workshop program, or whatever has it open) and run again.");
+}
+
+void RefuseIfHeldElsewhere(const std::string& name) {
+  if (const platform::SystemErrorCode err = platform::HeldOpenElsewhere(name); err != 0)
+    RefuseHeldElsewhere(name, err);
 }
 
 }  // namespace
@@ -141,23 +155,29 @@ void CheckFilesToReplace(const std::string& baseName, const std::string& dataSou
   };
   const platform::PathStatus base = platform::StatusOf(baseName, Links::NotFollowed);
   const bool hasBase = base.Exists();
+  const auto openRefused = [&](const std::string& name, platform::SystemErrorCode err, const std::string& what) {
+    if (platform::KindOfError(err) == platform::ErrorKind::HeldByOther) RefuseHeldElsewhere(name, err);
+    refuse(name, what + platform::ErrorText(err));
+  };
   if (hasBase) {
+    RefuseIfHeldElsewhere(baseName);
     if (const std::string problem = platform::FolderRuleAgainstReplacing(baseName); !problem.empty())
       refuse(baseName, "cannot be replaced: " + problem);
     if (base.Size > 0 || saveEachRow)
-      if (const std::string problem = OpenProblem(baseName, platform::File::Mode::Read);
-          !problem.empty())
-        refuse(baseName, "cannot be read: " + problem);
+      if (const platform::SystemErrorCode err = OpenError(baseName, platform::File::Mode::Read); err != 0)
+        openRefused(baseName, err, "cannot be read: ");
     // Read already: the open for reading and writing fails only where writing would.
     if (saveEachRow)
-      if (const std::string problem = OpenProblem(baseName, platform::File::Mode::ReadWrite);
-          !problem.empty())
-        refuse(baseName, "cannot be written: " + problem + " (with --save-each-row it is emptied in place)");
+      if (const platform::SystemErrorCode err = OpenError(baseName, platform::File::Mode::ReadWrite); err != 0)
+        refuse(baseName, "cannot be written: " + platform::ErrorText(err) +
+                             " (with --save-each-row it is emptied in place)");
   }
   const std::string backup = BackupName(baseName);
-  if ((hasBase && base.Size > 0) || saveEachRow)
+  if ((hasBase && base.Size > 0) || saveEachRow) {
+    if (platform::StatusOf(backup, Links::NotFollowed).Exists()) RefuseIfHeldElsewhere(backup);
     if (const std::string problem = platform::FolderRuleAgainstReplacing(backup); !problem.empty())
       refuse(backup, "cannot be replaced: " + problem);
+  }
   if (const std::string problem = platform::FolderRuleAgainstReplacing(dataSourceName);
       !problem.empty())
     refuse(dataSourceName, "cannot be replaced: " + problem);

@@ -22,6 +22,7 @@ void ProbeTempFolder(const std::string& baseName);
 // emptied in place and read again), the backup (replaced when the base is backed up: a base
 // that is not empty, or with one save per change always) and the data source file (replaced by
 // a rename). A folder with the sticky bit lets only the owner of a file, or of the folder,
-// replace or remove it.
+// replace or remove it. A base or backup that another program holds open (on Windows, the
+// workshop program with the base open) is named as that.
 void CheckFilesToReplace(const std::string& baseName, const std::string& dataSourceName,
                          bool saveEachRow);

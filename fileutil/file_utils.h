@@ -41,5 +41,9 @@ std::uint8_t SCopyFile(const std::string& source, const std::string& destination
 // One key: its character code, 300 + the extended code for function and cursor keys, 27 for
 // Esc; -1 at the end of input.
 int ReadKeyCode();
+
+// What a program says on standard error before it waits for a key at its end, in a window that
+// closes with it (or after "Tarnvik2.dat not found!").
+inline constexpr const char* CloseWindowPrompt = "Press any key to close this window...";
 // Milliseconds since local midnight.
 int DayMSec();

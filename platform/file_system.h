@@ -101,4 +101,10 @@ SystemErrorCode CheckFileWritable(const std::string& path);
 // it (and root). Windows has no such rule of the folder: always empty.
 std::string FolderRuleAgainstReplacing(const std::string& path);
 
+// Whether another program holds path open so that it can be neither replaced nor removed
+// meanwhile (Windows: open without delete sharing, as a program that shares nothing holds it,
+// which also keeps others from reading it): the error that says so (a sharing violation), else
+// 0. POSIX has no such holding: always 0.
+SystemErrorCode HeldOpenElsewhere(const std::string& path);
+
 }  // namespace platform

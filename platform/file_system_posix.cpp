@@ -121,6 +121,9 @@ SystemErrorCode CheckFileWritable(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+// Locks here are advisory and never keep a file from being renamed or removed.
+SystemErrorCode HeldOpenElsewhere(const std::string&) { return 0; }
+
 std::string FolderRuleAgainstReplacing(const std::string& path) {
   const auto slash = path.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

@@ -257,4 +257,8 @@ SystemErrorCode CheckFileWritable(const std::string& path) {
 
 std::string FolderRuleAgainstReplacing(const std::string&) { return ""; }
 
+SystemErrorCode HeldOpenElsewhere(const std::string& path) {
+  return HeldOpenByOther(WidePath(path)) ? ERROR_SHARING_VIOLATION : 0;
+}
+
 }  // namespace platform

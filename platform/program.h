@@ -15,6 +15,17 @@ unsigned long ProcessId();
 // The arguments after the program's name.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// Whether options are also written the Windows way ("/?", "/force"): on Windows, where a path is
+// rarely written from the root of the drive; never on POSIX, where "/force" is a path.
+bool SlashOptionsAreUsual();
+
+// Arguments of a path as typed with a "\" before its closing quote ("D:\Workshop 1\"): Windows'
+// own reading of the command line takes that "\"" for a quote inside the argument, which then
+// runs on to the next quote or to the end (D:\Workshop 1" --force). On Windows, where no path
+// holds a '"', such an argument is cut at its first '"' and what follows is split at blanks into
+// the arguments it was meant to be. Unchanged on POSIX, where a '"' is part of a name.
+std::vector<std::string> MendedQuotedPaths(std::vector<std::string> args);
+
 // A write to a pipe whose reader is gone fails (POSIX: SIGPIPE ignored) instead of ending the
 // process without a word, so that every write can report it.
 void IgnoreBrokenPipe();

@@ -14,6 +14,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+bool SlashOptionsAreUsual() { return false; }
+
+std::vector<std::string> MendedQuotedPaths(std::vector<std::string> args) { return args; }
+
 void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool IsBrokenPipe(SystemErrorCode err) { return err == EPIPE; }

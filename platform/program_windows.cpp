@@ -21,6 +21,32 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return result;
 }
 
+bool SlashOptionsAreUsual() { return true; }
+
+std::vector<std::string> MendedQuotedPaths(std::vector<std::string> args) {
+  std::vector<std::string> mended;
+  for (std::string& arg : args) {
+    const std::size_t quote = arg.find('"');
+    if (quote == std::string::npos) {
+      mended.push_back(std::move(arg));
+      continue;
+    }
+    if (quote > 0) mended.push_back(arg.substr(0, quote));
+    std::string piece;
+    for (std::size_t i = quote + 1; i <= arg.size(); ++i) {
+      const char c = i < arg.size() ? arg[i] : ' ';
+      if (c == '"') continue;
+      if (c != ' ' && c != '\t') {
+        piece += c;
+      } else if (!piece.empty()) {
+        mended.push_back(std::move(piece));
+        piece.clear();
+      }
+    }
+  }
+  return mended;
+}
+
 // A write to a pipe whose reader is gone fails with an error on Windows, never with a signal.
 void IgnoreBrokenPipe() {}
 

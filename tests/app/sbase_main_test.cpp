@@ -1,6 +1,7 @@
 // The sbase tool, run as a real process.
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -94,28 +95,67 @@ TEST_F(SbaseToolTest, CommandsAndTheirAnswers) {
                       "-City", "1", "Acme Ltd", "--help", "42", "Beta", ""}));
 }
 
-TEST_F(SbaseToolTest, FailuresPrintTheLastErrorAlone) {
+// On a terminal list and get begin with a header line for the person reading; into a file
+// (CommandsAndTheirAnswers) or a pipe they print the rows alone, as scripts read them.
+TEST_F(SbaseToolTest, ListAndGetShowAHeaderOnATerminal) {
+  ASSERT_EQ(Run({"create"}).Exit, 0);
+  ASSERT_EQ(Run({"addcat", "FIRMS", "2", "0"}).Exit, 0);
+  ASSERT_EQ(Run({"colnames", "FIRMS", "Name", "City"}).Exit, 0);
+  ASSERT_EQ(Run({"addrow", "FIRMS", "Acme", "Kyiv"}).Exit, 0);
+  const auto onTerminal = [&](const std::vector<std::string>& args) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> argv{SBASE_TOOL, B};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess tool = ChildProcess::Program(argv, {.Terminal = slave});
+    ::close(slave);
+    std::string screen;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    const int status = tool.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    return screen;
+  };
+  EXPECT_EQ(onTerminal({"list"}), "CATEGORY\tCOLS\tROWS\tLASTID\r\nFIRMS\t2\t1\t1\r\n");
+  EXPECT_EQ(onTerminal({"get", "FIRMS", "1"}), "ID\tName\tCity\r\n1\tAcme\tKyiv\r\n");
+}
+
+// A failure is said in the tool's own sentence, one line; the engine's line is in the log.
+TEST_F(SbaseToolTest, FailuresAreSaidInASentenceAndLoggedByTheEngine) {
   ASSERT_EQ(Run({"create"}).Exit, 0);
   ASSERT_EQ(Run({"addcat", "FIRMS", "2", "0"}).Exit, 0);
   const std::string before = ReadFileBytes(B);
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"addcat", "N", "1", "-1"}, "AddCat: Array length error! (N)"},
-      {{"addcat", "FIRMS", "1", "1"}, "AddCat: Category name exists! (" + B + ")"},
-      {{"addrow", "FIRMS", "x"},
-       "AddRow: Array length error! (FIRMS>Length(RowData)=2<>GetColCount+1=3)"},
-      {{"colnames", "FIRMS"},
-       "SetColNames: Array length error! (FIRMS>Length(RowData)=1<>GetColCount+1=3)"},
-      {{"rewrite", "FIRMS", "9", "a", "b"}, "RewriteRow: Row ID not found! (9)"},
-      {{"get", "FIRMS", "7"}, "GetRow: Row ID not found! (7)"},
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Sentence, EngineLine;
   };
-  for (const auto& [args, error] : cases) {
-    SCOPED_TRACE(args[0] + " " + args[1]);
-    const ToolRun run = Run(args);
+  const Case cases[] = {
+      {{"addcat", "N", "1", "-1"}, "the numbers of columns and rows of N must be 0 or more",
+       "AddCat: Array length error! (N)"},
+      {{"addcat", "FIRMS", "1", "1"}, B + " already has a category \"FIRMS\"",
+       "AddCat: Category name exists! (" + B + ")"},
+      {{"addrow", "FIRMS", "x"}, "FIRMS has 2 columns: give 2 values, not 1",
+       "AddRow: Array length error! (FIRMS>Length(RowData)=2<>GetColCount+1=3)"},
+      {{"addrow", "--id", "5", "FIRMS", "x", "y", "z"}, "FIRMS has 2 columns: give 2 values, not 3",
+       "AddRow: Array length error! (FIRMS>Length(RowData)=4<>GetColCount+1=3)"},
+      {{"colnames", "FIRMS"}, "FIRMS has 2 columns: give 2 names, not 0",
+       "SetColNames: Array length error! (FIRMS>Length(RowData)=1<>GetColCount+1=3)"},
+      {{"rewrite", "FIRMS", "9", "a", "b"}, "FIRMS has no row with ID 9",
+       "RewriteRow: Row ID not found! (9)"},
+      {{"get", "FIRMS", "7"}, "FIRMS has no row with ID 7", "GetRow: Row ID not found! (7)"},
+      {{"dump", "firms"}, B + " has no category \"firms\"; did you mean FIRMS?",
+       "GetColCount: Category not found! (firms)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+    const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Out, "");
-    ASSERT_FALSE(run.Err.empty());
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
-    EXPECT_TRUE(run.Err.ends_with(" PC7 - " + error + "\n")) << run.Err;
+    EXPECT_EQ(run.Err, "sbase: " + c.Sentence + "\n");
+    EXPECT_NE(ReadFileBytes(Log()).find(" PC7 - " + c.EngineLine + "\r\n"), std::string::npos)
+        << ReadFileBytes(Log());
   }
   EXPECT_EQ(ReadFileBytes(B), before);
 }
@@ -123,7 +163,7 @@ TEST_F(SbaseToolTest, FailuresPrintTheLastErrorAlone) {
 TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   const ToolRun run = Run({"check"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.ends_with(" PC7 - ReadBase: Base file not found! (" + B + ")\n")) << run.Err;
+  EXPECT_EQ(run.Err, "sbase: there is no " + B + "; \"sbase " + B + " create\" makes an empty base\n");
   EXPECT_FALSE(Exists(Log()));
 }
 
@@ -361,7 +401,7 @@ TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
   fs::remove(B);
   const ToolRun missing = Run({"info"});
   EXPECT_EQ(missing.Exit, 1);
-  EXPECT_TRUE(missing.Err.ends_with("ReadBase: Base file not found! (" + B + ")\n")) << missing.Err;
+  EXPECT_EQ(missing.Err, "sbase: there is no " + B + "; \"sbase " + B + " create\" makes an empty base\n");
 }
 
 // RFC 4180 read back: the fields of each record, every record ended by CR LF. Fails the test on
@@ -451,8 +491,8 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-  EXPECT_TRUE(run.Err.starts_with("line 4: ")) << run.Err;
-  EXPECT_NE(run.Err.find("AddRow: Array length error!"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err, "line 4: F has 2 columns: give 2 values, not 1\n");
+  EXPECT_NE(ReadFileBytes(Log()).find("AddRow: Array length error!"), std::string::npos);
   const std::string saved = BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
                                       "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"});
   EXPECT_EQ(ReadFileBytes(B), saved);
@@ -511,15 +551,12 @@ TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
   const int unreadable = runUnprivileged({"check"});
   if (unreadable == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
   EXPECT_EQ(unreadable, 1);
-  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - ReadBase: Base opening error! (" + B +
-                                           "): Permission denied\n"))
-      << ReadFileBytes(err);
+  EXPECT_EQ(ReadFileBytes(err), "sbase: " + B + " cannot be opened: Permission denied\n");
 
   ::chmod(B.c_str(), 0644);
   EXPECT_EQ(runUnprivileged({"addcat", "C", "1", "0"}), 1);
-  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - AddCat: SetBaseBusy error! (" + B + "): " + B +
-                                           "_BUSY: Permission denied\n"))
-      << ReadFileBytes(err);
+  EXPECT_EQ(ReadFileBytes(err),
+            "sbase: AddCat: SetBaseBusy error! (" + B + "): " + B + "_BUSY: Permission denied\n");
   ::chmod(dir_.Path().c_str(), 0755);
   EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
 }
@@ -557,14 +594,14 @@ TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
       EXPECT_EQ(batch.Exit, 0) << batch.Err;
       continue;
     }
-    const std::string what =
-        Join("Line ", std::to_string(c.Line), ": lines after the last category! A save would drop them. (", B, ")\n");
+    const std::string what = Join("sbase: ", B, " holds lines after its last category, which a save would drop (Line ",
+                                  std::to_string(c.Line), ": lines after the last category! A save would drop them.)\n");
     EXPECT_EQ(check.Exit, 1);
-    EXPECT_TRUE(check.Err.ends_with(" - ReadBase: " + what)) << check.Err;
+    EXPECT_EQ(check.Err, what);
     EXPECT_EQ(change.Exit, 1);
-    EXPECT_TRUE(change.Err.ends_with(" - SetColNames: " + what)) << change.Err;
+    EXPECT_EQ(change.Err, what);
     EXPECT_EQ(batch.Exit, 1);
-    EXPECT_TRUE(batch.Err.ends_with(" - BeginBatch: " + what)) << batch.Err;
+    EXPECT_EQ(batch.Err, what);
     EXPECT_EQ(ReadFileBytes(B), c.Bytes);
     EXPECT_FALSE(Exists(B + "_BUSY"));
   }
@@ -579,7 +616,7 @@ TEST_F(SbaseToolTest, AddcatOfTooManyCellsIsRefused) {
     const ToolRun run = Run({"addcat", "B", cols, rows});
     EXPECT_EQ(run.Exit, 1);
     EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-    EXPECT_NE(run.Err.find("AddCat: Array length error! (B): too many cells"), std::string::npos) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("sbase: B cannot be added: too many cells: (")) << run.Err;
     EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
   }
 }
@@ -862,16 +899,16 @@ TEST_F(SbaseToolTest, ExportIntoADanglingLinkSaysWhatItIs) {
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
-// A category that is not there: the engine's line, then the tool's naming the one that matches
-// ignoring letter case, or the categories there are; for every command that takes a category,
-// in a batch too.
+// A category that is not there: one sentence naming the one that matches ignoring letter
+// case, or the categories there are; the engine's line in the log; for every command that
+// takes a category, in a batch too.
 TEST_F(SbaseToolTest, MissingCategoryIsAnsweredWithTheCategoriesThere) {
   const std::string base = BaseText({"CATEGORIES=2", "NAME=CLIENTS", "LASTID=1", "COLS=1",
                                      "ROWS=1", "ID", "n", "1", "a", "NAME=ORDERS", "LASTID=1",
                                      "COLS=1", "ROWS=1", "ID", "n", "1", "b"});
   WriteFileBytes(B, base);
-  const std::string mean = "sbase: did you mean ORDERS?\n";
-  const std::string list = "sbase: the categories of " + B + ": CLIENTS, ORDERS\n";
+  const std::string mean = "did you mean ORDERS?";
+  const std::string list = "the categories of " + B + ": CLIENTS, ORDERS";
   struct Case {
     std::vector<std::string> Args;
     std::string Engine;
@@ -891,24 +928,20 @@ TEST_F(SbaseToolTest, MissingCategoryIsAnsweredWithTheCategoriesThere) {
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Out, "");
-    const std::size_t engineEnd = run.Err.find('\n') + 1;
-    EXPECT_TRUE(run.Err.substr(0, engineEnd).ends_with(" PC7 - " + c.Engine + "\n")) << run.Err;
-    EXPECT_EQ(run.Err.substr(engineEnd), c.Tool);
+    const std::string& cat = c.Args[0] == "addrow" && c.Args[1] == "--id" ? c.Args[3] : c.Args[1];
+    EXPECT_EQ(run.Err, "sbase: " + B + " has no category \"" + cat + "\"; " + c.Tool + "\n");
+    EXPECT_NE(ReadFileBytes(Log()).find(" PC7 - " + c.Engine + "\r\n"), std::string::npos) << c.Engine;
   }
   const ToolRun batch =
       RunWith({"batch"}, {true, "addrow\tCLIENTS\tc\naddrow\torders\tx\n", OutputTo::File});
   EXPECT_EQ(batch.Exit, 1);
-  const std::size_t engineEnd = batch.Err.find('\n') + 1;
-  EXPECT_TRUE(batch.Err.starts_with("line 2: ")) << batch.Err;
-  EXPECT_TRUE(batch.Err.substr(0, engineEnd).ends_with("AddRow: Category not found! (orders)\n"))
-      << batch.Err;
-  EXPECT_EQ(batch.Err.substr(engineEnd), "line 2: did you mean ORDERS?\n");
+  EXPECT_EQ(batch.Err, "line 2: " + B + " has no category \"orders\"; did you mean ORDERS?\n");
   // Other failures have no such line; an empty base says it holds nothing.
   const ToolRun row = Run({"get", "ORDERS", "9"});
   EXPECT_TRUE(OneLine(row.Err)) << row.Err;
   WriteFileBytes(B, "CATEGORIES=0\r\n");
   const ToolRun empty = Run({"dump", "ORDERS"});
-  EXPECT_TRUE(empty.Err.ends_with("\nsbase: " + B + " holds no categories\n")) << empty.Err;
+  EXPECT_EQ(empty.Err, "sbase: " + B + " has no category \"ORDERS\"; " + B + " holds no categories\n");
 }
 
 }  // namespace

@@ -477,13 +477,26 @@ TEST_F(RunTest, AKeyWaitWithOutputToAFileIsSaidOnTheTerminal) {
   EXPECT_TRUE(run.Screen.ends_with("Done! Press any key...\r\n")) << run.Screen;
 
   SetAside("converted");
-  const RedirectedRun missing = RunKxconvertWithOutputToAFile(Setup(), "Press any key...");
+  const RedirectedRun missing = RunKxconvertWithOutputToAFile(Setup(), "Press any key");
   EXPECT_TRUE(missing.WaitedForKey) << missing.Screen;
   EXPECT_EQ(missing.ExitCode, 1);
   EXPECT_EQ(missing.Stdout, std::string(Banner) + "Tarnvik2.dat not found!\n");
   EXPECT_NE(missing.Screen.find("Tarnvik2.dat not found in the folder "), std::string::npos)
       << missing.Screen;
-  EXPECT_TRUE(missing.Screen.ends_with("\r\nPress any key...\r\n")) << missing.Screen;
+  EXPECT_TRUE(missing.Screen.ends_with("\r\nPress any key to close this window...\r\n")) << missing.Screen;
+}
+
+// At a terminal, the wait after "Tarnvik2.dat not found!" says so on standard error (a wait
+// without a word looks like a hang); standard output keeps the old program's lines. With input
+// that no person types (a file, a pipe, /dev/null) nothing is said: WithoutSource... shows that.
+TEST_F(RunTest, TheWaitAfterAMissingSourceIsSaid) {
+  const RedirectedRun missing = RunKxconvertAtATerminal(Setup(), "Press any key");
+  EXPECT_TRUE(missing.WaitedForKey) << missing.Screen;
+  EXPECT_EQ(missing.ExitCode, 1);
+  const std::string screen = std::regex_replace(missing.Screen, std::regex("\r\n"), "\n");
+  EXPECT_TRUE(screen.starts_with(std::string(Banner) + "Tarnvik2.dat not found!\nTarnvik2.dat not found in the folder "))
+      << screen;
+  EXPECT_TRUE(screen.ends_with("(kxconvert FOLDER)\nPress any key to close this window...\n")) << screen;
 }
 
 // "Tarnvik2.dat not found" names the Access files that are in the folder, whatever their names
@@ -882,6 +895,9 @@ TEST_F(RunTest, CommandLine) {
     EXPECT_NE(help.Stdout.find("[--odbc]"), std::string::npos) << help.Stdout;
     EXPECT_NE(help.Stdout.find("\n  --odbc "), std::string::npos) << help.Stdout;
     EXPECT_NE(help.Stdout.find("\n  --check "), std::string::npos) << help.Stdout;
+    // The password is shown nowhere, the help included.
+    EXPECT_EQ(help.Stdout.find(DefaultSourcePassword), std::string::npos) << help.Stdout;
+    EXPECT_NE(help.Stdout.find("KXCONVERT_PASSWORD"), std::string::npos) << help.Stdout;
   }
   for (const char* option : {"--version", "-V"}) {
     const RunResult version = Run({option});
@@ -893,9 +909,14 @@ TEST_F(RunTest, CommandLine) {
       "[--version] [FOLDER]. Try --help.\n";
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
       {{"--bogus"}, "unknown option \"--bogus\""},
-      {{"a", "b"}, "more than one FOLDER (\"b\")"},
+      // Most often one path with blanks, typed without quotes.
+      {{"My", "Workshop", "1"},
+       "more than one FOLDER (\"My\", \"Workshop\", \"1\"); put a path with blanks in double "
+       "quotes: \"My Workshop 1\""},
       {{"--save-each-row", "-x"}, "unknown option \"-x\""},
-      {{"-H"}, "unknown option \"-H\""},
+      // A path here, not an option the Windows way.
+      {{"/force", "/Workshop"}, "more than one FOLDER (\"/force\", \"/Workshop\"); put a path "
+                                "with blanks in double quotes: \"/force /Workshop\""},
       {{""}, "an empty argument"},
       // A check writes nothing: the options about writing are refused with it.
       {{"--check", "--force"}, "--check writes nothing and takes no --force"},
@@ -908,6 +929,17 @@ TEST_F(RunTest, CommandLine) {
     EXPECT_EQ(result.Stdout, "");
     EXPECT_EQ(result.Stderr, "kxconvert: " + what + usage);
     // Nothing is written before the command line is read.
+    EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
+  }
+  // An option in another letter case or with one dash: the one meant is named.
+  const std::pair<std::string, std::string> misspelled[] = {
+      {"--FORCE", "--force"}, {"-H", "-h"}, {"-check", "--check"}, {"--Summary", "--summary"}};
+  for (const auto& [arg, meant] : misspelled) {
+    CopySource("edge");
+    const RunResult result = Run({arg});
+    EXPECT_EQ(result.ExitCode, 64);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, "kxconvert: unknown option " + arg + ": did you mean " + meant + "?\n");
     EXPECT_FALSE(fs::exists(run_ + "/base.dsn"));
   }
   // The answers whose reader is gone: exit 1 and the reason, as for the run's own lines.
@@ -1821,15 +1853,29 @@ TEST_F(RunTest, FolderArgument) {
       {root + "/missing", "kxconvert: the folder " + root + "/missing cannot be used: No such file or directory"},
       {root + "/missing/Tarnvik2.dat",
        "kxconvert: the folder " + root + "/missing cannot be used: No such file or directory"},
-      {root + "/a_file", "kxconvert: " + root + "/a_file is a file, not a folder"},
+      {root + "/a_fifo", "kxconvert: " + root + "/a_fifo is a FIFO (named pipe), not a folder"},
   };
+  ASSERT_EQ(::mkfifo((root + "/a_fifo").c_str(), 0600), 0);
   const std::string nameTheFolder = ". Name the folder that holds Tarnvik2.dat, or the file itself.";
+  // The old program's file under another name: the name it must have, and how to give it.
+  const std::string copy = root + "/Tarnvik2 - копия.dat";
+  fs::copy_file(FixtureFile("edge", "Tarnvik2.dat"), copy);
   const std::vector<std::string> before = FilesBelow(root);
   for (const auto& [arg, line] : wrong) {
     const RunResult result = runFrom({arg});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Stdout, "");
     EXPECT_EQ(result.Stderr, line + nameTheFolder + "\n");
+    EXPECT_EQ(FilesBelow(root), before);
+  }
+  for (const std::string& file : {copy, root + "/a_file"}) {
+    const RunResult result = runFrom({file});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, "kxconvert: " + file +
+                                 " is a file, not a folder, and the file to convert must be named "
+                                 "Tarnvik2.dat. Rename it to Tarnvik2.dat (or copy it to a file of "
+                                 "that name), and run again naming that file or its folder.\n");
     EXPECT_EQ(FilesBelow(root), before);
   }
   // One folder only.

@@ -351,6 +351,82 @@ TEST_F(KxconvertWindowsTest, ASourceHeldWithoutReadSharingIsNamed) {
   EXPECT_EQ(Run().ExitCode, 0);
 }
 
+// The workshop program holds KXBase.sdb (or its backup) open and shares it with no one: named
+// for what it is before anything is written, exit 1; once it is let go the run goes through.
+TEST_F(KxconvertWindowsTest, ABaseHeldByAnotherProgramIsNamed) {
+  CopySource("edge");
+  ASSERT_EQ(Run().ExitCode, 0);
+  ASSERT_EQ(Run({"--force"}).ExitCode, 0);  // a backup beside it
+  for (const std::wstring held : {L"KXBase.sdb", L"KXBase.sdb_BACKUP"}) {
+    SCOPED_TRACE(platform::Utf8FromWide(held));
+    const std::string base = ReadBytes(run_ / L"KXBase.sdb"), backup = ReadBytes(run_ / L"KXBase.sdb_BACKUP");
+    const std::string log = ReadBytes(run_ / L"KXBase.sdb_base.log");
+    const HANDLE holder = ::CreateFileW((run_ / held).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const RunResult result = Run({"--force"});
+    ::CloseHandle(holder);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(WithLinuxLineEnds(result.Stdout), Banner);
+    const std::string err = WithLinuxLineEnds(result.Stderr);
+    EXPECT_TRUE(err.starts_with(platform::Utf8FromWide(held) + " in the folder ")) << err;
+    EXPECT_NE(err.find(" is open in another program, which lets no other program read or replace it "
+                       "meanwhile ("),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(err.ends_with("; nothing was written. Close that program (the workshop program, or "
+                              "whatever has it open) and run again.\n"))
+        << err;
+    EXPECT_EQ(ReadBytes(run_ / L"KXBase.sdb"), base);
+    EXPECT_EQ(ReadBytes(run_ / L"KXBase.sdb_BACKUP"), backup);
+    EXPECT_EQ(ReadBytes(run_ / L"KXBase.sdb_base.log"), log);
+  }
+  EXPECT_EQ(Run({"--force"}).ExitCode, 0);
+}
+
+// The Windows command line: a path typed with a "\" before its closing quote, with an option
+// after it or without; "/?"; options written the Windows way.
+TEST_F(KxconvertWindowsTest, TheWindowsCommandLinesHabitsAreUnderstood) {
+  CopySource("edge");
+  const std::string folder = platform::PathToUtf8(run_) + "\\";
+  // Run() puts each argument in quotes: "...\Мастерская ü\" is what the person typed.
+  const RunResult converted = Run({folder}, root_);
+  EXPECT_EQ(converted.ExitCode, 0) << converted.Stderr;
+  EXPECT_TRUE(fs::exists(run_ / L"KXBase.sdb"));
+  const RunResult forced = Run({folder, "--force"}, root_);
+  EXPECT_EQ(forced.ExitCode, 0) << forced.Stderr;
+  EXPECT_TRUE(fs::exists(run_ / L"KXBase.sdb_BACKUP"));
+
+  const RunResult help = Run({"/?"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_TRUE(help.Stdout.starts_with("usage: kxconvert ")) << help.Stdout;
+  for (const auto& [arg, meant] : {std::pair<std::string, std::string>{"/force", "--force"},
+                                   {"/FORCE", "--force"}, {"--Check", "--check"}, {"/h", "-h"}}) {
+    const RunResult result = Run({arg});
+    EXPECT_EQ(result.ExitCode, 64);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(WithLinuxLineEnds(result.Stderr),
+              "kxconvert: unknown option " + arg + ": did you mean " + meant + "?\n");
+  }
+  // A path with blanks typed without quotes.
+  const RunResult blanks = Run({"D:\\My", "Workshop"});
+  EXPECT_EQ(blanks.ExitCode, 64);
+  EXPECT_TRUE(WithLinuxLineEnds(blanks.Stderr)
+                  .starts_with("kxconvert: more than one FOLDER (\"D:\\My\", \"Workshop\"); put a "
+                               "path with blanks in double quotes: \"D:\\My Workshop\";"))
+      << blanks.Stderr;
+}
+
+// With input from NUL no key can be pressed: a missing source ends at once, and says no
+// prompt.
+TEST_F(KxconvertWindowsTest, AMissingSourceWithInputFromNulEndsAtOnce) {
+  const RunResult result = Run();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(WithLinuxLineEnds(result.Stdout), std::string(Banner) + "Tarnvik2.dat not found!\n");
+  EXPECT_EQ(Lines(WithLinuxLineEnds(result.Stderr)).size(), 1u) << result.Stderr;
+  EXPECT_EQ(result.Stderr.find("Press any key"), std::string::npos) << result.Stderr;
+}
+
 // A folder whose path is longer than the old limit of 260 characters, named on the command
 // line: it converts as any other.
 TEST_F(KxconvertWindowsTest, AFolderBeyondTheOldPathLimitConverts) {

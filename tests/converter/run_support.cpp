@@ -213,7 +213,10 @@ TerminalRun RunKxconvertOnTerminal(const RunSetup& setup, int endSignal) {
   return end();
 }
 
-RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::string& prompt) {
+namespace {
+
+// kxconvert at a terminal, its standard output there too or in a file, until prompt shows.
+RedirectedRun RunKxconvertUntilPrompt(const RunSetup& setup, const std::string& prompt, bool outputToAFile) {
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
     throw std::runtime_error("openpty failed");
@@ -221,7 +224,8 @@ RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::st
   const std::string outPath = setup.RunFolder + "/../kxconvert.redirected";
   std::optional<ChildProcess> child;
   try {
-    child.emplace(Start(setup, {.Out = ChildStream::File(outPath), .Terminal = slave}));
+    child.emplace(outputToAFile ? Start(setup, {.Out = ChildStream::File(outPath), .Terminal = slave})
+                                : Start(setup, {.Terminal = slave}));
   } catch (...) {
     ::close(master);
     ::close(slave);
@@ -238,9 +242,21 @@ RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::st
   ReadUntil(master, run.Screen, "\x01never");
   run.ExitCode = child->ExitCode();
   ::close(master);
-  run.Stdout = ReadFileBytes(outPath);
-  fs::remove(outPath);
+  if (outputToAFile) {
+    run.Stdout = ReadFileBytes(outPath);
+    fs::remove(outPath);
+  }
   return run;
+}
+
+}  // namespace
+
+RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::string& prompt) {
+  return RunKxconvertUntilPrompt(setup, prompt, true);
+}
+
+RedirectedRun RunKxconvertAtATerminal(const RunSetup& setup, const std::string& prompt) {
+  return RunKxconvertUntilPrompt(setup, prompt, false);
 }
 
 std::vector<std::string> ReadOnlyFoldersWrapper(const std::vector<std::string>& folders) {

@@ -103,6 +103,8 @@ struct RedirectedRun {
   bool WaitedForKey = false;
 };
 RedirectedRun RunKxconvertWithOutputToAFile(const RunSetup& setup, const std::string& prompt);
+// The same with standard output at the terminal too (its Stdout empty: all is in Screen).
+RedirectedRun RunKxconvertAtATerminal(const RunSetup& setup, const std::string& prompt);
 
 // Every regular file below folder, recursively.
 std::vector<std::string> FilesBelow(const std::string& folder);
