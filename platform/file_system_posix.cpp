@@ -49,15 +49,20 @@ ErrorCode MakeFolder(const std::string& path, FolderAccess access) {
 
 ErrorCode RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
 
-ErrorCode RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+ErrorCode RemoveFile(const std::string& path) {
+  if (const ErrorCode injected = FaultFor(FaultPoint::RemoveName, path); injected != 0) return injected;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 ErrorCode RenameOver(const std::string& from, const std::string& to) {
+  if (const ErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 void FlushEverything() { ::sync(); }
 
 ErrorCode FlushFolder(const std::string& folder) {
+  if (const ErrorCode injected = FaultFor(FaultPoint::FlushFolder, folder); injected != 0) return injected;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const ErrorCode err = ::fsync(fd) == 0 ? 0 : errno;

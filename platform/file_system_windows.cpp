@@ -134,6 +134,7 @@ ErrorCode RemoveFolder(const std::string& path) {
 }
 
 ErrorCode RemoveFile(const std::string& path) {
+  if (const ErrorCode injected = FaultFor(FaultPoint::RemoveName, path); injected != 0) return injected;
   const std::wstring wide = WidePath(path);
   // A link to a folder (or a junction) is itself a folder entry.
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -144,6 +145,7 @@ ErrorCode RemoveFile(const std::string& path) {
 }
 
 ErrorCode RenameOver(const std::string& from, const std::string& to) {
+  if (const ErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   const std::wstring target = WidePath(to);
   if (::MoveFileExW(WidePath(from).c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -160,7 +162,8 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
   return static_cast<ErrorCode>(err);
 }
 
-ErrorCode FlushFolder(const std::string&) { return 0; }
+// The replace wrote the folder's entry through already; only a test's fault fails it here.
+ErrorCode FlushFolder(const std::string& folder) { return FaultFor(FaultPoint::FlushFolder, folder); }
 
 void FlushEverything() {}
 

@@ -35,5 +35,8 @@ bool IsAlreadyExists(ErrorCode code);
 ErrorCode IsFolderError();         // a folder where a file is wanted
 ErrorCode NotRegularFileError();   // anything else where a regular file is wanted
 ErrorCode LinkRefusedError();      // an open that follows no link met one
+ErrorCode DeviceError();           // the device failed a read or write (EIO; ERROR_IO_DEVICE)
+// Sets the code that LastError() gives (for a call that fails without the system).
+void SetLastErrorCode(ErrorCode code);
 
 }  // namespace platform

@@ -39,4 +39,8 @@ ErrorCode NotRegularFileError() { return EINVAL; }
 
 ErrorCode LinkRefusedError() { return ELOOP; }
 
+ErrorCode DeviceError() { return EIO; }
+
+void SetLastErrorCode(ErrorCode code) { errno = code; }
+
 }  // namespace platform

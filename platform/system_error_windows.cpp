@@ -81,4 +81,8 @@ ErrorCode NotRegularFileError() { return NotRegularCode; }
 
 ErrorCode LinkRefusedError() { return LinkRefusedCode; }
 
+ErrorCode DeviceError() { return ERROR_IO_DEVICE; }
+
+void SetLastErrorCode(ErrorCode code) { ::SetLastError(static_cast<DWORD>(code)); }
+
 }  // namespace platform
