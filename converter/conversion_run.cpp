@@ -520,19 +520,18 @@ std::string ConversionRun::EndAfterError() noexcept {
   // The empty base goes back where it was; never over a base saved meanwhile.
   if (emptyBaseRemoved_ && !saved_) RestoreEmptyFile(TargetBaseName, baseAtStart_);
   if (!workBegun_ || writtenMeanwhile_) return "";
-  if (saved_) {
-    std::string text = std::string(TargetBaseName) + " was saved before the error.";
-    try {
-      for (const std::string& line : AftermathLines(TargetBase)) text = WithSentence(text, line);
-    } catch (...) {
-    }
-    return text;
+  std::string text =
+      saved_ ? std::string(TargetBaseName) + " was saved before the error."
+      : SaveEachRow && writing_
+          ? std::string("The rows converted before the error stay in ") + TargetBaseName + "."
+      : hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName + " is as it was before the run."
+                 : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
+  // What a save or the marker's release met after its point of no return is true as well.
+  try {
+    for (const std::string& line : AftermathLines(TargetBase)) text = WithSentence(text, line);
+  } catch (...) {
   }
-  if (SaveEachRow && writing_)
-    return std::string("The rows converted before the error stay in ") + TargetBaseName + ".";
-  return hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName +
-                        " is as it was before the run."
-                  : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
+  return text;
 }
 
 int ConversionRun::EndWithError(const std::exception& error) noexcept {
