@@ -45,6 +45,15 @@ ReplaceOutcome CommitSideFile(const std::string& side, const std::string& target
   return {ReplaceState::Replaced, 0, {}};
 }
 
+ReplaceOutcome CommitSideFileAsNew(const std::string& side, const std::string& target) {
+  if (const platform::ErrorCode err = platform::RenameWithoutReplacing(side, target); err != 0)
+    return Failed(ReplaceState::NotReplaced, err, target);
+  const std::string folder = ParentFolder(target);
+  if (const platform::ErrorCode syncErr = platform::FlushFolder(folder); syncErr != 0)
+    return Failed(ReplaceState::ReplacedNotFlushed, syncErr, folder);
+  return {ReplaceState::Replaced, 0, {}};
+}
+
 ReplaceOutcome WriteFileAtomically(const std::string& target,
                                    const std::function<void(File&, const std::string&)>& fill,
                                    unsigned permissions) {

@@ -42,6 +42,12 @@ struct ReplaceOutcome {
 ReplaceOutcome CommitSideFile(const std::string& side, const std::string& target, int heldTries,
                               const std::function<void()>& pause);
 
+// Puts side in place under the name target only when nothing stands there (for a writer whose
+// names must never replace one another), then flushes the folder. NotReplaced with an error of
+// kind IsAlreadyExists when the name is taken; side is then left as it was, for the caller to
+// try another name.
+ReplaceOutcome CommitSideFileAsNew(const std::string& side, const std::string& target);
+
 // Writes target whole: fill writes the bytes into the open side file, whose name it is given
 // for its messages. An IoError from fill, and a failing flush or close, end the write
 // NotReplaced with that error; any other exception propagates. Either way the side file is

@@ -162,6 +162,13 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
   return static_cast<ErrorCode>(err);
 }
 
+ErrorCode RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (const ErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
+  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : LastError();
+}
+
 // The replace wrote the folder's entry through already; only a test's fault fails it here.
 ErrorCode FlushFolder(const std::string& folder) { return FaultFor(FaultPoint::FlushFolder, folder); }
 

@@ -71,4 +71,30 @@ TEST(WriteFileAtomically, AWholeWriteReplacesTheFileAndALeftoverSideFile) {
   }
 }
 
+// A commit that must never replace: a taken name is refused and both files stay as they were.
+TEST(CommitSideFileAsNew, ATakenNameIsRefusedAndAFreeOneTaken) {
+  TempDir dir;
+  const std::string target = dir / "t", side = dir / "side";
+  WriteFileBytes(target, "theirs");
+  WriteFileBytes(side, "mine");
+  const ReplaceOutcome refused = CommitSideFileAsNew(side, target);
+  EXPECT_EQ(refused.State, ReplaceState::NotReplaced);
+  EXPECT_TRUE(platform::IsAlreadyExists(refused.Error)) << refused.Reason();
+  EXPECT_EQ(ReadFileBytes(target), "theirs");
+  EXPECT_EQ(ReadFileBytes(side), "mine");
+
+  const std::string second = dir / "t_2";
+  EXPECT_EQ(CommitSideFileAsNew(side, second).State, ReplaceState::Replaced);
+  EXPECT_EQ(ReadFileBytes(second), "mine");
+  EXPECT_FALSE(fs::exists(platform::PathFromUtf8(side)));
+
+  // The folder's flush failing after the move: in place, and said.
+  WriteFileBytes(side, "more");
+  InjectedFaults faults;
+  faults.Add(FaultPoint::FlushFolder, ParentFolder(second), platform::DeviceError());
+  const ReplaceOutcome late = CommitSideFileAsNew(side, dir / "t_3");
+  EXPECT_EQ(late.State, ReplaceState::ReplacedNotFlushed);
+  EXPECT_EQ(ReadFileBytes(dir / "t_3"), "more");
+}
+
 }  // namespace
