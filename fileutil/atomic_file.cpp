@@ -46,7 +46,7 @@ ReplaceOutcome CommitSideFile(const std::string& side, const std::string& target
 }
 
 ReplaceOutcome CommitSideFileAsNew(const std::string& side, const std::string& target) {
-  if (const platform::ErrorCode err = platform::RenameWithoutReplacing(side, target); err != 0)
+  if (const platform::ErrorCode err = platform::RenameNoReplace(side, target); err != 0)
     return Failed(ReplaceState::NotReplaced, err, target);
   const std::string folder = ParentFolder(target);
   if (const platform::ErrorCode syncErr = platform::FlushFolder(folder); syncErr != 0)

@@ -7,7 +7,7 @@
 // place and says exactly that, so that the caller can tell the person what is true.
 //
 // Used by the engine's save (the backup and the base, copied into their side files by
-// fresh_copy.h), by kxconvert's base.dsn and by the tool's whole files.
+// fresh_copy.h) and by kxconvert's base.dsn.
 #include <functional>
 #include <string>
 

@@ -60,11 +60,12 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-ErrorCode RenameWithoutReplacing(const std::string& from, const std::string& to) {
+ErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
   if (const ErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without it: a second name made exclusively, then the first removed.
+  // A file system without the flag: a second name made only where none stands, then the first
+  // removed.
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
   return ::unlink(from.c_str()) == 0 ? 0 : errno;
 }

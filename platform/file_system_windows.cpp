@@ -162,11 +162,11 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
   return static_cast<ErrorCode>(err);
 }
 
-ErrorCode RenameWithoutReplacing(const std::string& from, const std::string& to) {
+ErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
   if (const ErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)
              ? 0
-             : LastError();
+             : ::GetLastError();
 }
 
 // The replace wrote the folder's entry through already; only a test's fault fails it here.
