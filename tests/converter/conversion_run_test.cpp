@@ -889,8 +889,9 @@ TEST_F(RunTest, TroubleAfterTheBaseWasReplacedIsSaidAsIs) {
   };
   const Case cases[] = {
       {"the folder's flush",
-       // base.dsn's flush of the folder, the backup's, then the base's.
-       [] { platform::InjectFault(platform::FaultPoint::FlushFolder, ".", EIO, 2); },
+       // The folder's flush among the checks before the work, base.dsn's, the backup's, then
+       // the base's.
+       [] { platform::InjectFault(platform::FaultPoint::FlushFolder, ".", EIO, 3); },
        "KXBase.sdb holds the new base and KXBase.sdb_BACKUP the one it replaced, but the change "
        "may not have reached the disk: flushing the folder failed (.: " + eio + "); the change "
        "is saved and logged. Do not run the conversion again; copy KXBase.sdb to another disk "
