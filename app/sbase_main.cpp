@@ -81,7 +81,8 @@ constexpr const char* Usage =
     "Started without arguments in a window of its own (a double-click), it shows this text and\n"
     "waits for a key.\n"
     "Exit codes: 0 done; 1 a command failed or was refused, or the output could not be written;\n"
-    "2 a malformed batch line; 64 a wrong command line. dump, get, list and info whose reader\n"
+    "2 a malformed batch line, or a change saved with trouble after the base was replaced (its\n"
+    "folder not flushed to disk, the busy marker left), which is said; 64 a wrong command line. dump, get, list and info whose reader\n"
     "closes the pipe end quietly, by SIGPIPE, as cat does.\n";
 
 // The arguments of each command, for the message of a command line that does not fit.
@@ -167,6 +168,20 @@ TStringArray RowArray(std::string element0, Args values) {
   TStringArray row{std::move(element0)};
   row.insert(row.end(), values.begin(), values.end());
   return row;
+}
+
+// What went wrong after a change was saved (or a marker left after any change): said on
+// standard error, never as a failure of the change, which must not be made again. Code, or
+// ExitSavedWithTrouble for a change that succeeded.
+int WithAftermath(const TBaseRec& base, int code) {
+  const std::vector<std::string> lines = SaveAftermathText(base);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::cerr << "sbase: " << lines[i] << '.';
+    if (i == 0 && !base.Aftermath.NotFlushed.empty())
+      std::cerr << " Do not make the change again; copy the base to another disk to keep it safe.";
+    std::cerr << '\n';
+  }
+  return lines.empty() || code != EXIT_SUCCESS ? code : ExitSavedWithTrouble;
 }
 
 // The category that a command (its form checked) names, addcat's new one included: the first
@@ -352,8 +367,8 @@ int RunBatchLines(TBaseRec& base, const std::string& fileName, BatchInput& input
     anyFailed = true;
   }
   if (got != BatchInput::Got::End) return BrokenBatchInput(base, got, lineNo, input);
-  if (!EndBatch(base)) return Failed(base, fileName, "batch", {});
-  return anyFailed ? ExitFailed : EXIT_SUCCESS;
+  if (!EndBatch(base)) return WithAftermath(base, Failed(base, fileName, "batch", {}));
+  return WithAftermath(base, anyFailed ? ExitFailed : EXIT_SUCCESS);
 }
 
 // The changing commands of standard input, in one batch: the base stays busy for every other
@@ -471,9 +486,10 @@ int Run(TBaseRec& base, ToolOutput& out, const std::string& fileName, const std:
       RefuseUnforcedReplace(fileName, args);
     }
     std::int32_t newLastID = 0;
-    if (!RunChangeCommand(base, command, args, newLastID)) return Failed(base, fileName, command, args);
+    if (!RunChangeCommand(base, command, args, newLastID))
+      return WithAftermath(base, Failed(base, fileName, command, args));
     if (command == "addrow") out << std::to_string(newLastID) << '\n';
-    return EXIT_SUCCESS;
+    return WithAftermath(base, EXIT_SUCCESS);
   }
   if (command == "batch") {
     RequireCount(command, args, 0);

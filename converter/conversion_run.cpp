@@ -23,6 +23,7 @@
 #include "converter/source_file_check.h"
 #include "converter/target_schema.h"
 #include "fileutil/exit_codes.h"
+#include "fileutil/atomic_file.h"
 #include "fileutil/fd_io.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/io_error.h"
@@ -66,25 +67,24 @@ std::string CurrentFolder() {
   return *folder;
 }
 
-// Written as a new file beside path and renamed over it, so that a path that is a symbolic link
-// is replaced itself and whatever it points at is never written.
+// Written whole by the atomic writer, so that a path that is a symbolic link is replaced itself
+// and whatever it points at is never written, and a file the run goes on with is on disk.
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  const std::string fresh = StagedName(path);
-  platform::RemoveFile(fresh);  // a leftover of a killed run; never followed if it is a link
-  platform::File file = platform::File::Open(fresh, platform::File::Mode::CreateNew,
-                                             platform::File::Share::Read, 0644);
-  if (!file.Valid())
+  const ReplaceOutcome done = WriteFileAtomically(
+      path,
+      [&text](platform::File& file, const std::string& side) {
+        WriteAll(file, text.data(), text.size(), "WriteLn", side);
+      },
+      0644);
+  if (done.State == ReplaceState::NotReplaced)
     throw RunError("the folder " + CurrentFolder() + " cannot be written: " +
-                       platform::ErrorText(file.OpenError()) + " (" + fresh + ")",
+                       platform::ErrorText(done.Error) + " (" + done.Path + ")",
                    NextStep::FreeAndRunAgain);
-  try {
-    WriteAll(file, text.data(), text.size(), "WriteLn", fresh);
-    if (const int err = file.Close(); err != 0) throw IoError("Close", fresh, err);
-    if (const int err = platform::RenameOver(fresh, path); err != 0) throw IoError("Rename", path, err);
-  } catch (...) {
-    platform::RemoveFile(fresh);
-    throw;
-  }
+  // Before the work: a disk that fails here would fail the save.
+  if (done.State == ReplaceState::ReplacedNotFlushed)
+    throw RunError(path + " was written, but it may not have reached the disk: flushing the folder failed (" +
+                       done.Reason() + ")",
+                   NextStep::FreeAndRunAgain);
 }
 
 std::string AbsolutePath(const std::string& name) {
@@ -153,6 +153,17 @@ class MarkerHold {
   TBaseRec& base_;
   bool held_ = false;
 };
+
+// Trouble past the save's point of no return, each a sentence: the conversion is done, and
+// running it again would put its new base into the backup in place of the old one.
+std::vector<std::string> AftermathLines(const TBaseRec& base) {
+  std::vector<std::string> lines = SaveAftermathText(base);
+  for (std::string& line : lines) line += '.';
+  if (!base.Aftermath.NotFlushed.empty())
+    lines.front() += std::string(" Do not run the conversion again; copy ") + TargetBaseName +
+                     " to another disk to keep it safe.";
+  return lines;
+}
 
 // The rows of a base file over all its categories; nullopt when it does not load.
 std::optional<std::int64_t> BaseRows(const std::string& path) {
@@ -346,6 +357,11 @@ int ConversionRun::Run() {
   WriteLine("");
   WriteLine(Check ? "Check done: nothing was written." : "Done! Press any key...");
   int exitCode = ExitDone;
+  // Trouble after the base was replaced: the conversion is done, and that is what is said.
+  if (!Check && TargetBase.Aftermath.Any()) {
+    for (const std::string& line : AftermathLines(TargetBase)) ErrorOutput.WriteLine(line);
+    exitCode = ExitSavedWithTrouble;
+  }
   const auto checkFailures = static_cast<int>(summary_.CheckProblems.size());
   const std::int64_t lostLogLines = TargetBase.LogLinesLost;
   if (EngineCalls.Failed > 0 || Warnings.Count() > 0 || checkFailures > 0 || lostLogLines > 0) {
@@ -519,12 +535,18 @@ std::string ConversionRun::EndAfterError() noexcept {
   // The empty base goes back where it was; never over a base saved meanwhile.
   if (emptyBaseRemoved_ && !saved_) RestoreEmptyFile(TargetBaseName, baseAtStart_);
   if (!workBegun_ || writtenMeanwhile_) return "";
-  if (saved_) return std::string(TargetBaseName) + " was saved before the error.";
-  if (SaveEachRow && writing_)
-    return std::string("The rows converted before the error stay in ") + TargetBaseName + ".";
-  return hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName +
-                        " is as it was before the run."
-                  : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
+  std::string text =
+      saved_ ? std::string(TargetBaseName) + " was saved before the error."
+      : SaveEachRow && writing_
+          ? std::string("The rows converted before the error stay in ") + TargetBaseName + "."
+      : hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName + " is as it was before the run."
+                 : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
+  // What a save or the marker's release met after its point of no return is true as well.
+  try {
+    for (const std::string& line : AftermathLines(TargetBase)) text = WithSentence(text, line);
+  } catch (...) {
+  }
+  return text;
 }
 
 int ConversionRun::EndWithError(const std::exception& error) noexcept {

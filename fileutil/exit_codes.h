@@ -13,5 +13,9 @@ inline constexpr int ExitFailed = 1;
 inline constexpr int ExitIncomplete = 2;
 // sbase: a malformed batch line cancelled the batch.
 inline constexpr int ExitMalformedBatch = 2;
+// Both: the change was saved, but something after its point of no return failed (the folder's
+// flush after the base was replaced) or the busy marker was left; the change must not be made
+// again.
+inline constexpr int ExitSavedWithTrouble = 2;
 // Both: a wrong command line (BSD's EX_USAGE).
 inline constexpr int ExitUsage = 64;

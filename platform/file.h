@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/fault_hooks.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -68,7 +69,8 @@ class File {
       : native_(std::exchange(other.native_, Invalid)),
         error_(other.error_),
         status_(other.status_),
-        nameRemoved_(other.nameRemoved_) {}
+        nameRemoved_(other.nameRemoved_),
+        faultPath_(std::move(other.faultPath_)) {}
   File& operator=(File&& other) noexcept {
     if (this != &other) {
       Reset();
@@ -76,6 +78,7 @@ class File {
       error_ = other.error_;
       status_ = other.status_;
       nameRemoved_ = other.nameRemoved_;
+      faultPath_ = std::move(other.faultPath_);
     }
     return *this;
   }
@@ -138,6 +141,10 @@ class File {
   Status status_ = Status::Failed;
   // RemoveName succeeded: on Windows the name goes only at the close.
   bool nameRemoved_ = false;
+  // The path opened, kept only while a test has armed a fault (fault_hooks.h).
+  std::string faultPath_;
+  // The armed error of the call at point on this file, 0 when none (fault_hooks.h).
+  SystemErrorCode InjectedFault(FaultPoint point) const;
 };
 
 }  // namespace platform

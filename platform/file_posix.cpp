@@ -58,10 +58,16 @@ struct flock WholeFileLock(short type) {
 }  // namespace
 
 File File::Open(const std::string& path, Mode mode, Share, unsigned permissions) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::Open, path); injected != 0) {
+    File failed;
+    failed.error_ = injected;
+    return failed;
+  }
   const int fd = ::open(path.c_str(), FlagsOf(mode), static_cast<mode_t>(permissions));
   if (fd >= 0) {
     File file(fd);
     file.status_ = Status::Opened;
+    if (FaultsArmed()) file.faultPath_ = path;
     return file;
   }
   File failed;
@@ -83,8 +89,10 @@ void File::Reset() noexcept {
 
 SystemErrorCode File::Close() {
   if (!Valid()) return 0;
+  const SystemErrorCode injected = InjectedFault(FaultPoint::Close);
   // After close() the descriptor is gone whatever it returns, so never retry it.
-  return ::close(Fd(std::exchange(native_, Invalid))) == 0 ? 0 : errno;
+  const SystemErrorCode err = ::close(Fd(std::exchange(native_, Invalid))) == 0 ? 0 : errno;
+  return injected != 0 ? injected : err;
 }
 
 std::int64_t File::Read(void* buffer, std::size_t size) {
@@ -102,6 +110,10 @@ std::int64_t File::ReadAt(void* buffer, std::size_t size, std::uint64_t offset) 
 }
 
 std::int64_t File::Write(const void* data, std::size_t size) {
+  if (const SystemErrorCode injected = InjectedFault(FaultPoint::Write); injected != 0) {
+    errno = injected;
+    return -1;
+  }
   for (;;) {
     const ssize_t n = ::write(Fd(native_), data, size);
     if (n >= 0 || errno != EINTR) return n;
@@ -112,7 +124,10 @@ SystemErrorCode File::SeekToStart() { return ::lseek(Fd(native_), 0, SEEK_SET) =
 
 SystemErrorCode File::Truncate() { return ::ftruncate(Fd(native_), 0) == 0 ? 0 : errno; }
 
-SystemErrorCode File::FlushToDisk() { return ::fsync(Fd(native_)) == 0 ? 0 : errno; }
+SystemErrorCode File::FlushToDisk() {
+  if (const SystemErrorCode injected = InjectedFault(FaultPoint::FlushFile); injected != 0) return injected;
+  return ::fsync(Fd(native_)) == 0 ? 0 : errno;
+}
 
 SystemErrorCode File::SetPermissions(unsigned bits) {
   return ::fchmod(Fd(native_), static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
@@ -133,6 +148,10 @@ std::optional<std::uint64_t> File::Size() const {
 bool File::IsTerminal() const { return ::isatty(Fd(native_)) == 1; }
 
 LockResult File::TryLock(LockKind kind) {
+  if (const SystemErrorCode injected = InjectedFault(FaultPoint::Lock); injected != 0) {
+    errno = injected;
+    return LockResult::Failed;
+  }
   struct flock lock = WholeFileLock(kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
   for (;;) {
     if (::fcntl(Fd(native_), F_OFD_SETLK, &lock) == 0) return LockResult::Locked;
@@ -172,6 +191,7 @@ std::optional<std::string> File::OwnerIfOther() const {
 }
 
 SystemErrorCode File::RemoveName(const std::string& path) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::RemoveName, path); injected != 0) return injected;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

@@ -50,13 +50,18 @@ SystemErrorCode MakeFolder(const std::string& path, FolderAccess access) {
 
 SystemErrorCode RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
 
-SystemErrorCode RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+SystemErrorCode RemoveFile(const std::string& path) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::RemoveName, path); injected != 0) return injected;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 SystemErrorCode RenameOver(const std::string& from, const std::string& to) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 SystemErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the flag: a second name made only where none stands, then the first
@@ -68,6 +73,7 @@ SystemErrorCode RenameNoReplace(const std::string& from, const std::string& to) 
 void FlushEverything() { ::sync(); }
 
 SystemErrorCode FlushFolder(const std::string& folder) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::FlushFolder, folder); injected != 0) return injected;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const SystemErrorCode err = ::fsync(fd) == 0 ? 0 : errno;

@@ -134,6 +134,7 @@ SystemErrorCode RemoveFolder(const std::string& path) {
 }
 
 SystemErrorCode RemoveFile(const std::string& path) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::RemoveName, path); injected != 0) return injected;
   const std::wstring wide = WidePath(path);
   // A link to a folder (or a junction) is itself a folder entry.
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -144,6 +145,7 @@ SystemErrorCode RemoveFile(const std::string& path) {
 }
 
 SystemErrorCode RenameOver(const std::string& from, const std::string& to) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   const std::wstring target = WidePath(to);
   if (::MoveFileExW(WidePath(from).c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -161,12 +163,14 @@ SystemErrorCode RenameOver(const std::string& from, const std::string& to) {
 }
 
 SystemErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::Rename, to); injected != 0) return injected;
   return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)
              ? 0
              : ::GetLastError();
 }
 
-SystemErrorCode FlushFolder(const std::string&) { return 0; }
+// The replace wrote the folder's entry through already; only a test's fault fails it here.
+SystemErrorCode FlushFolder(const std::string& folder) { return FaultFor(FaultPoint::FlushFolder, folder); }
 
 void FlushEverything() {}
 

@@ -76,6 +76,12 @@ bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 File File::Open(const std::string& path, Mode mode, Share share, unsigned) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::Open, path); injected != 0) {
+    File failed;
+    failed.error_ = injected;
+    ::SetLastError(static_cast<DWORD>(injected));
+    return failed;
+  }
   const OpenWay way = WayOf(mode);
   // A folder opens too (as a FIFO or a folder does on POSIX), so that the caller can name it.
   DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
@@ -93,6 +99,7 @@ File File::Open(const std::string& path, Mode mode, Share share, unsigned) {
   }
   file.native_ = reinterpret_cast<std::intptr_t>(handle);
   file.status_ = Status::Opened;
+  if (FaultsArmed()) file.faultPath_ = path;
   const bool writes = mode != Mode::Read;
   if (way.RefuseLinks || writes) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -134,7 +141,9 @@ void File::Reset() noexcept {
 
 SystemErrorCode File::Close() {
   if (!Valid()) return 0;
-  return ::CloseHandle(Handle(std::exchange(native_, Invalid))) ? 0 : LastError();
+  const SystemErrorCode injected = InjectedFault(FaultPoint::Close);
+  const SystemErrorCode err = ::CloseHandle(Handle(std::exchange(native_, Invalid))) ? 0 : LastError();
+  return injected != 0 ? injected : err;
 }
 
 std::int64_t File::Read(void* buffer, std::size_t size) {
@@ -158,6 +167,10 @@ std::int64_t File::ReadAt(void* buffer, std::size_t size, std::uint64_t offset) 
 }
 
 std::int64_t File::Write(const void* data, std::size_t size) {
+  if (const SystemErrorCode injected = InjectedFault(FaultPoint::Write); injected != 0) {
+    ::SetLastError(static_cast<DWORD>(injected));
+    return -1;
+  }
   const HANDLE handle = Handle(native_);
   const DWORD ask = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   if (IsConsole(handle)) {
@@ -185,7 +198,10 @@ SystemErrorCode File::Truncate() {
   return ::SetEndOfFile(Handle(native_)) ? 0 : LastError();
 }
 
-SystemErrorCode File::FlushToDisk() { return ::FlushFileBuffers(Handle(native_)) ? 0 : LastError(); }
+SystemErrorCode File::FlushToDisk() {
+  if (const SystemErrorCode injected = InjectedFault(FaultPoint::FlushFile); injected != 0) return injected;
+  return ::FlushFileBuffers(Handle(native_)) ? 0 : LastError();
+}
 
 SystemErrorCode File::SetPermissions(unsigned) { return 0; }
 
@@ -219,6 +235,10 @@ std::optional<std::uint64_t> File::Size() const {
 bool File::IsTerminal() const { return IsConsole(Handle(native_)); }
 
 LockResult File::TryLock(LockKind) {
+  if (const SystemErrorCode injected = InjectedFault(FaultPoint::Lock); injected != 0) {
+    ::SetLastError(static_cast<DWORD>(injected));
+    return LockResult::Failed;
+  }
   // The sharing given at the open holds the file already: nobody else could open it in a way
   // that this lock would refuse. LockFileEx would add nothing but a refusal of others' reads of
   // the locked bytes (a held marker's computer name among them).
@@ -290,7 +310,8 @@ std::optional<std::string> File::OwnerIfOther() const {
   return other;
 }
 
-SystemErrorCode File::RemoveName(const std::string&) {
+SystemErrorCode File::RemoveName(const std::string& path) {
+  if (const SystemErrorCode injected = FaultFor(FaultPoint::RemoveName, path); injected != 0) return injected;
   // Removed through this very handle (opened with delete access): the name goes at its close,
   // and cannot be opened meanwhile, while nobody else could have deleted it.
   FILE_DISPOSITION_INFO disposition{};

@@ -35,5 +35,8 @@ bool IsAlreadyExists(SystemErrorCode code);
 SystemErrorCode IsFolderError();         // a folder where a file is wanted
 SystemErrorCode NotRegularFileError();   // anything else where a regular file is wanted
 SystemErrorCode LinkRefusedError();      // an open that follows no link met one
+SystemErrorCode DeviceError();           // the device failed a read or write (EIO; ERROR_IO_DEVICE)
+// Sets the code that LastError() gives (for a call that fails without the system).
+void SetLastErrorCode(SystemErrorCode code);
 
 }  // namespace platform

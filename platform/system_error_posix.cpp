@@ -39,4 +39,8 @@ SystemErrorCode NotRegularFileError() { return EINVAL; }
 
 SystemErrorCode LinkRefusedError() { return ELOOP; }
 
+SystemErrorCode DeviceError() { return EIO; }
+
+void SetLastErrorCode(SystemErrorCode code) { errno = code; }
+
 }  // namespace platform

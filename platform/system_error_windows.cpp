@@ -81,4 +81,8 @@ SystemErrorCode NotRegularFileError() { return NotRegularCode; }
 
 SystemErrorCode LinkRefusedError() { return LinkRefusedCode; }
 
+SystemErrorCode DeviceError() { return ERROR_IO_DEVICE; }
+
+void SetLastErrorCode(SystemErrorCode code) { ::SetLastError(static_cast<DWORD>(code)); }
+
 }  // namespace platform

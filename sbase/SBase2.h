@@ -34,6 +34,22 @@ struct BatchStateDeleter {
   void operator()(BatchState* State) const;
 };
 
+// What went wrong after a change was made, which the change's result (success) does not show:
+// its host must say it (SaveAftermathText). Cleared by InitBase.
+struct SaveAftermath {
+  // A save put the new base in place (its point of no return), but the flush of its folder
+  // failed (the reason): after a power cut the folder may still show the old base. A later save
+  // that reaches the disk clears it.
+  std::string NotFlushed;
+  // That save made B_BACKUP of the base it replaced.
+  bool BackupMade = false;
+  // The busy marker could not be removed when it was let go (the reason): every writer finds the
+  // base busy until someone removes it. A later save that takes the marker clears it.
+  std::string MarkerLeft;
+
+  bool Any() const { return !NotFlushed.empty() || !MarkerLeft.empty(); }
+};
+
 // The handle of one base.
 struct TBaseRec {
   std::string BaseFN;
@@ -63,6 +79,7 @@ struct TBaseRec {
   // The lines of a batch are counted when it ends. Counted by the logging routines, which take
   // the handle read-only.
   mutable std::int64_t LogLinesLost = 0;
+  SaveAftermath Aftermath;
 };
 
 // The numbered errors; the names stand for the texts of ErrorMessage.
@@ -101,6 +118,7 @@ enum ErrorCode : std::int32_t {
   ecNoBatch = 48,              // "No batch begun!"
   ecInvalidRowID = 49,         // "Invalid RowID value!"
   ecLinesAfterCategories = 50, // "Line N: lines after the last category! ..."
+  ecBaseNotFlushed = 51,       // "Base saved, not flushed to disk!"
 };
 
 // Unit-wide switches, with their start values in the engine's unit.
@@ -183,6 +201,12 @@ struct MarkerInfo {
   std::string Computer;
 };
 MarkerInfo BusyMarkerState(const TBaseRec& Base);
+
+// What the handle's Aftermath means, one sentence each (without a final full stop), naming the
+// files: the new base in place, where the old one is, that it may not be on disk and that the
+// change is saved and logged; the marker left and when it may be removed. Empty when nothing went
+// wrong. The host adds what to do next (never to make the change again).
+std::vector<std::string> SaveAftermathText(const TBaseRec& Base);
 
 // Writers. Outside a batch each one is a whole save of the base under its busy marker; inside
 // a batch each one changes the handle only.

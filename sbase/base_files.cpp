@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fileutil/atomic_file.h"
 #include "fileutil/path_names.h"
 #include "platform/path_text.h"
 #include "sbase/SBase2.h"
@@ -10,7 +11,7 @@ std::string BusyMarkerName(const std::string& BaseFN) { return BaseFN + "_BUSY";
 
 std::string BackupName(const std::string& BaseFN) { return BaseFN + "_BACKUP"; }
 
-std::string StagedName(const std::string& Target) { return Target + "_NEW"; }
+std::string StagedName(const std::string& Target) { return SideFileName(Target); }
 
 std::string LogName(const std::string& BaseFN) { return BaseFN + "_base.log"; }
 

@@ -44,9 +44,18 @@ TakeResult TakeMarker(TBaseRec& Base, const std::string& Marker, std::string& Re
       break;
     case platform::LockResult::HeldByOther:
       return TakeResult::HeldByOther;
-    case platform::LockResult::Failed:
+    case platform::LockResult::Failed: {
       Reason = Marker + ": " + platform::ErrorText(platform::LastError());
+      // Most likely made by this open: an empty file that the path still names is no one's
+      // marker yet (an owner holds its lock before it writes its line), so it goes; one that
+      // cannot be removed is said to stand.
+      const bool empty = file.Size().value_or(1) == 0 && file.SameFileAsPath(Marker);
+      const int removeErr = empty ? file.RemoveName(Marker) : 0;
+      if (removeErr != 0)
+        Reason += "; it was left (" + platform::ErrorText(removeErr) +
+                  ") and may be removed once no program works on the base";
       return TakeResult::Failed;
+    }
   }
   if (!file.SameFileAsPath(Marker)) return TakeResult::Vanished;
 
@@ -114,9 +123,11 @@ StaleResult RemoveIfStale(const std::string& Marker, std::string& Reason) {
   return StaleResult::Unremovable;
 }
 
-// Deletes the held marker while it is still held; true when the path still names it.
-bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker) {
-  if (Base.BusyFile.SameFileAsPath(Marker)) Base.BusyFile.RemoveName(Marker);
+// Deletes the held marker while it is still held; true when the path still names it, with the
+// removal's error in Err.
+bool UnlinkHeldMarker(TBaseRec& Base, const std::string& Marker, int& Err) {
+  Err = 0;
+  if (Base.BusyFile.SameFileAsPath(Marker)) Err = Base.BusyFile.RemoveName(Marker);
   return Base.BusyFile.SameFileAsPath(Marker);
 }
 
@@ -134,7 +145,8 @@ std::string MarkerComputer(File& Marker, const std::string& MarkerName) {
 void ReleaseQuietly(TBaseRec& Base) noexcept {
   if (!Base.BusyFile.Valid()) return;
   try {
-    UnlinkHeldMarker(Base, BusyMarkerName(Base.BaseFN));
+    int err = 0;
+    UnlinkHeldMarker(Base, BusyMarkerName(Base.BaseFN), err);
   } catch (...) {
   }
   Base.BusyFile.Reset();
@@ -173,6 +185,8 @@ bool SetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
       }
       switch (TakeMarker(Base, marker, reason)) {
         case TakeResult::Taken:
+          // Whatever marker was left before is gone now.
+          Base.Aftermath.MarkerLeft.clear();
           return true;
         case TakeResult::Failed:
           ErrorLogWithReason(Base, FuncName, ecSetBusy, Base.BaseFN, reason);
@@ -211,13 +225,18 @@ bool UnSetBaseBusy(TBaseRec& Base, const std::string& FuncName) {
     ErrorLog(Base, FuncName, ecUnSetBusy, Base.BaseFN);
     return false;
   }
-  const bool stillThere = UnlinkHeldMarker(Base, marker);
-  if (const int err = Base.BusyFile.Close(); err != 0) throw IoError("UnSetBaseBusy", marker, err);
-  if (stillThere) {
-    ErrorLog(Base, FuncName, ecUnSetBusy, Base.BaseFN);
-    return false;
-  }
-  return true;
+  int removeErr = 0;
+  const bool stillThere = UnlinkHeldMarker(Base, marker, removeErr);
+  const int closeErr = Base.BusyFile.Close();
+  // A failing close matters only where it leaves the marker behind (on Windows its name goes at
+  // the close): the marker holds no data, and whatever the save wrote is on disk already.
+  const bool left = stillThere || (closeErr != 0 && Exists(marker));
+  if (!left) return true;
+  const int err = removeErr != 0 ? removeErr : closeErr;
+  Base.Aftermath.MarkerLeft =
+      err != 0 ? platform::ErrorText(err) : std::string("it still stands after its removal");
+  ErrorLogWithReason(Base, FuncName, ecUnSetBusy, Base.BaseFN, Base.Aftermath.MarkerLeft);
+  return false;
 }
 
 MarkerInfo BusyMarkerState(const TBaseRec& Base) {

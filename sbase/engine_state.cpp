@@ -52,6 +52,7 @@ void InitBase(TBaseRec& Base, const std::string& FileName) {
   Base.Reading = false;
   Base.NoBusyMarker = false;
   Base.LogLinesLost = 0;
+  Base.Aftermath = {};
   // Categories and CatData stay as they are: a reload overwrites them in place.
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int MaxErrorCode = ecLinesAfterCategories;
+constexpr int MaxErrorCode = ecBaseNotFlushed;
 
 // Indexed by code; codes 20 to 29 get "Line " + LineNo in front of their text.
 constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
@@ -46,6 +46,7 @@ constexpr std::array<const char*, MaxErrorCode + 1> ErrorTexts = [] {
   t[ecNoBatch] = "No batch begun!";
   t[ecInvalidRowID] = "Invalid RowID value!";
   t[ecLinesAfterCategories] = ": lines after the last category! A save would drop them.";
+  t[ecBaseNotFlushed] = "Base saved, not flushed to disk!";
   return t;
 }();
 

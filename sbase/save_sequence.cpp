@@ -26,13 +26,18 @@
 //   7. make the change in the handle (its "Col" lines are logged here) and write the whole
 //      handle to the temporary file;
 //   8. copy B to B_BACKUP_NEW with B's mode bits, flush it to disk and put it in place of
-//      B_BACKUP (platform::RenameOver): the backup before stays whole until the new one is;
+//      B_BACKUP, the folder flushed (the atomic writer, atomic_file.h): the backup before stays
+//      whole until the new one is;
 //   9. copy the temporary file to B_NEW, give it B's mode bits, flush it to disk and put it in
-//      place of B: at every moment B is the old or the new base, whole. A replace that Windows
-//      refuses because another process holds the target open (a reader) is tried five times,
-//      500 ms apart, before the step fails;
+//      place of B, the folder flushed: at every moment B is the old or the new base, whole. A
+//      replace that Windows refuses because another process holds the target open (a reader)
+//      is tried five times, 500 ms apart, before the step fails;
 //  10. log OK;
 //  11. release the marker.
+// The rename of step 9 is the point of no return (CommitEnd): the change is saved, and what
+// fails after it (the folder's flush, the marker's removal) is no failure of the operation. It
+// is logged after OK where it concerns the base, and kept in the handle's Aftermath for its host
+// to say.
 // The handle then equals the new file, so it is not loaded again. A failure in a step is
 // reported under the operation's name, with the system's reason where there is one, and
 // releases the marker; steps 1 to 7 leave B, B_BACKUP and the log's earlier lines as they were,
@@ -76,6 +81,7 @@
 #include <optional>
 #include <thread>
 
+#include "fileutil/atomic_file.h"
 #include "fileutil/file_utils.h"
 #include "fileutil/fresh_copy.h"
 #include "fileutil/open_file_facts.h"
@@ -197,38 +203,30 @@ void WriteTempFile(TBaseRec& Base, const SaveOptions& Options, File& Temp) {
   out.Flush();
 }
 
-std::string FolderOf(const std::string& Path) {
-  const std::string folder = FolderPart(Path);
-  return folder.empty() ? "." : folder;
-}
+// Where a commit (steps 5 to 9) stands when it ends. The base renamed into place is the point of
+// no return: from there on the change is saved, whatever fails after it.
+enum class CommitEnd {
+  NotSaved,         // reported as a failure; B as it was
+  Saved,            // B is the new base, on disk
+  SavedNotFlushed,  // B is the new base, but its folder's flush failed (Base.Aftermath says so)
+};
 
 // One attempt of step 8 or 9: Source (or the open Held, when given) copied whole to
 // StagedName(Target) (made new, with B's mode bits when B exists), flushed, and put in place of
-// Target; the folder's entry reaches the disk too, so a power cut afterwards cannot lose it.
-// Empty when done, else the reason; nothing of a failed attempt stays behind (a full disk, say),
-// while a folder of that name is not ours to remove. A Target that another process holds open
-// (Windows refuses to replace it then) is tried again up to ReplaceTries times, 500 ms apart.
-std::string ReplaceByCopy(const std::string& Source, File* Held, const std::string& Target,
-                          const std::string& BaseFN, const std::string& FuncName, int ReplaceTries) {
+// Target by the atomic writer (atomic_file.h), which also flushes the folder's entry. A copy that
+// cannot be made is NotReplaced with its reason in CopyReason; nothing of a failed attempt stays
+// behind (a full disk, say), while a folder of that name is not ours to remove. A Target that
+// another process holds open (Windows refuses to replace it then) is tried again up to
+// ReplaceTries times, 500 ms apart.
+ReplaceOutcome ReplaceByCopy(const std::string& Source, File* Held, const std::string& Target,
+                             const std::string& BaseFN, const std::string& FuncName,
+                             int ReplaceTries, std::string& CopyReason) {
   const std::optional<unsigned> mode = platform::StatusOf(BaseFN, platform::Links::Follow).Permissions;
   const std::string fresh = StagedName(Target);
-  std::string reason = Held ? CopyToNewFile(*Held, Source, fresh, mode, FuncName)
-                            : CopyToNewFile(Source, fresh, mode, FuncName);
-  if (!reason.empty()) return reason;
-  platform::SystemErrorCode err = 0;
-  for (int attempt = 1; attempt <= ReplaceTries; ++attempt) {
-    err = platform::RenameOver(fresh, Target);
-    if (err == 0 || platform::KindOfError(err) != platform::ErrorKind::HeldByOther) break;
-    if (attempt < ReplaceTries) RetryPause();
-  }
-  if (err != 0) {
-    reason = Target + ": " + platform::ErrorText(err);
-    RemoveUnlessFolder(fresh);
-    return reason;
-  }
-  if (const platform::SystemErrorCode syncErr = platform::FlushFolder(FolderOf(Target)); syncErr != 0)
-    throw IoError(FuncName, FolderOf(Target), syncErr);
-  return {};
+  CopyReason = Held ? CopyToNewFile(*Held, Source, fresh, mode, FuncName)
+                    : CopyToNewFile(Source, fresh, mode, FuncName);
+  if (!CopyReason.empty()) return {};
+  return CommitSideFile(fresh, Target, ReplaceTries, [] { RetryPause(); });
 }
 
 template <class Attempt>
@@ -240,30 +238,42 @@ bool WithAttempts(int Attempts, Attempt&& Try) {
   return false;
 }
 
-// Steps 8 and 9; false after a reported failure.
-bool BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways, File& Temp) {
+// Steps 8 and 9. A failure before B is replaced is reported; one after it (the folder's flush) is
+// kept in Base.Aftermath, since the change is saved.
+CommitEnd BackupAndReplace(TBaseRec& Base, const SaveOptions& Options, bool BackupAlways, File& Temp) {
   const std::string& B = Base.BaseFN;
   std::string reason;
+  ReplaceOutcome done;
   // A replace refused because another process holds the target open is tried five times in
   // all, 500 ms apart, as a load is: by the copy's own attempts when there are several.
   const int replaceTries = Options.CopyAttempts > 1 ? 1 : RetryAttempts;
-  if (BackupAlways || Exists(B)) {
-    if (!WithAttempts(Options.CopyAttempts, [&] {
-          reason = ReplaceByCopy(B, nullptr, BackupName(B), B, Options.FuncName, replaceTries);
-          return reason.empty();
-        })) {
+  const auto attempt = [&](const std::string& Source, File* Held, const std::string& Target) {
+    done = ReplaceByCopy(Source, Held, Target, B, Options.FuncName, replaceTries, reason);
+    if (reason.empty() && !done.InPlace()) reason = done.Reason();
+    return done.InPlace();
+  };
+  const bool backupMade = BackupAlways || Exists(B);
+  if (backupMade) {
+    if (!WithAttempts(Options.CopyAttempts, [&] { return attempt(B, nullptr, BackupName(B)); })) {
       ErrorLogWithReason(Base, Options.FuncName, ecBackupRewrite, B, reason);
-      return false;
+      return CommitEnd::NotSaved;
     }
+    // The new backup may not be on disk, and B is still the old base: nothing is saved yet.
+    if (done.State == ReplaceState::ReplacedNotFlushed)
+      throw IoError(Options.FuncName, done.Path, done.Error);
   }
-  if (!WithAttempts(Options.CopyAttempts, [&] {
-        reason = ReplaceByCopy(TempFN, &Temp, B, B, Options.FuncName, replaceTries);
-        return reason.empty();
-      })) {
+  if (!WithAttempts(Options.CopyAttempts, [&] { return attempt(TempFN, &Temp, B); })) {
     ErrorLogWithReason(Base, Options.FuncName, ecBaseRewrite, B, reason);
-    return false;
+    return CommitEnd::NotSaved;
   }
-  return true;
+  if (done.State == ReplaceState::ReplacedNotFlushed) {
+    Base.Aftermath.NotFlushed = done.Reason();
+    Base.Aftermath.BackupMade = backupMade;
+    return CommitEnd::SavedNotFlushed;
+  }
+  // This flush of the folder took the entries of any save before it to disk as well.
+  Base.Aftermath.NotFlushed.clear();
+  return CommitEnd::Saved;
 }
 
 // The base file is as it was before a save that failed after the change was made in the handle:
@@ -286,17 +296,21 @@ void ReloadAfterFailedSave(TBaseRec& Base) {
 // Change made in it first when there is one, written whole to the temporary file and put in
 // place of B. A single change has just loaded B, so its backup is always made, and a failure
 // loads the handle again; a batch backs up B only when it exists (a batch may create it), and
-// its handle keeps the changes. False after a reported failure.
-bool CommitHandle(TBaseRec& Base, const SaveOptions& Options, SaveChange* Change) {
+// its handle keeps the changes.
+CommitEnd CommitHandle(TBaseRec& Base, const SaveOptions& Options, SaveChange* Change) {
   File temp = OpenTempFile(Base, Options);
-  if (!temp.Valid()) return false;
+  if (!temp.Valid()) return CommitEnd::NotSaved;
   if (Change) Change->Apply(Base);
   WriteTempFile(Base, Options, temp);
-  if (!BackupAndReplace(Base, Options, Change != nullptr, temp)) {
-    if (Change) ReloadAfterFailedSave(Base);
-    return false;
-  }
-  return true;
+  const CommitEnd end = BackupAndReplace(Base, Options, Change != nullptr, temp);
+  if (end == CommitEnd::NotSaved && Change) ReloadAfterFailedSave(Base);
+  return end;
+}
+
+// After the OK line of a save whose folder's flush failed: the log says the change is done and
+// that it may not be on disk.
+void LogNotFlushed(const TBaseRec& Base, const std::string& FuncName) {
+  ErrorLogWithReason(Base, FuncName, ecBaseNotFlushed, Base.BaseFN, Base.Aftermath.NotFlushed);
 }
 
 void LogBegin(const TBaseRec& Base, const SaveOptions& Options, const SaveChange& Change) {
@@ -318,8 +332,10 @@ bool SaveUnderMarker(TBaseRec& Base, const SaveOptions& Options, SaveChange& Cha
   }
   if (!RefuseLinesAfterCategories(Base, Options.FuncName)) return false;
   if (!Change.Check(Base)) return false;
-  if (!CommitHandle(Base, Options, &Change)) return false;
+  const CommitEnd end = CommitHandle(Base, Options, &Change);
+  if (end == CommitEnd::NotSaved) return false;
   LogOk(Base, Options, Change);
+  if (end == CommitEnd::SavedNotFlushed) LogNotFlushed(Base, Options.FuncName);
   return true;
 }
 
@@ -465,8 +481,11 @@ bool EndBatch(TBaseRec& Base) {
     if (Base.Batch->Started) {
       // A batch without a change has nothing to save.
       const SaveOptions options{OpName, "", RetryAttempts, false};
-      if (Base.Batch->Changes > 0) saved = CommitHandle(Base, options, nullptr);
+      const CommitEnd end =
+          Base.Batch->Changes > 0 ? CommitHandle(Base, options, nullptr) : CommitEnd::Saved;
+      saved = end != CommitEnd::NotSaved;
       if (saved) FunctionLog(Base, 2, OpName, ChangesText(Base));
+      if (end == CommitEnd::SavedNotFlushed) LogNotFlushed(Base, OpName);
     }
   }
   marker.Release();

@@ -22,6 +22,7 @@
 
 #include "converter/Unit1.h"
 #include "converter/mappings.h"
+#include "platform/fault_hooks.h"
 #include "fixture_cases.h"
 #include "run_support.h"
 #include "tests/common/build_platform.h"
@@ -885,6 +886,64 @@ TEST_F(RunTest, CheckOfTheSavedBaseNamesACategoryThatLostRows) {
   EXPECT_EQ(ReadFileBytes(err),
             "check of the saved base: FIRMS holds 3 rows, 4 were written\n"
             "the saved base does not hold what was written (1 difference)\n");
+}
+
+// Trouble after the base was replaced (faults injected through the seam's test hooks): the
+// run says what is true, the new base in place and the old one in the backup, and ends with
+// exit 2 after "Done!", never advising to run again; the log records the save as done.
+TEST_F(RunTest, TroubleAfterTheBaseWasReplacedIsSaidAsIs) {
+  CopySource("edge");
+  const std::string out = root_.Path() + "/out", err = root_.Path() + "/err";
+  const std::string eio = std::strerror(EIO);
+  struct Case {
+    const char* Name;
+    std::function<void()> Arm;
+    std::string Stderr;
+  };
+  const Case cases[] = {
+      {"the folder's flush",
+       // The folder's flush among the checks before the work, base.dsn's, the backup's, then
+       // the base's.
+       [] { platform::InjectFault(platform::FaultPoint::FlushFolder, ".", EIO, 3); },
+       "KXBase.sdb holds the new base and KXBase.sdb_BACKUP the one it replaced, but the change "
+       "may not have reached the disk: flushing the folder failed (.: " + eio + "); the change "
+       "is saved and logged. Do not run the conversion again; copy KXBase.sdb to another disk "
+       "to keep it safe.\n"},
+      {"the marker's removal",
+       [] { platform::InjectFault(platform::FaultPoint::RemoveName, "KXBase.sdb_BUSY", EIO); },
+       "the busy marker KXBase.sdb_BUSY could not be removed (" + eio + "): every program that "
+       "changes the base finds it busy until it is gone; it may be removed once no program works "
+       "on the base.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(run_ + "/KXBase.sdb_BUSY");
+    ASSERT_EQ(Run({"--force"}).ExitCode, 0);
+    const std::string old = ReadFileBytes(run_ + "/KXBase.sdb");
+    // The old base differs from the new one: a row of its own.
+    WriteFileBytes(run_ + "/KXBase.sdb", old + "\r\n");
+    const auto convert = [&] {
+      ::setenv("ODBCSYSINI", odbc_.c_str(), 1);
+      ::setenv("APPDATA", appData_.c_str(), 1);
+      ::setenv("COMPUTERNAME", Computer, 1);
+      ::setenv("KXCONVERT_PASSWORD", Password, 1);
+      Form1 = std::make_unique<TForm1>();
+      Form1->Force = true;
+      c.Arm();
+      return Form1->FormShow();
+    };
+    ChildProcess run(convert, {.In = ChildStream::File("/dev/null"), .Out = ChildStream::File(out),
+                               .Err = ChildStream::File(err), .Folder = run_});
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(FixtureFile("edge", "console.expected")));
+    EXPECT_EQ(ReadFileBytes(err), c.Stderr);
+    EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb"), old);
+    EXPECT_EQ(ReadFileBytes(run_ + "/KXBase.sdb_BACKUP"), old + "\r\n");
+    const std::string log = ReadFileBytes(run_ + "/KXBase.sdb_base.log");
+    EXPECT_NE(log.find("EndBatch: OK: BASE=[KXBase.sdb]"), std::string::npos);
+  }
 }
 
 TEST_F(RunTest, CommandLine) {
