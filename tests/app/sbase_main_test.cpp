@@ -1,69 +1,12 @@
-// The sbase tool, run as a real process.
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <unistd.h>
+// The sbase tool, run as a real process, on both platforms (sbase_main_posix_test.cpp holds
+// what only POSIX has: a file size limit, a full device, links, another user).
+#include <chrono>
+#include <sstream>
+#include <thread>
 
-#include <algorithm>
-#include <filesystem>
-
-#include "tests/common/build_platform.h"
-#include "tests/sbase/writer_posix_support.h"
+#include "tests/app/sbase_tool_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ToolRun {
-  int Exit = -1;  // -1 when the tool did not end by itself
-  std::string Out;
-  std::string Err;
-  int Signal = 0;  // the signal that ended the tool, if one did
-};
-
-// Where the tool's standard output goes.
-enum class OutputTo { File, DevFull, ClosedPipe };
-
-struct ToolIo {
-  bool WithFile = true;  // B as the first argument
-  std::string Input;     // standard input
-  OutputTo Output = OutputTo::File;
-  bool InputIsAFolder = false;  // standard input is a folder: every read of it fails
-};
-
-class SbaseToolTest : public WriterTest {
- protected:
-  // sbase FILE args... (no FILE when WithFile is false), with no standard input.
-  ToolRun Run(const std::vector<std::string>& args, bool WithFile = true) {
-    return RunWith(args, {WithFile, "", OutputTo::File});
-  }
-
-  ToolRun RunWith(const std::vector<std::string>& args, const ToolIo& io) {
-    std::vector<std::string> argv{SBASE_TOOL};
-    if (io.WithFile) argv.push_back(B);
-    argv.insert(argv.end(), args.begin(), args.end());
-    const std::string in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-    WriteFileBytes(in, io.Input);
-    WriteFileBytes(out, "");
-    int unread[2];
-    if (::pipe2(unread, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    ::close(unread[0]);  // nobody will ever read this pipe
-    const ChildStream output = io.Output == OutputTo::ClosedPipe ? ChildStream::Fd(unread[1])
-                               : io.Output == OutputTo::DevFull  ? ChildStream::File("/dev/full")
-                                                                 : ChildStream::File(out);
-    ChildProcess tool = ChildProcess::Program(
-        argv, {.In = ChildStream::File(io.InputIsAFolder ? dir_.Path() : in), .Out = output,
-               .Err = ChildStream::File(err)});
-    ::close(unread[1]);
-    const int status = tool.Wait();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err),
-            WIFSIGNALED(status) ? WTERMSIG(status) : 0};
-  }
-};
-
-bool OneLine(const std::string& text) {
-  return text.ends_with('\n') && std::count(text.begin(), text.end(), '\n') == 1;
-}
 
 TEST_F(SbaseToolTest, CommandsAndTheirAnswers) {
   struct Case {
@@ -127,29 +70,13 @@ TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   EXPECT_FALSE(Exists(Log()));
 }
 
-// A disk that fills during the save: it ends with the error's text, the base as it was.
-TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
-  ASSERT_EQ(Run({"create"}).Exit, 0);
-  ToolRun run;
-  {
-    // Room for the tool's own lines and the log, not for the new base.
-    const FileSizeLimit full(4000);
-    run = Run({"addcat", "C", "1", "1000"});
-  }
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.starts_with("AddCat: " + Temp() + ": File too large")) << run.Err;
-  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
-  EXPECT_FALSE(Exists(B + "_BUSY"));
-}
-
 // A wrong command line: one line saying what is wrong and where to look, exit 64, the base
 // untouched.
 TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{"bogus"}, "unknown command \"bogus\""},
       // A long argument is quoted by its first 80 bytes, cut where a character begins.
-      {{std::string(79, 'a') + "\u0451" + std::string(100000, 'b')},
+      {{std::string(79, 'a') + "\u0451" + std::string(20000, 'b')},
        "unknown command \"" + std::string(79, 'a') + "\"..."},
       {{"get", "C", std::string(80, '7') + "x"}, Join("\"", std::string(80, '7'), "\"... is not a whole number")},
       {{"create", "extra"}, "\"create\" takes [--force]"},
@@ -251,44 +178,27 @@ TEST_F(SbaseToolTest, CreateReplacesAFileThatIsNotEmptyOnlyWithForce) {
   EXPECT_EQ(ReadFileBytes(B), empty);
 }
 
-// Output that cannot be written whole, at the end or in the middle of a long answer, ends with
-// exit 1 and one line on standard error. A closed pipe is such a failure for every command but
-// those that only print.
+// Output that cannot be written, a closed pipe: exit 1 and one line on standard error, for every
+// command but those that only print (below). The change and the export are made all the same:
+// only their answer is lost.
 TEST_F(SbaseToolTest, OutputThatCannotBeWrittenFailsTheRun) {
   WriteFileBytes(B, GeneratedBase("C", 3, 20000));  // its dump is far beyond one block
-  struct Case {
-    std::vector<std::string> Args;
-    OutputTo Output;
-    std::string Error;
-  };
-  const std::string full = "sbase: standard output: No space left on device\n";
-  const std::string pipe = "sbase: standard output: Broken pipe\n";
-  const std::vector<Case> cases = {
-      {{"check"}, OutputTo::DevFull, full},
-      {{"dump", "C"}, OutputTo::DevFull, full},
-      {{"get", "C", "7"}, OutputTo::DevFull, full},
-      {{"--help"}, OutputTo::DevFull, full},
-      {{"check"}, OutputTo::ClosedPipe, pipe},
-      {{"addrow", "C", "a", "b", "c"}, OutputTo::ClosedPipe, pipe},
-      {{"export", dir_ / "out"}, OutputTo::ClosedPipe, pipe},
-      {{"--help"}, OutputTo::ClosedPipe, pipe},
-      {{"-V"}, OutputTo::ClosedPipe, pipe},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Args[0] + (c.Output == OutputTo::DevFull ? " > /dev/full" : " | closed"));
-    const ToolRun run = RunWith(c.Args, {!c.Args[0].starts_with("-"), "", c.Output});
+  const std::string pipe = "sbase: standard output: " + platform::ErrorText(BrokenPipeCode()) + "\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"check"}, {"addrow", "C", "a", "b", "c"}, {"export", dir_ / "out"}, {"--help"}, {"-V"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " | closed");
+    const ToolRun run = RunWith(args, {!args[0].starts_with("-"), "", OutputTo::ClosedPipe});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Signal, 0);
-    EXPECT_EQ(run.Err, c.Error);
+    EXPECT_EQ(run.Err, pipe);
   }
-  // The change and the export were made all the same: only their answer was lost.
   EXPECT_EQ(Run({"get", "C", "20001"}).Out, "20001\ta\tb\tc\n");
-  EXPECT_TRUE(fs::is_regular_file(dir_ / "out/C.csv"));
+  EXPECT_TRUE(fs::is_regular_file(platform::PathFromUtf8(dir_ / "out/C.csv")));
 }
 
 // The commands that only print end as cat does when their reader goes away (`dump C | head -1`):
-// by SIGPIPE, with nothing on standard error, whether the reader was gone before the first
-// write or goes after reading a little.
+// quietly, nothing on standard error (POSIX: by SIGPIPE; Windows: exit 1), whether the reader
+// was gone before the first write or goes after reading a little.
 TEST_F(SbaseToolTest, ClosedPipeEndsTheCommandsThatOnlyPrintQuietly) {
   WriteFileBytes(B, GeneratedBase("C", 3, 20000));
   const std::vector<std::vector<std::string>> commands = {
@@ -297,24 +207,26 @@ TEST_F(SbaseToolTest, ClosedPipeEndsTheCommandsThatOnlyPrintQuietly) {
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
     const ToolRun run = RunWith(args, {true, "", OutputTo::ClosedPipe});
-    EXPECT_EQ(run.Exit, -1);
-    EXPECT_EQ(run.Signal, SIGPIPE);
+    EXPECT_EQ(run.Exit, ExitByClosedPipe());
     EXPECT_EQ(run.Err, "");
   }
   // A reader that takes the first line and goes.
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  const std::string err = dir_ / "stderr";
+  PipeEnds pipe = MakePipe();
+  const std::string in = dir_ / "stdin", err = dir_ / "stderr";
+  WriteFileBytes(in, "");
   ChildProcess tool = ChildProcess::Program(
       {SBASE_TOOL, B, "dump", "C"},
-      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::Fd(fds[1]),
-       .Err = ChildStream::File(err)});
-  ::close(fds[1]);
-  char first[16] = {};
-  ASSERT_EQ(::read(fds[0], first, sizeof first), static_cast<ssize_t>(sizeof first));
-  EXPECT_EQ(std::string(first, sizeof first).substr(0, 3), "ID\t");
-  ::close(fds[0]);
-  EXPECT_EQ(tool.ExitCode(), 128 + SIGPIPE);
+      {.In = ChildStream::File(in), .Out = ChildStream::Fd(pipe.Write), .Err = ChildStream::File(err)});
+  ClosePipeEnd(pipe.Write);
+  std::string first;
+  while (first.size() < 16) {
+    const std::string more = ReadFromPipe(pipe.Read, static_cast<unsigned>(16 - first.size()));
+    ASSERT_FALSE(more.empty()) << first;
+    first += more;
+  }
+  EXPECT_EQ(first.substr(0, 3), "ID\t");
+  ClosePipeEnd(pipe.Read);
+  EXPECT_EQ(tool.ExitCode(), ExitByClosedPipe());
   EXPECT_EQ(ReadFileBytes(err), "");
 }
 
@@ -471,54 +383,6 @@ TEST_F(SbaseToolTest, BatchLinesEndedWithCrLfReadAsWithLf) {
                                          "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"}));
 }
 
-// A base the user may not read, or a folder the user may not write: the tool fails at once with
-// the system's reason, never as busy. Root reads and writes anywhere, so then the tool runs as
-// the unprivileged user 65534, from a copy beside the base: the build folder may lie in one that
-// user cannot enter (a clone in a `mktemp -d` folder).
-TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
-  const bool root = ::geteuid() == 0;
-  std::string tool = SBASE_TOOL;
-  if (root) {
-    tool = dir_ / "sbase";
-    fs::copy_file(SBASE_TOOL, tool);
-    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
-  ::chmod(dir_.Path().c_str(), root ? 0755 : 0555);
-  const std::string err = dir_ / "stderr";
-  const auto runUnprivileged = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> argv{tool, B};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto body = [&] {
-      if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                   ::setresuid(65534, 65534, 65534) != 0))
-        return 77;
-      std::vector<char*> pointers;
-      for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-      pointers.push_back(nullptr);
-      ::execv(pointers[0], pointers.data());
-      return 127;
-    };
-    return ChildProcess(body, {.Err = ChildStream::File(err)}).ExitCode();
-  };
-  WriteFileBytes(B, "CATEGORIES=0\r\n");
-  ::chmod(B.c_str(), 0000);
-  const int unreadable = runUnprivileged({"check"});
-  if (unreadable == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
-  EXPECT_EQ(unreadable, 1);
-  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - ReadBase: Base opening error! (" + B +
-                                           "): Permission denied\n"))
-      << ReadFileBytes(err);
-
-  ::chmod(B.c_str(), 0644);
-  EXPECT_EQ(runUnprivileged({"addcat", "C", "1", "0"}), 1);
-  EXPECT_TRUE(ReadFileBytes(err).ends_with(" - AddCat: SetBaseBusy error! (" + B + "): " + B +
-                                           "_BUSY: Permission denied\n"))
-      << ReadFileBytes(err);
-  ::chmod(dir_.Path().c_str(), 0755);
-  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
-}
-
 // A file that holds more than its header declares: readers load it as before, but a change
 // (which would drop the rest) and `check` refuse it, naming the first line after the last
 // category. Line ends and a final 0x1A after it are no such lines.
@@ -599,13 +463,11 @@ TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
       {"cut create", "create", false, 2,
        "line 1: the last line has no line end; the batch is cancelled\n"},
       {"empty input", "", false, 0, ""},
-      {"unreadable input", "", true, 1,
-       "sbase: standard input: Is a directory; the batch is cancelled\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFileBytes(B, start);
-    ::unlink(Backup().c_str());
+    fs::remove(platform::PathFromUtf8(Backup()));
     const ToolRun run = RunWith({"batch"}, {true, c.Input, OutputTo::File, c.Folder});
     EXPECT_EQ(run.Exit, c.Exit);
     EXPECT_EQ(run.Err, c.Err);
@@ -619,61 +481,27 @@ TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
 // other writer, and the first line still chooses how the batch begins.
 TEST_F(SbaseToolTest, BatchHoldsTheMarkerFromBeforeItsFirstLine) {
   WriteFileBytes(B, "not a base\r\n");
-  int input[2];
-  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  PipeEnds input = MakePipe();
   const std::string err = dir_ / "stderr";
   ChildProcess tool = ChildProcess::Program(
-      {SBASE_TOOL, B, "batch"}, {.In = ChildStream::Fd(input[0]), .Out = ChildStream::File(dir_ / "stdout"),
+      {SBASE_TOOL, B, "batch"}, {.In = ChildStream::Fd(input.Read), .Out = ChildStream::File(dir_ / "stdout"),
                                  .Err = ChildStream::File(err)});
-  ::close(input[0]);
+  ClosePipeEnd(input.Read);
   TBaseRec other;
   InitBase(other, B);
   // Waits (without a bound of its own: the test's timeout is the bound) for the marker.
-  while (BusyMarkerState(other).State != MarkerState::Held) ::usleep(1000);
+  while (BusyMarkerState(other).State != MarkerState::Held)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   {
     CountedPauses pauses;
     EXPECT_FALSE(CreateBase(other));
     EXPECT_EQ(LastError(), "CreateBase: BASE IS BUSY! (" + B + ")");
   }
-  const std::string lines = "create --force\naddcat\tF\t0\t0\n";
-  ASSERT_EQ(::write(input[1], "create\t--force\naddcat\tF\t0\t0\n", lines.size()),
-            static_cast<ssize_t>(lines.size()));
-  ::close(input[1]);
-  const int status = tool.Wait();
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << ReadFileBytes(err);
+  ASSERT_TRUE(WriteToPipe(input.Write, "create\t--force\naddcat\tF\t0\t0\n"));
+  ClosePipeEnd(input.Write);
+  EXPECT_EQ(tool.ExitCode(), 0) << ReadFileBytes(err);
   EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
   EXPECT_FALSE(Exists(B + "_BUSY"));
-}
-
-// Edits through a symbolic link change the file it points at, in its own folder: the link stays
-// a link, and the marker, backup and log are beside the target, where every name of the base
-// finds the one marker.
-TEST_F(SbaseToolTest, EditsThroughALinkChangeItsTarget) {
-  fs::create_directory(dir_ / "data");
-  fs::create_directory(dir_ / "view");
-  const std::string target = dir_ / "data/real.sdb";
-  const std::string before = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=1", "ROWS=0",
-                                       "ID", "1"});
-  WriteFileBytes(target, before);
-  B = dir_ / "view/link.sdb";
-  ASSERT_EQ(::symlink("../data/real.sdb", B.c_str()), 0);
-
-  const ToolRun run = Run({"addrow", "C", "x"});
-  EXPECT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(B)));
-  EXPECT_EQ(ReadFileBytes(target), BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1",
-                                             "ROWS=1", "ID", "1", "1", "x"}));
-  EXPECT_EQ(ReadFileBytes(target + "_BACKUP"), before);
-  EXPECT_NE(ReadFileBytes(target + "_base.log").find("AddRow: OK: "), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "view"), fs::directory_iterator()), 1);
-
-  TBaseRec owner;
-  InitBase(owner, target);
-  ASSERT_TRUE(SetBaseBusy(owner, "Test"));
-  const ToolRun info = Run({"info"});
-  EXPECT_TRUE(info.Out.starts_with("file\t" + dir_ / "view/../data/real.sdb" + "\n")) << info.Out;
-  EXPECT_TRUE(info.Out.ends_with("busy\tyes\tPC7\n")) << info.Out;
-  ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
 }
 
 // Cells as UTF-8 in every form (a cell that is not UTF-8 taken as Windows-1251), no byte-order
@@ -722,14 +550,6 @@ TEST_F(SbaseToolTest, CellsArePrintedAsUtf8UnlessRaw) {
     EXPECT_EQ(run.Out, c.Out);
     EXPECT_EQ(run.Err, "");
   }
-}
-
-// The names of the files in DIR, sorted.
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // export: a CSV file per category, named safely, each what `dump CAT --csv` prints; DIR made
@@ -783,25 +603,13 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   EXPECT_EQ(notAFolder.Err, dir_ / "file" + " is not a folder\n");
 }
 
-// A file that cannot be written whole leaves no cut file: neither under its name nor beside it;
-// the files written before it stay whole.
+// A folder where an export's file goes: the files before it are written, it fails, nothing cut
+// stays.
 TEST_F(SbaseToolTest, ExportThatFailsLeavesNoCutFile) {
-  WriteFileBytes(B, GeneratedBase("BIG", 3, 20000));
   const std::string out = dir_ / "out";
-  ToolRun run;
-  {
-    const FileSizeLimit full(100000);  // far less than the dump of BIG
-    run = Run({"export", out});
-  }
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "sbase: " + out + "/BIG.csv.tmp: File too large\n");
-  EXPECT_TRUE(FilesIn(out).empty()) << testing::PrintToString(FilesIn(out));
-
-  // A folder where a file goes: the files before it are written, it fails, nothing cut stays.
   WriteFileBytes(B, BaseText({"CATEGORIES=2", "NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "a",
                               "1", "x", "NAME=B", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
-  fs::create_directory(out + "/B.csv");
-  fs::create_directory(out + "/B.csv/inside");
+  fs::create_directories(platform::PathFromUtf8(out + "/B.csv/inside"));
   const ToolRun blocked = Run({"export", out, "--force"});
   EXPECT_EQ(blocked.Exit, 1);
   EXPECT_EQ(blocked.Out, "A\t1\t" + out + "/A.csv\n");
