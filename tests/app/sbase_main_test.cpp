@@ -29,7 +29,7 @@ TEST_F(SbaseToolTest, CommandsAndTheirAnswers) {
     SCOPED_TRACE(c.Args[0]);
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Out, Native(c.Out));
     EXPECT_EQ(run.Err, "");
   }
   EXPECT_EQ(ReadFileBytes(B),
@@ -58,7 +58,7 @@ TEST_F(SbaseToolTest, FailuresPrintTheLastErrorAlone) {
     EXPECT_EQ(run.Out, "");
     ASSERT_FALSE(run.Err.empty());
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
-    EXPECT_TRUE(run.Err.ends_with(" PC7 - " + error + "\n")) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with(Native(" PC7 - " + error + "\n"))) << run.Err;
   }
   EXPECT_EQ(ReadFileBytes(B), before);
 }
@@ -66,7 +66,7 @@ TEST_F(SbaseToolTest, FailuresPrintTheLastErrorAlone) {
 TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   const ToolRun run = Run({"check"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.ends_with(" PC7 - ReadBase: Base file not found! (" + B + ")\n")) << run.Err;
+  EXPECT_TRUE(run.Err.ends_with(Native(" PC7 - ReadBase: Base file not found! (" + B + ")\n"))) << run.Err;
   EXPECT_FALSE(Exists(Log()));
 }
 
@@ -110,7 +110,7 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
     const ToolRun run = Run(args);
     EXPECT_EQ(run.Exit, 64);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "sbase: " + what + ". Try --help.\n");
+    EXPECT_EQ(run.Err, Native("sbase: " + what + ". Try --help.\n"));
   }
   const std::vector<std::pair<std::vector<std::string>, std::string>> incomplete = {
       {{}, "missing FILE and COMMAND"},
@@ -120,17 +120,17 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   for (const auto& [args, what] : incomplete) {
     const ToolRun run = Run(args, false);
     EXPECT_EQ(run.Exit, 64);
-    EXPECT_EQ(run.Err, "sbase: " + what + ". Try --help.\n");
+    EXPECT_EQ(run.Err, Native("sbase: " + what + ". Try --help.\n"));
   }
   for (const ToolRun& help : {Run({"--help"}, false), Run({"-h"}, false), Run({"-h"})}) {
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_TRUE(help.Out.starts_with("usage: sbase"));
+    EXPECT_TRUE(help.Out.starts_with(Native("usage: sbase")));
     EXPECT_EQ(help.Err, "");
   }
   for (const ToolRun& version : {Run({"--version"}, false), Run({"--version"}), Run({"-V"}, false),
                                  Run({"-V"})}) {
     EXPECT_EQ(version.Exit, 0);
-    EXPECT_EQ(version.Out, "sbase 1.0 beta (" + CompiledPlatform() + ")\n");
+    EXPECT_EQ(version.Out, Native("sbase 1.0 beta (" + CompiledPlatform() + ")\n"));
     EXPECT_EQ(version.Err, "");
   }
   EXPECT_FALSE(Exists(B)) << "a usage error touched the base";
@@ -155,7 +155,7 @@ TEST_F(SbaseToolTest, CreateReplacesAFileThatIsNotEmptyOnlyWithForce) {
     WriteFileBytes(B, old);
     const ToolRun refused = RunWith(c.Args, {true, c.Input, OutputTo::File});
     EXPECT_EQ(refused.Exit, 1);
-    EXPECT_EQ(refused.Err, B + " exists; use --force to replace\n");
+    EXPECT_EQ(refused.Err, Native(B + " exists; use --force to replace\n"));
     EXPECT_EQ(ReadFileBytes(B), old);
     EXPECT_FALSE(Exists(Log()));
     EXPECT_FALSE(Exists(Backup()));
@@ -190,9 +190,9 @@ TEST_F(SbaseToolTest, OutputThatCannotBeWrittenFailsTheRun) {
     SCOPED_TRACE(args[0] + " | closed");
     const ToolRun run = RunWith(args, {!args[0].starts_with("-"), "", OutputTo::ClosedPipe});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, pipe);
+    EXPECT_EQ(run.Err, Native(pipe));
   }
-  EXPECT_EQ(Run({"get", "C", "20001"}).Out, "20001\ta\tb\tc\n");
+  EXPECT_EQ(Run({"get", "C", "20001"}).Out, Native("20001\ta\tb\tc\n"));
   EXPECT_TRUE(fs::is_regular_file(platform::PathFromUtf8(dir_ / "out/C.csv")));
 }
 
@@ -240,7 +240,7 @@ TEST_F(SbaseToolTest, EngineNoticesGoToStandardError) {
   fs::create_directory(dir_ / "PC7_b_base.log");      // nor its fallback
   const ToolRun run = Run({"addrow", "C", "x"});
   EXPECT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_EQ(run.Out, "1\n");
+  EXPECT_EQ(run.Out, Native("1\n"));
   EXPECT_NE(run.Err.find("LogFileWrite: APPEND error!\n"), std::string::npos) << run.Err;
 }
 
@@ -253,7 +253,7 @@ TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
                                 "\ncategories\t2\nrows\t3\n");
   const ToolRun none = Run({"info"});
   EXPECT_EQ(none.Exit, 0) << none.Err;
-  EXPECT_EQ(none.Out, head + "busy\tno\n");
+  EXPECT_EQ(none.Out, Native(head + "busy\tno\n"));
 
   TBaseRec owner;
   InitBase(owner, B);
@@ -268,7 +268,7 @@ TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
   fs::remove(B);
   const ToolRun missing = Run({"info"});
   EXPECT_EQ(missing.Exit, 1);
-  EXPECT_TRUE(missing.Err.ends_with("ReadBase: Base file not found! (" + B + ")\n")) << missing.Err;
+  EXPECT_TRUE(missing.Err.ends_with(Native("ReadBase: Base file not found! (" + B + ")\n"))) << missing.Err;
 }
 
 // RFC 4180 read back: the fields of each record, every record ended by CR LF. Fails the test on
@@ -335,6 +335,7 @@ TEST_F(SbaseToolTest, CsvDumpReadsBackAsTheTabSeparatedDump) {
   std::vector<std::vector<std::string>> expected;
   std::istringstream lines(tsv.Out);
   for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();  // Windows' line end (no cell holds a CR)
     std::vector<std::string> cells;
     std::size_t start = 0;
     for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
@@ -345,7 +346,7 @@ TEST_F(SbaseToolTest, CsvDumpReadsBackAsTheTabSeparatedDump) {
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(expected[0][0], "ID");
   EXPECT_EQ(ParseCsv(csv.Out), expected);
-  EXPECT_TRUE(csv.Out.starts_with("ID,\"Name, first\",\"say \"\"hi\"\"\",\r\n")) << csv.Out;
+  EXPECT_TRUE(csv.Out.starts_with(Native("ID,\"Name, first\",\"say \"\"hi\"\"\",\r\n"))) << csv.Out;
 }
 
 // The batch command: changes from standard input saved once; a failing line is reported and the
@@ -358,7 +359,7 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-  EXPECT_TRUE(run.Err.starts_with("line 4: ")) << run.Err;
+  EXPECT_TRUE(run.Err.starts_with(Native("line 4: "))) << run.Err;
   EXPECT_NE(run.Err.find("AddRow: Array length error!"), std::string::npos) << run.Err;
   const std::string saved = BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
                                       "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"});
@@ -367,7 +368,7 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   const ToolRun cancelled =
       RunWith({"batch"}, {true, "addrow\tF\tGamma\t\nlist\n", OutputTo::File});
   EXPECT_EQ(cancelled.Exit, 2);
-  EXPECT_EQ(cancelled.Err, "line 2: \"list\" does not change the base; the batch is cancelled\n");
+  EXPECT_EQ(cancelled.Err, Native("line 2: \"list\" does not change the base; the batch is cancelled\n"));
   EXPECT_EQ(ReadFileBytes(B), saved);
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
@@ -411,7 +412,7 @@ TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
     const ToolRun change = Run({"colnames", "A", "n"});
     const ToolRun batch = RunWith({"batch"}, {true, "colnames\tA\tn\n", OutputTo::File});
     if (c.Line == 0) {
-      EXPECT_EQ(check.Out, "OK\n");
+      EXPECT_EQ(check.Out, Native("OK\n"));
       EXPECT_EQ(change.Exit, 0) << change.Err;
       EXPECT_EQ(batch.Exit, 0) << batch.Err;
       continue;
@@ -419,11 +420,11 @@ TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
     const std::string what =
         Join("Line ", std::to_string(c.Line), ": lines after the last category! A save would drop them. (", B, ")\n");
     EXPECT_EQ(check.Exit, 1);
-    EXPECT_TRUE(check.Err.ends_with(" - ReadBase: " + what)) << check.Err;
+    EXPECT_TRUE(check.Err.ends_with(Native(" - ReadBase: " + what))) << check.Err;
     EXPECT_EQ(change.Exit, 1);
-    EXPECT_TRUE(change.Err.ends_with(" - SetColNames: " + what)) << change.Err;
+    EXPECT_TRUE(change.Err.ends_with(Native(" - SetColNames: " + what))) << change.Err;
     EXPECT_EQ(batch.Exit, 1);
-    EXPECT_TRUE(batch.Err.ends_with(" - BeginBatch: " + what)) << batch.Err;
+    EXPECT_TRUE(batch.Err.ends_with(Native(" - BeginBatch: " + what))) << batch.Err;
     EXPECT_EQ(ReadFileBytes(B), c.Bytes);
     EXPECT_FALSE(Exists(B + "_BUSY"));
   }
@@ -470,7 +471,7 @@ TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
     fs::remove(platform::PathFromUtf8(Backup()));
     const ToolRun run = RunWith({"batch"}, {true, c.Input, OutputTo::File, c.Folder});
     EXPECT_EQ(run.Exit, c.Exit);
-    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Err, Native(c.Err));
     EXPECT_EQ(ReadFileBytes(B), start);
     EXPECT_FALSE(Exists(Backup()));
     EXPECT_FALSE(Exists(B + "_BUSY"));
@@ -547,7 +548,7 @@ TEST_F(SbaseToolTest, CellsArePrintedAsUtf8UnlessRaw) {
     SCOPED_TRACE(Join(c.Args[0], " ", c.Args[1], c.Args.size() > 2 ? " " + c.Args[2] : ""));
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Out, Native(c.Out));
     EXPECT_EQ(run.Err, "");
   }
 }
@@ -565,9 +566,9 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   const ToolRun run = Run({"export", out});
   EXPECT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out, Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n", "Orders\t1\t", out,
+  EXPECT_EQ(run.Out, Native(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n", "Orders\t1\t", out,
                           "/Orders.csv\n", "ORDERS\t0\t", out, "/ORDERS_2.csv\n", "CON\t0\t", out,
-                          "/CON_.csv\n"));
+                          "/CON_.csv\n")));
   EXPECT_EQ(FilesIn(out),
             (std::vector<std::string>{"CLIENTS.csv", "CON_.csv", "ORDERS_2.csv", "Orders.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "ID,Name,Phone\r\n1,\"Acme, Ltd\",тел\r\n2,B,\r\n");
@@ -581,13 +582,13 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   const ToolRun refused = Run({"export", out + "/"});
   EXPECT_EQ(refused.Exit, 1);
   EXPECT_EQ(refused.Out, "");
-  EXPECT_EQ(refused.Err, out + "/ is not empty; use --force to write into it\n");
+  EXPECT_EQ(refused.Err, Native(out + "/ is not empty; use --force to write into it\n"));
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "old");
 
   // Forced, raw: the files it writes are replaced, the others stay.
   const ToolRun forced = Run({"export", out + "/", "--raw", "--force"});
   EXPECT_EQ(forced.Exit, 0) << forced.Err;
-  EXPECT_TRUE(forced.Out.starts_with(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n"))) << forced.Out;
+  EXPECT_TRUE(forced.Out.starts_with(Native(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n")))) << forced.Out;
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"),
             "ID,Name,Phone\r\n1,\"Acme, Ltd\",\xF2\xE5\xEB\r\n2,B,\r\n");
   EXPECT_EQ(ReadFileBytes(out + "/keep.txt"), "mine");
@@ -600,7 +601,7 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   WriteFileBytes(dir_ / "file", "");
   const ToolRun notAFolder = Run({"export", dir_ / "file", "--force"});
   EXPECT_EQ(notAFolder.Exit, 1);
-  EXPECT_EQ(notAFolder.Err, dir_ / "file" + " is not a folder\n");
+  EXPECT_EQ(notAFolder.Err, Native(dir_ / "file" + " is not a folder\n"));
 }
 
 // A folder where an export's file goes: the files before it are written, it fails, nothing cut
@@ -612,8 +613,8 @@ TEST_F(SbaseToolTest, ExportThatFailsLeavesNoCutFile) {
   fs::create_directories(platform::PathFromUtf8(out + "/B.csv/inside"));
   const ToolRun blocked = Run({"export", out, "--force"});
   EXPECT_EQ(blocked.Exit, 1);
-  EXPECT_EQ(blocked.Out, "A\t1\t" + out + "/A.csv\n");
-  EXPECT_TRUE(blocked.Err.starts_with("sbase: " + out + "/B.csv: ")) << blocked.Err;
+  EXPECT_EQ(blocked.Out, Native("A\t1\t" + out + "/A.csv\n"));
+  EXPECT_TRUE(blocked.Err.starts_with(Native("sbase: " + out + "/B.csv: "))) << blocked.Err;
   EXPECT_TRUE(OneLine(blocked.Err)) << blocked.Err;
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"A.csv", "B.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/A.csv"), "ID,a\r\n1,x\r\n");
@@ -649,23 +650,23 @@ TEST_F(SbaseToolTest, MissingCategoryIsAnsweredWithTheCategoriesThere) {
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Out, "");
     const std::size_t engineEnd = run.Err.find('\n') + 1;
-    EXPECT_TRUE(run.Err.substr(0, engineEnd).ends_with(" PC7 - " + c.Engine + "\n")) << run.Err;
-    EXPECT_EQ(run.Err.substr(engineEnd), c.Tool);
+    EXPECT_TRUE(run.Err.substr(0, engineEnd).ends_with(Native(" PC7 - " + c.Engine + "\n"))) << run.Err;
+    EXPECT_EQ(run.Err.substr(engineEnd), Native(c.Tool));
   }
   const ToolRun batch =
       RunWith({"batch"}, {true, "addrow\tCLIENTS\tc\naddrow\torders\tx\n", OutputTo::File});
   EXPECT_EQ(batch.Exit, 1);
   const std::size_t engineEnd = batch.Err.find('\n') + 1;
-  EXPECT_TRUE(batch.Err.starts_with("line 2: ")) << batch.Err;
-  EXPECT_TRUE(batch.Err.substr(0, engineEnd).ends_with("AddRow: Category not found! (orders)\n"))
+  EXPECT_TRUE(batch.Err.starts_with(Native("line 2: "))) << batch.Err;
+  EXPECT_TRUE(batch.Err.substr(0, engineEnd).ends_with(Native("AddRow: Category not found! (orders)\n")))
       << batch.Err;
-  EXPECT_EQ(batch.Err.substr(engineEnd), "line 2: did you mean ORDERS?\n");
+  EXPECT_EQ(batch.Err.substr(engineEnd), Native("line 2: did you mean ORDERS?\n"));
   // Other failures have no such line; an empty base says it holds nothing.
   const ToolRun row = Run({"get", "ORDERS", "9"});
   EXPECT_TRUE(OneLine(row.Err)) << row.Err;
   WriteFileBytes(B, "CATEGORIES=0\r\n");
   const ToolRun empty = Run({"dump", "ORDERS"});
-  EXPECT_TRUE(empty.Err.ends_with("\nsbase: " + B + " holds no categories\n")) << empty.Err;
+  EXPECT_TRUE(empty.Err.ends_with(Native("\nsbase: " + B + " holds no categories\n"))) << empty.Err;
 }
 
 }  // namespace

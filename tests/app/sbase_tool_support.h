@@ -58,6 +58,18 @@ class SbaseToolTest : public WriterTest {
   }
 };
 
+// The tool's text as this platform writes it: on Windows each line end LF that follows no CR is
+// CR LF (as the console layer writes standard output and standard error); CSV's own CR LF stays.
+inline std::string Native(const std::string& text) {
+  if (CompiledPlatform().rfind("Windows", 0) != 0) return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 inline bool OneLine(const std::string& text) {
   return text.ends_with('\n') && std::count(text.begin(), text.end(), '\n') == 1;
 }
