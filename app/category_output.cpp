@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/column_kinds.h"
 #include "app/row_format.h"
 
 namespace {
@@ -16,7 +17,9 @@ std::string_view CellAt(const CatDataRec& cat, std::size_t col, std::size_t row)
 
 }  // namespace
 
-void WriteCategory(const CatDataRec& cat, RowForm form, CellText text, ToolOutput& out) {
+void WriteCategory(const TBaseRec& base, const CatDataRec& cat, RowForm form, CellText text,
+                   ToolOutput& out) {
+  const std::vector<ColumnKind> kinds = ColumnKinds(base, cat);
   const auto cols = static_cast<std::size_t>(std::max(cat.Cols, 0));
   const auto rows = static_cast<std::size_t>(std::max(cat.Rows, 0));
   std::vector<std::string> cells(cols + 1);
@@ -25,15 +28,20 @@ void WriteCategory(const CatDataRec& cat, RowForm form, CellText text, ToolOutpu
   for (std::size_t r = 0; r <= rows; ++r) {
     for (std::size_t c = 0; c <= cols; ++c) {
       cells[c].clear();
-      AppendCellText(cells[c], CellAt(cat, c, r), text);
+      AppendCellText(cells[c], CellAt(cat, c, r), text, r == 0 ? ColumnKind::Text : kinds[c]);
     }
     line.clear();
     switch (form) {
       case RowForm::Tsv:
-        AppendTsvRow(line, cells);
+        if (text == CellText::Raw) AppendRawTsvRow(line, cells);
+        else AppendTsvRow(line, cells);
         break;
       case RowForm::Csv:
         AppendCsvRow(line, cells);
+        break;
+      case RowForm::Excel:
+        if (r == 0) line = "\xEF\xBB\xBF";
+        AppendCsvRow(line, cells, ';');
         break;
       case RowForm::Json:
         if (r == 0) {

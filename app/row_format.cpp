@@ -2,10 +2,39 @@
 
 #include <set>
 
+#include "fileutil/utf8.h"
+
 namespace {
 
-void AppendCsvField(std::string& out, std::string_view cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+constexpr char Hex[] = "0123456789ABCDEF";
+
+// Tabs and control bytes escaped, and backslashes too unless keepBackslash.
+void AppendEscapedField(std::string& out, std::string_view cell, bool keepBackslash = false) {
+  for (const char c : cell) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' && !keepBackslash) {
+      out.append("\\\\");
+    } else if (c == '\t') {
+      out.append("\\t");
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out.append("\\x");
+      out.push_back(Hex[byte >> 4]);
+      out.push_back(Hex[byte & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+  out.append("\\u00");
+  out.push_back(Hex[byte >> 4]);
+  out.push_back(Hex[byte & 0xF]);
+}
+
+void AppendCsvField(std::string& out, std::string_view cell, char separator) {
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  if (cell.find_first_of(special) == std::string_view::npos) {
     out.append(cell);
     return;
   }
@@ -19,7 +48,27 @@ void AppendCsvField(std::string& out, std::string_view cell) {
 
 }  // namespace
 
+std::string EscapedField(std::string_view cell) {
+  std::string out;
+  AppendEscapedField(out, cell);
+  return out;
+}
+
+std::string EscapedPath(std::string_view path) {
+  std::string out;
+  AppendEscapedField(out, path, true);
+  return out;
+}
+
 void AppendTsvRow(std::string& out, const std::vector<std::string>& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out.push_back('\t');
+    AppendEscapedField(out, cells[i]);
+  }
+  out.push_back('\n');
+}
+
+void AppendRawTsvRow(std::string& out, const std::vector<std::string>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out.push_back('\t');
     out.append(cells[i]);
@@ -27,29 +76,37 @@ void AppendTsvRow(std::string& out, const std::vector<std::string>& cells) {
   out.push_back('\n');
 }
 
-void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
+void AppendCsvRow(std::string& out, const std::vector<std::string>& cells, char separator) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    AppendCsvField(out, cells[i]);
+    if (i > 0) out.push_back(separator);
+    AppendCsvField(out, cells[i], separator);
   }
   out.append("\r\n");
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   out.push_back('"');
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(c);
     } else if (byte < 0x20) {
-      out.append("\\u00");
-      out.push_back(Hex[byte >> 4]);
-      out.push_back(Hex[byte & 0xF]);
+      AppendHexEscape(out, byte);
+    } else if (byte >= 0x80) {
+      const Utf8Char decoded = DecodeUtf8(text.substr(i));
+      if (decoded.Length == 0) {
+        AppendHexEscape(out, byte);
+      } else {
+        out.append(text.substr(i, decoded.Length));
+        i += decoded.Length;
+        continue;
+      }
     } else {
       out.push_back(c);
     }
+    ++i;
   }
   out.push_back('"');
 }

@@ -14,6 +14,7 @@
 #include "app/category_hint.h"
 #include "app/category_output.h"
 #include "app/cell_text.h"
+#include "app/column_kinds.h"
 #include "app/export_base.h"
 #include "app/row_format.h"
 #include "app/tool_output.h"
@@ -39,11 +40,12 @@ constexpr const char* Usage =
     "  sbase FILE rewrite CAT ID VALUE...       replace the values of row ID\n"
     "  sbase FILE get CAT ID [--raw]            print the row: ID, then the values\n"
     "  sbase FILE list                          print name, cols, rows, LastID per category\n"
-    "  sbase FILE dump CAT [--csv|--json] [--raw]\n"
+    "  sbase FILE dump CAT [--csv|--excel|--json] [--raw]\n"
     "                                           print the header row and every data row\n"
-    "                                           (--csv: as CSV, RFC 4180; --json: one array\n"
-    "                                           of an object per row)\n"
-    "  sbase FILE export DIR [--force] [--raw]  write every category as DIR/NAME.csv; DIR is\n"
+    "                                           (--csv: as CSV, RFC 4180; --excel: CSV for\n"
+    "                                           Excel; --json: one array of an object per row)\n"
+    "  sbase FILE export DIR [--force] [--excel] [--raw]\n"
+    "                                           write every category as DIR/NAME.csv; DIR is\n"
     "                                           made when missing, one that is not empty\n"
     "                                           only with --force\n"
     "  sbase FILE info                          print the file, its size, categories, rows\n"
@@ -53,14 +55,19 @@ constexpr const char* Usage =
     "                                           standard input in one batch, saved once\n"
     "  sbase -h, --help                         print this text\n"
     "  sbase -V, --version                      print the version\n"
-    "Output columns are tab-separated. Every argument but the options shown is taken literally.\n"
+    "Output columns are tab-separated, one field per column: in a name or a cell a backslash is\n"
+    "printed as \\\\, a tab as \\t and any other control byte as \\xHH (not with --raw).\n"
+    "Every argument but the options shown is taken literally.\n"
     "Cells are printed as UTF-8: a cell that is not valid UTF-8 is taken as Windows-1251 (the\n"
     "source's code page) and converted, an undefined byte becoming \"?\"; --raw prints the\n"
-    "bytes as stored. CSV and JSON have no byte-order mark. JSON keys are \"ID\" and the column\n"
-    "names; an empty name is the column's number, and a name met before gets \"_2\", \"_3\", ...\n"
+    "bytes as stored (in JSON a byte that is not UTF-8 as \\u00XX). CSV and JSON have no\n"
+    "byte-order mark. --excel writes what a double-click opens in Excel: UTF-8 with the\n"
+    "byte-order mark, \";\" between fields, CR LF; not with --raw. JSON keys are \"ID\" and\n"
+    "the column names; an empty name is the column's number, and a name met before gets\n"
+    "\"_2\", \"_3\", ...\n"
     "Export file names: characters that Windows or Linux refuse in a name become \"_\", a\n"
     "device name (CON, NUL, COM1, ...) gets \"_\" after it, and a name that differs from an\n"
-    "earlier one only in letter case gets \"_2\", \"_3\", ...\n"
+    "earlier one only in letter case (as the file system sees it) gets \"_2\", \"_3\", ...\n"
     "A batch line is a changing command and its arguments separated by tabs, e.g.\n"
     "  addrow<TAB>FIRMS<TAB>Acme<TAB><TAB>Kyiv\n"
     "A failing command is reported with its line number and the others go on (exit 1); a\n"
@@ -85,8 +92,8 @@ constexpr CommandForm Commands[] = {
     {"rewrite", "CAT ID VALUE..."},
     {"get", "CAT ID [--raw]"},
     {"list", ""},
-    {"dump", "CAT [--csv|--json] [--raw]"},
-    {"export", "DIR [--force] [--raw]"},
+    {"dump", "CAT [--csv|--excel|--json] [--raw]"},
+    {"export", "DIR [--force] [--excel] [--raw]"},
     {"info", ""},
     {"check", ""},
     {"batch", ""},
@@ -344,9 +351,12 @@ int RunBatch(TBaseRec& base, const std::string& fileName) {
   }
 }
 
-void PrintRow(ToolOutput& out, const std::vector<std::string>& cells) {
+// One tab-separated line, each field escaped (or, for --raw, as stored).
+void PrintRow(ToolOutput& out, const std::vector<std::string>& cells,
+              CellText text = CellText::Utf8) {
   std::string line;
-  AppendTsvRow(line, cells);
+  if (text == CellText::Raw) AppendRawTsvRow(line, cells);
+  else AppendTsvRow(line, cells);
   out << line;
 }
 
@@ -354,18 +364,27 @@ CellText CellTextFor(const std::set<std::string>& options) {
   return options.contains("--raw") ? CellText::Raw : CellText::Utf8;
 }
 
+// Excel reads the file as UTF-8 (its byte-order mark says so): the stored bytes cannot go there.
+void RefuseExcelRaw(const std::set<std::string>& options) {
+  if (options.contains("--excel") && options.contains("--raw"))
+    throw UsageError{"--excel writes UTF-8 for Excel and takes no --raw (use --csv --raw)"};
+}
+
 int Dump(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args) {
   if (args.empty()) WrongArguments("dump");
   const std::set<std::string> options =
-      OptionsOf("dump", args.subspan(1), {"--csv", "--json", "--raw"});
-  if (options.contains("--csv") && options.contains("--json")) WrongArguments("dump");
-  const RowForm form = options.contains("--csv")    ? RowForm::Csv
-                       : options.contains("--json") ? RowForm::Json
-                                                    : RowForm::Tsv;
+      OptionsOf("dump", args.subspan(1), {"--csv", "--excel", "--json", "--raw"});
+  if (options.contains("--csv") + options.contains("--excel") + options.contains("--json") > 1)
+    WrongArguments("dump");
+  RefuseExcelRaw(options);
+  const RowForm form = options.contains("--csv")     ? RowForm::Csv
+                       : options.contains("--excel") ? RowForm::Excel
+                       : options.contains("--json")  ? RowForm::Json
+                                                     : RowForm::Tsv;
   const std::string& cat = args[0];
   if (!ReadBase(base)) return Failed();
   if (GetColCount(base, cat) < 0) return FailedOn(base, fileName, cat);
-  WriteCategory(base.CatData[GetCatIndex(base, cat)], form, CellTextFor(options), out);
+  WriteCategory(base, base.CatData[GetCatIndex(base, cat)], form, CellTextFor(options), out);
   return EXIT_SUCCESS;
 }
 
@@ -376,16 +395,21 @@ int Get(TBaseRec& base, ToolOutput& out, const std::string& fileName, Args args)
   if (!ReadBase(base)) return Failed();
   TStringArray row;
   if (!GetRow(base, args[0], id, row)) return FailedOn(base, fileName, args[0]);
-  ToCellText(row, CellTextFor(options));
-  PrintRow(out, row);
+  ToCellText(row, CellTextFor(options), ColumnKinds(base, base.CatData[GetCatIndex(base, args[0])]));
+  PrintRow(out, row, CellTextFor(options));
   return EXIT_SUCCESS;
 }
 
 int Export(TBaseRec& base, ToolOutput& out, Args args) {
   if (args.empty()) WrongArguments("export");
-  const std::set<std::string> options = OptionsOf("export", args.subspan(1), {"--force", "--raw"});
+  const std::set<std::string> options =
+      OptionsOf("export", args.subspan(1), {"--force", "--excel", "--raw"});
+  RefuseExcelRaw(options);
   if (!ReadBase(base)) return Failed();
-  ExportBase(base, args[0], options.contains("--force"), CellTextFor(options), out);
+  ExportBase(base, args[0],
+             {options.contains("--force"), options.contains("--excel") ? RowForm::Excel : RowForm::Csv,
+              CellTextFor(options)},
+             out);
   return EXIT_SUCCESS;
 }
 
@@ -397,7 +421,7 @@ int Info(TBaseRec& base, ToolOutput& out) {
   if (!status.Exists()) throw IoError("sbase", base.BaseFN, status.Error);
   std::int64_t rows = 0;
   for (std::int32_t i = 1; i <= base.Categories; ++i) rows += base.CatData[i].Rows;
-  PrintRow(out, {"file", base.BaseFN});
+  PrintRow(out, {"file", EscapedPath(base.BaseFN)}, CellText::Raw);
   PrintRow(out, {"size", std::to_string(status.Size)});
   PrintRow(out, {"categories", std::to_string(base.Categories)});
   PrintRow(out, {"rows", std::to_string(rows)});

@@ -81,6 +81,13 @@ void CheckRunFolderWritable() {
                        " (the base, its log and base.dsn are written there)",
                    "Let this user write it, or copy Tarnvik2.dat to a folder this user may write, "
                    "and run again.");
+  // The save takes the folder's list to the disk, which needs the folder opened for reading: a
+  // folder that may be written but not listed would fail only at the end of the run.
+  if (const platform::ErrorCode err = platform::FlushFolder("."); err != 0)
+    throw RunError("the folder " + folder + " cannot be listed: " + platform::ErrorText(err) +
+                       " (the save opens it to take the new base's name to the disk)",
+                   "Let this user read it, or copy Tarnvik2.dat to a folder this user may read "
+                   "and write, and run again.");
 }
 
 void CheckTargetFiles(const std::string& baseName, const std::string& dataSourceName) {

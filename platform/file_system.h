@@ -62,6 +62,13 @@ ErrorCode RemoveFile(const std::string& path);
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH on Windows). A target that another process
 // holds open is refused on Windows with an error of kind HeldByOther.
 ErrorCode RenameOver(const std::string& from, const std::string& to);
+// Moves the file from to the name to, refused (an error of kind IsAlreadyExists) when anything
+// stands at to, in one step: nothing there is ever replaced, also when it appears meanwhile
+// (renameat2 with RENAME_NOREPLACE on Linux, a hard link and the old name's removal where the
+// file system lacks it; MoveFileExW without MOVEFILE_REPLACE_EXISTING, written through, on
+// Windows). On a file system that ignores letter case a name that differs only in case stands
+// at to.
+ErrorCode RenameNoReplace(const std::string& from, const std::string& to);
 // Flushes a folder's entries to disk (POSIX; Windows writes them through with the replace).
 ErrorCode FlushFolder(const std::string& folder);
 // Starts writing every changed file of the system to disk and waits for it where the system

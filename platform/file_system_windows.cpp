@@ -160,6 +160,12 @@ ErrorCode RenameOver(const std::string& from, const std::string& to) {
   return static_cast<ErrorCode>(err);
 }
 
+ErrorCode RenameNoReplace(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : ::GetLastError();
+}
+
 ErrorCode FlushFolder(const std::string&) { return 0; }
 
 void FlushEverything() {}

@@ -45,4 +45,30 @@ TEST(CellTextTest, ValidUtf8PassesAndEverythingElseIsWindows1251) {
   for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(row[i], cases[i].Shown) << cases[i].Name;
 }
 
+// In the columns the converter keeps in Windows-1251, a cell valid as UTF-8 by chance is read
+// by the script each reading gives; in every other column as above.
+TEST(CellTextTest, SourceCodePageColumnsTellAChanceUtf8Cell) {
+  const CellCase cases[] = {
+      {"1251 Ні, UTF-8 ͳ (Greek)", "\xCD\xB3", "Ні"},
+      {"1251 Ді, UTF-8 ĳ (beyond Latin-1)", "\xC4\xB3", "Ді"},
+      {"1251 Юі, UTF-8 ޳ (Thaana)", "\xDE\xB3", "Юі"},
+      {"UTF-8 Cyrillic stays", "\xD0\x9D\xD1\x96", "Ні"},
+      {"UTF-8 Latin-1 stays", "caf\xC3\xA9", "café"},
+      {"ASCII", "+7 (495) 123", "+7 (495) 123"},
+      {"not UTF-8: 1251 as ever", "\xD1\xF0\xEE\xF7\xED\xEE", "Срочно"},
+      // Neither reading is Cyrillic or Latin text (a 1251 control byte): UTF-8, as elsewhere.
+      {"UTF-8 Greek with a tab", "\t\xCE\xB1", "\tα"},
+      {"UTF-8 beyond both", "\xE2\x82\xAC \xF0\x9F\x98\x80", "€ 😀"},
+  };
+  for (const CellCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CellTextOf(c.Stored, CellText::Utf8, ColumnKind::SourceCodePage), c.Shown);
+    EXPECT_EQ(CellTextOf(c.Stored, CellText::Raw, ColumnKind::SourceCodePage), c.Stored);
+  }
+  EXPECT_EQ(CellTextOf("\xCD\xB3", CellText::Utf8), "ͳ");  // any other column: UTF-8 as it is
+  std::vector<std::string> row{"1", "\xCD\xB3", "\xCD\xB3"};
+  ToCellText(row, CellText::Utf8, {ColumnKind::Text, ColumnKind::SourceCodePage});
+  EXPECT_EQ(row, (std::vector<std::string>{"1", "Ні", "ͳ"}));
+}
+
 }  // namespace

@@ -132,8 +132,9 @@ TEST_F(SbaseToolTest, ExportOntoAFullDiskLeavesNoCutFile) {
     run = Run({"export", out});
   }
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "sbase: " + out + "/BIG.csv.tmp: File too large\n");
+  EXPECT_EQ(run.Err, "sbase: " + out + "/BIG.csv: File too large\n");
   EXPECT_TRUE(FilesIn(out).empty()) << testing::PrintToString(FilesIn(out));
+  EXPECT_FALSE(fs::exists(out + ".sbase-export"));
 }
 
 // Batch input that cannot be read (standard input a folder) ends the batch: nothing saved.
@@ -147,6 +148,17 @@ TEST_F(SbaseToolTest, BatchInputThatCannotBeReadSavesNothing) {
   EXPECT_EQ(ReadFileBytes(B), start);
   EXPECT_FALSE(Exists(Backup()));
   EXPECT_FALSE(Exists(B + "_BUSY"));
+}
+
+// DIR a symbolic link that leads nowhere: said so, nothing made.
+TEST_F(SbaseToolTest, ExportIntoADanglingLinkSaysWhatItIs) {
+  WriteFileBytes(B, "CATEGORIES=0\r\n");
+  fs::create_symlink(dir_ / "gone", dir_ / "link");
+  const ToolRun run = Run({"export", dir_ / "link"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, dir_ / "link" + " is a symbolic link to " + dir_ / "gone" +
+                         ", which is not there; name a folder, or make the one it leads to\n");
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
 }  // namespace

@@ -97,12 +97,17 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
       {{"info", "extra"}, "\"info\" takes no arguments"},
       {{"get", "FIRMS", "1", "--csv"}, "\"get\" takes CAT ID [--raw]"},
       {{"get", "FIRMS", "1", "--raw", "--raw"}, "\"get\" takes CAT ID [--raw]"},
-      {{"dump"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
-      {{"dump", "FIRMS", "--tsv"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
-      {{"dump", "FIRMS", "--csv", "--json"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
-      {{"dump", "FIRMS", "--raw", "--csv", "--raw"}, "\"dump\" takes CAT [--csv|--json] [--raw]"},
-      {{"export"}, "\"export\" takes DIR [--force] [--raw]"},
-      {{"export", "d", "--csv"}, "\"export\" takes DIR [--force] [--raw]"},
+      {{"dump"}, "\"dump\" takes CAT [--csv|--excel|--json] [--raw]"},
+      {{"dump", "FIRMS", "--tsv"}, "\"dump\" takes CAT [--csv|--excel|--json] [--raw]"},
+      {{"dump", "FIRMS", "--csv", "--json"}, "\"dump\" takes CAT [--csv|--excel|--json] [--raw]"},
+      {{"dump", "FIRMS", "--raw", "--csv", "--raw"}, "\"dump\" takes CAT [--csv|--excel|--json] [--raw]"},
+      {{"export"}, "\"export\" takes DIR [--force] [--excel] [--raw]"},
+      {{"export", "d", "--csv"}, "\"export\" takes DIR [--force] [--excel] [--raw]"},
+      {{"dump", "FIRMS", "--excel", "--csv"}, "\"dump\" takes CAT [--csv|--excel|--json] [--raw]"},
+      {{"dump", "FIRMS", "--excel", "--raw"},
+       "--excel writes UTF-8 for Excel and takes no --raw (use --csv --raw)"},
+      {{"export", "d", "--raw", "--excel"},
+       "--excel writes UTF-8 for Excel and takes no --raw (use --csv --raw)"},
       {{"batch", "x"}, "\"batch\" takes no arguments"},
   };
   for (const auto& [args, what] : wrong) {
@@ -535,10 +540,14 @@ TEST_F(SbaseToolTest, CellsArePrintedAsUtf8UnlessRaw) {
       {{"dump", "CLIENTS", "--json"},
        "[\n{\"ID\":\"1\",\"Name\":\"Иванов\",\"Phone\":\"тел. 5-№\",\"Note \\\"q\\\"\":\"a,b\"},\n"
        "{\"ID\":\"2\",\"Name\":\"Срочно\",\"Phone\":\"x?y\",\"Note \\\"q\\\"\":\"РЎ С\"}\n]\n"},
+      // JSON holds no byte that is not UTF-8: each such byte as \u00XX of its value.
       {{"dump", "CLIENTS", "--json", "--raw"},
-       Join("[\n{\"ID\":\"1\",\"Name\":\"", ivanov, "\",\"Phone\":\"", phone,
-            "\",\"Note \\\"q\\\"\":\"a,b\"},\n{\"ID\":\"2\",\"Name\":\"", urgent,
-            "\",\"Phone\":\"x\x98y\",\"Note \\\"q\\\"\":\"", mixed, "\"}\n]\n")},
+       Join("[\n{\"ID\":\"1\",\"Name\":\"", ivanov,
+            "\",\"Phone\":\"\\u00F2\\u00E5\\u00EB. 5-\\u00B9\",\"Note \\\"q\\\"\":\"a,b\"},\n"
+            "{\"ID\":\"2\",\"Name\":\"\\u00D1\\u00F0\\u00EE\\u00F7\\u00ED\\u00EE\",\"Phone\":"
+            "\"x\\u0098y\",\"Note \\\"q\\\"\":\"\xD0\xA1 \\u00D1\"}\n]\n")},
+      {{"dump", "CLIENTS", "--excel"},
+       "\xEF\xBB\xBFID;Name;Phone;\"Note \"\"q\"\"\"\r\n1;Иванов;тел. 5-№;a,b\r\n2;Срочно;x?y;РЎ С\r\n"},
       {{"dump", "EMPTY"}, "ID\tИмя\n"},
       {{"dump", "EMPTY", "--json"}, "[]\n"},
       {{"get", "CLIENTS", "2"}, "2\tСрочно\tx?y\tРЎ С\n"},
@@ -619,6 +628,37 @@ TEST_F(SbaseToolTest, ExportThatFailsLeavesNoCutFile) {
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"A.csv", "B.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/A.csv"), "ID,a\r\n1,x\r\n");
 }
+
+// A tab, a backslash or a control byte in a cell or a name: the plain output escapes it, so that
+// each line has one field per column; --raw, --csv and --json keep the cell exact.
+TEST_F(SbaseToolTest, PlainOutputHasOneFieldPerColumn) {
+  ASSERT_EQ(Run({"create"}).Exit, 0);
+  ASSERT_EQ(Run({"addcat", "FIRMS", "2", "0"}).Exit, 0);
+  ASSERT_EQ(Run({"addcat", "A\tB", "1", "0"}).Exit, 0);
+  ASSERT_EQ(Run({"addrow", "FIRMS", "Acme\tLtd", "C:\\x\x01"}).Exit, 0);
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Out;
+  };
+  const std::vector<Case> cases = {
+      {{"dump", "FIRMS"}, "ID\t1\t2\n1\tAcme\\tLtd\tC:\\\\x\\x01\n"},
+      {{"get", "FIRMS", "1"}, "1\tAcme\\tLtd\tC:\\\\x\\x01\n"},
+      {{"list"}, "FIRMS\t2\t1\t1\nA\\tB\t1\t0\t0\n"},
+      {{"dump", "FIRMS", "--raw"}, "ID\t1\t2\n1\tAcme\tLtd\tC:\\x\x01\n"},
+      {{"get", "FIRMS", "1", "--raw"}, "1\tAcme\tLtd\tC:\\x\x01\n"},
+      {{"dump", "FIRMS", "--csv"}, "ID,1,2\r\n1,Acme\tLtd,C:\\x\x01\r\n"},
+      {{"dump", "FIRMS", "--json"}, "[\n{\"ID\":\"1\",\"1\":\"Acme\\u0009Ltd\",\"2\":\"C:\\\\x\\u0001\"}\n]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Join(c.Args[0], " ", c.Args.size() > 2 ? c.Args[2] : ""));
+    const ToolRun run = Run(c.Args);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, Native(c.Out));
+  }
+  const ToolRun exported = Run({"export", dir_ / "out"});
+  EXPECT_TRUE(exported.Out.ends_with(Native("A\\tB\t0\t" + dir_ / "out/A_B.csv\n"))) << exported.Out;
+}
+
 
 // A category that is not there: the engine's line, then the tool's naming the one that matches
 // ignoring letter case, or the categories there are; for every command that takes a category,

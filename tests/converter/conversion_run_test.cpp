@@ -1597,6 +1597,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "KXBase.sdb in the folder RUN cannot be written: Permission denied "
                          "(with --save-each-row it is emptied in place). Let this user write it, "
                          "or run without --save-each-row."},
+        ForeignFilesCase{"folder_writable_not_listable",
+                         fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec,
+                         {},
+                         {"--force"},
+                         "the folder RUN cannot be listed: Permission denied (the save opens it "
+                         "to take the new base's name to the disk). Let this user read it, or copy "
+                         "Tarnvik2.dat to a folder this user may read and write, and run again."},
         ForeignFilesCase{"sticky_folder_base", fs::perms::all | fs::perms::sticky_bit,
                          {{"KXBase.sdb", fs::perms::owner_all | fs::perms::others_read}},
                          {"--force"},
