@@ -246,7 +246,7 @@ TEST_F(SbaseToolTest, EngineNoticesGoToStandardError) {
   const ToolRun run = Run({"addrow", "C", "x"});
   EXPECT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Out, Native("1\n"));
-  EXPECT_NE(run.Err.find("LogFileWrite: APPEND error!\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find(Native("LogFileWrite: APPEND error!\n")), std::string::npos) << run.Err;
 }
 
 TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
@@ -263,11 +263,11 @@ TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
   TBaseRec owner;
   InitBase(owner, B);
   ASSERT_TRUE(SetBaseBusy(owner, "Test"));
-  EXPECT_EQ(Run({"info"}).Out, head + "busy\tyes\tPC7\n");
+  EXPECT_EQ(Run({"info"}).Out, Native(head + "busy\tyes\tPC7\n"));
   ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
 
   WriteFileBytes(B + "_BUSY", "GONE\r\n");  // left by an owner that is gone
-  EXPECT_EQ(Run({"info"}).Out, head + "busy\tstale\tGONE\n");
+  EXPECT_EQ(Run({"info"}).Out, Native(head + "busy\tstale\tGONE\n"));
   EXPECT_EQ(ReadFileBytes(B + "_BUSY"), "GONE\r\n");
 
   fs::remove(B);
