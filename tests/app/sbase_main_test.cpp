@@ -575,9 +575,10 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   const ToolRun run = Run({"export", out});
   EXPECT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out, Native(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n", "Orders\t1\t", out,
-                          "/Orders.csv\n", "ORDERS\t0\t", out, "/ORDERS_2.csv\n", "CON\t0\t", out,
-                          "/CON_.csv\n")));
+  EXPECT_EQ(run.Out, Native(Join("CLIENTS\t2\t", Joined({out, "CLIENTS.csv"}), "\nOrders\t1\t",
+                                 Joined({out, "Orders.csv"}), "\nORDERS\t0\t",
+                                 Joined({out, "ORDERS_2.csv"}), "\nCON\t0\t", Joined({out, "CON_.csv"}),
+                                 "\n")));
   EXPECT_EQ(FilesIn(out),
             (std::vector<std::string>{"CLIENTS.csv", "CON_.csv", "ORDERS_2.csv", "Orders.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "ID,Name,Phone\r\n1,\"Acme, Ltd\",тел\r\n2,B,\r\n");
@@ -597,7 +598,7 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   // Forced, raw: the files it writes are replaced, the others stay.
   const ToolRun forced = Run({"export", out + "/", "--raw", "--force"});
   EXPECT_EQ(forced.Exit, 0) << forced.Err;
-  EXPECT_TRUE(forced.Out.starts_with(Native(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n")))) << forced.Out;
+  EXPECT_TRUE(forced.Out.starts_with(Native(Join("CLIENTS\t2\t", Joined({out, "CLIENTS.csv"}), "\n")))) << forced.Out;
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"),
             "ID,Name,Phone\r\n1,\"Acme, Ltd\",\xF2\xE5\xEB\r\n2,B,\r\n");
   EXPECT_EQ(ReadFileBytes(out + "/keep.txt"), "mine");
@@ -622,8 +623,8 @@ TEST_F(SbaseToolTest, ExportThatFailsLeavesNoCutFile) {
   fs::create_directories(platform::PathFromUtf8(out + "/B.csv/inside"));
   const ToolRun blocked = Run({"export", out, "--force"});
   EXPECT_EQ(blocked.Exit, 1);
-  EXPECT_EQ(blocked.Out, Native("A\t1\t" + out + "/A.csv\n"));
-  EXPECT_TRUE(blocked.Err.starts_with(Native("sbase: " + out + "/B.csv: "))) << blocked.Err;
+  EXPECT_EQ(blocked.Out, Native("A\t1\t" + Joined({out, "A.csv"}) + "\n"));
+  EXPECT_TRUE(blocked.Err.starts_with(Native("sbase: " + Joined({out, "B.csv"}) + ": "))) << blocked.Err;
   EXPECT_TRUE(OneLine(blocked.Err)) << blocked.Err;
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"A.csv", "B.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/A.csv"), "ID,a\r\n1,x\r\n");
@@ -656,7 +657,7 @@ TEST_F(SbaseToolTest, PlainOutputHasOneFieldPerColumn) {
     EXPECT_EQ(run.Out, Native(c.Out));
   }
   const ToolRun exported = Run({"export", dir_ / "out"});
-  EXPECT_TRUE(exported.Out.ends_with(Native("A\\tB\t0\t" + dir_ / "out/A_B.csv\n"))) << exported.Out;
+  EXPECT_TRUE(exported.Out.ends_with(Native("A\\tB\t0\t" + Joined({dir_ / "out", "A_B.csv"}) + "\n"))) << exported.Out;
 }
 
 
