@@ -598,7 +598,7 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   // Forced, raw: the files it writes are replaced, the others stay.
   const ToolRun forced = Run({"export", out + "/", "--raw", "--force"});
   EXPECT_EQ(forced.Exit, 0) << forced.Err;
-  EXPECT_TRUE(forced.Out.starts_with(Native(Join("CLIENTS\t2\t", Joined({out, "CLIENTS.csv"}), "\n")))) << forced.Out;
+  EXPECT_TRUE(forced.Out.starts_with(Native(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n")))) << forced.Out;  // DIR given with its "/"
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"),
             "ID,Name,Phone\r\n1,\"Acme, Ltd\",\xF2\xE5\xEB\r\n2,B,\r\n");
   EXPECT_EQ(ReadFileBytes(out + "/keep.txt"), "mine");
