@@ -210,6 +210,11 @@ std::string OutOfMemoryText(const RunSummary& summary) {
 constexpr const char* OutOfMemoryStep =
     "Close other programs to free memory and run again, or run it on a computer with more memory.";
 
+// The last line of a check that went on past values the run would end at.
+constexpr const char* ValuesNotConvertedEnd =
+    "A run stops at the first of them. Nothing was written: this was a check. Correct those "
+    "values in the Access file and run again.";
+
 // The Access files named at most when the source is not found.
 constexpr std::size_t AccessFilesShown = 5;
 
@@ -296,13 +301,13 @@ int ConversionRun::Run() {
   // The schema's InitBase cleared it; the handle of a check must never reach a marker.
   if (Check) TargetBase.NoBusyMarker = true;
 
-  for (const TableCopy& copy : TableCopies) CopyTable(copy);
+  for (std::size_t t = 0; t < TableCopies.size(); ++t) CopyTable(TableCopies[t], idIsKey_.at(t));
 
   WriteLine("Setting dates and prices...");
   const auto passStart = std::chrono::steady_clock::now();
   summary_.Pass = PassReached::StoppedByError;
   try {
-    SetDatesAndPrices(Target);
+    SetDatesAndPrices(Target, Check ? &ValuesNotConverted : nullptr);
   } catch (...) {
     summary_.PassSeconds = SecondsSince(passStart);
     summary_.OrdersCompleted = EngineCalls.RowsRewritten["ORDERS"];
@@ -349,6 +354,11 @@ int ConversionRun::Run() {
                                         Check ? "" : TargetBase.LogFN, lostLogLines));
     exitCode = 2;
   }
+  if (ValuesNotConverted.Count() > 0) {
+    for (const std::string& line : ValuesNotConverted.Closing()) ErrorOutput.WriteLine(line);
+    ErrorOutput.WriteLine(ValuesNotConvertedEnd);
+    exitCode = 1;
+  }
   WaitForKey("Done! Press any key...");
   return exitCode;
 }
@@ -366,10 +376,12 @@ void ConversionRun::PrepareToCheck() {
 }
 
 void ConversionRun::OpenSource() {
+  std::vector<std::string> tables;
+  for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
+  // Through the library whichever reader reads the rows: the ODBC driver gives no indexes.
+  idIsKey_ = TablesKeyedById(AbsolutePath(SourceFileName), tables);
   if (!UseOdbc) {
     // Read directly, the tables are read ahead in a thread of their own, in the order copied.
-    std::vector<std::string> tables;
-    for (const TableCopy& copy : TableCopies) tables.emplace_back(copy.Table);
     ODBCConnection1 = OpenMdbSourceReadAhead(AbsolutePath(SourceFileName), std::move(tables), Warnings);
     return;
   }
@@ -526,6 +538,9 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
   const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
   std::string line;
   try {
+    // The values a check went on past come first, as the run would have ended at the first.
+    if (Check)
+      for (const std::string& closing : ValuesNotConverted.Closing()) ErrorOutput.WriteLine(closing);
     line = outOfMemory ? WithSentence(WithSentence(OutOfMemoryText(summary_), sentence), OutOfMemoryStep)
                        : WithSentence(WithSentence(error.what(), sentence), NextStepOf(error));
   } catch (...) {
@@ -561,7 +576,7 @@ void ConversionRun::WaitInOwnWindow() noexcept {
   }
 }
 
-void ConversionRun::CopyTable(const TableCopy& copy) {
+void ConversionRun::CopyTable(const TableCopy& copy, bool idIsKey) {
   WriteLine("Copying " + std::string(copy.Table) + " table...");
   TableTally& tally = summary_.Tables.emplace_back();
   tally.Table = copy.Table;
@@ -582,14 +597,16 @@ void ConversionRun::CopyTable(const TableCopy& copy) {
     const SourceRow row = source->Row();
     // The row is converted as well: it is what the file holds, and nothing tells which of the
     // two is the true one.
-    if (const auto id = ParseWholeNumber(row.Field("Id")); id && ids.Repeated(*id))
+    if (const auto id = idIsKey ? ParseWholeNumber(row.Field("Id")) : std::nullopt;
+        id && ids.Repeated(*id))
       Warnings.Warn(tally.Table + ": the Id " + std::to_string(*id) +
                     " is read again (a damaged file can repeat rows); this row is converted as "
                     "well, so " + tally.Category + " holds more than one row of ID " +
                     std::to_string(*id));
-    copy.Mapping(row, TargetBase, rowData);
-    if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
-    else ++tally.Written;
+    if (MapRow(copy, row, rowData)) {
+      if (TrackedAddRow(Target, tally.Category, rowData) == -1) ++tally.Refused;
+      else ++tally.Written;
+    }
     // Read up to this row: a row that an error ends is not counted.
     tally.Read = static_cast<std::int64_t>(source->Fetched());
     tally.Skipped = tally.Read - tally.Written - tally.Refused;
@@ -601,4 +618,15 @@ void ConversionRun::CopyTable(const TableCopy& copy) {
   tally.Skipped = tally.Read - tally.Written - tally.Refused;
   if (const auto counted = source->Counted()) tally.Counted = static_cast<std::int64_t>(*counted);
   tally.Seconds = SecondsSince(tableStart_);
+}
+
+bool ConversionRun::MapRow(const TableCopy& copy, const SourceRow& row, TStringArray& rowData) {
+  try {
+    copy.Mapping(row, TargetBase, rowData);
+    return true;
+  } catch (const ValueError& error) {
+    if (!Check) throw;
+    ValuesNotConverted.Add(error);
+    return false;
+  }
 }

@@ -12,12 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/mappings.h"
 #include "converter/run_summary.h"
 #include "converter/run_warnings.h"
 #include "converter/source_db.h"
 #include "converter/tracked_calls.h"
+#include "converter/value_problems.h"
 #include "fileutil/error_console.h"
 #include "fileutil/file_stamp.h"
 #include "platform/build_info.h"
@@ -53,7 +55,9 @@ class ConversionRun {
   bool UseOdbc = false;
   // A check: the whole source read, mapped and passed over in memory, and nothing written at
   // all (no base, log, data source file, marker or temporary file; a base that is there is not
-  // looked at); the summary on standard output, no key wait.
+  // looked at); the summary on standard output, no key wait. It goes on past each value that
+  // the run would end at (its row left out, or its order left as it is), lists them, and ends
+  // with the run's exit code, 1.
   bool Check = false;
   // The source database's password. It goes into the connection string only.
   std::string SourcePassword = DefaultSourcePassword;
@@ -117,8 +121,14 @@ class ConversionRun {
   // (RunError) naming it.
   void RefuseReplacingTheBackup();
 
-  // One table copied; its tally is the last of summary_'s, kept up to date row by row.
-  void CopyTable(const TableCopy& copy);
+  // One table copied; its tally is the last of summary_'s, kept up to date row by row. Where
+  // the table's own index makes its Id unique (idIsKey), an Id read again is damage and warned
+  // about; elsewhere Access allows it, and each such row is a row of its own, as the old
+  // program made it.
+  void CopyTable(const TableCopy& copy, bool idIsKey);
+  // The row mapped into rowData. In a check, a value that the run would end at is listed and
+  // the row left out: false.
+  bool MapRow(const TableCopy& copy, const SourceRow& row, TStringArray& rowData);
 
   // The one base handle of the run; every engine call is made on it.
   TBaseRec TargetBase;
@@ -127,7 +137,11 @@ class ConversionRun {
   // The program's own standard error, also while the driver's output is captured.
   ErrorConsole ErrorOutput;
   RunWarnings Warnings{ErrorOutput};
+  // In a check, the values that the run would end at, each listed as it is found.
+  ValueProblems ValuesNotConverted{ErrorOutput};
   std::unique_ptr<SourceDb> ODBCConnection1;
+  // For each table of TableCopies, in order: whether its Id is its key (a unique index on it).
+  std::vector<bool> idIsKey_;
   // KXBase.sdb as the run found it when it began, before it waited for the marker.
   FileStamp baseAtStart_;
   // What was read and written so far, for the summary at the end or after an error.

@@ -44,6 +44,14 @@ std::string SourceRowName(const std::string& category, const std::string& idText
   return (origin ? std::string(origin->Table) : category) + " row " + SourceToUtf8(idText);
 }
 
+// Where the cells of a column came from: "Repaired field "Price"", or the base's column where no
+// one field of the source fills them.
+std::string SourceColumn(const std::string& category, std::int32_t column) {
+  if (const CellOrigin* origin = OriginOfCell(category, column))
+    return std::string(origin->Table) + " field \"" + std::string(origin->Field) + "\"";
+  return category + " column " + std::to_string(column);
+}
+
 // Where a cell of the base came from: "Repaired row 3 field "Price"", or the base's column
 // where no one field of the source fills the cell.
 std::string SourcePlace(const std::string& category, std::int32_t column, const std::string& idText) {
@@ -59,10 +67,10 @@ std::int32_t WholeCell(const TBaseRec& base, const std::string& category, std::i
   const std::string_view text = CellText(base, category, column, position);
   if (auto value = ParseWholeNumber(text)) return *value;
   const std::string id(CellText(base, category, 0, position));
-  throw RunError(SourcePlace(category, column, id) + ": \"" + SourceToUtf8(text) +
-                     "\" is not a whole number (" + category + " row " + SourceToUtf8(id) +
-                     " column " + std::to_string(column) + ")",
-                 NextStep::CorrectTheValue);
+  throw ValueError(SourcePlace(category, column, id) + ": \"" + SourceToUtf8(text) +
+                       "\" is not a whole number (" + category + " row " + SourceToUtf8(id) +
+                       " column " + std::to_string(column) + ")",
+                   SourceColumn(category, column) + ": not a whole number", NextStep::CorrectTheValue);
 }
 
 void SetElement(TStringArray& row, size_t element, const std::string& value) {
@@ -214,8 +222,22 @@ bool IdsRepeat(const TBaseRec& base, const std::string& category) {
 
 }  // namespace
 
-void SetDatesAndPrices(TargetWriter& target) {
+void SetDatesAndPrices(TargetWriter& target, ValueProblems* goOnPast) {
   const TBaseRec& base = target.Base;
+  // A value that ends the run; in a check it is noted and the pass goes on without it.
+  const auto noted = [goOnPast](const ValueError& error) {
+    if (!goOnPast) throw error;
+    goOnPast->Add(error);
+  };
+  const auto whole = [&](const std::string& category, std::int32_t column,
+                         std::int32_t position) -> std::optional<std::int32_t> {
+    try {
+      return WholeCell(base, category, column, position);
+    } catch (const ValueError& error) {
+      noted(error);
+      return std::nullopt;
+    }
+  };
   // One buffer for each category's rows: its strings keep their storage from row to row, which
   // a buffer shared by rows of 8 and 18 cells would lose at every resize.
   TStringArray partRow, orderRow;
@@ -233,43 +255,57 @@ void SetDatesAndPrices(TargetWriter& target) {
     if (status == "Не готов") continue;
     // Read before the rewrite of the order, which may give its cells new places.
     const bool carried = status == "Проведен";
-    const std::int32_t id = WholeCell(base, Orders, 0, i);
+    const std::optional<std::int32_t> orderId = whole(Orders, 0, i);
+    if (!orderId) continue;
+    const std::int32_t id = *orderId;
     const std::string idText = std::to_string(id);
     std::int64_t total = 0;
     std::string date;
+    // False once a value of the order was noted (in a check): the order is then left as it is.
+    bool complete = true;
 
     // Only the first done work of the order, in row order, counts.
     if (TrackedGetRowCount(target, DoneWorks) > 0) {
       if (const std::int32_t j = works.NextAfter(id, 0); j != -1) {
         date = CellText(base, DoneWorks, 5, j);
-        total = WholeCell(base, DoneWorks, 4, j);
+        if (const auto price = whole(DoneWorks, 4, j)) total = *price;
+        else complete = false;
       }
     }
 
     if (TrackedGetRowCount(target, AddedDetails) > 0) {
       for (std::int32_t j = parts.NextAfter(id, 0); j != -1; j = parts.NextAfter(id, j)) {
-        total += WholeCell(base, AddedDetails, 4, j);
-        const std::int32_t partId = WholeCell(base, AddedDetails, 0, j);
-        TrackedGetRow(target, AddedDetails, partId, partRow);
+        if (const auto price = whole(AddedDetails, 4, j)) total += *price;
+        else complete = false;
+        const std::optional<std::int32_t> partId = whole(AddedDetails, 0, j);
+        if (!partId) {
+          complete = false;
+          continue;
+        }
+        TrackedGetRow(target, AddedDetails, *partId, partRow);
         SetElement(partRow, 6, date);
         if (partIdsRepeat) {
-          const auto& before = parts.RowsWithID(std::to_string(partId));
-          TrackedRewriteRow(target, AddedDetails, partId, partRow);
+          const auto& before = parts.RowsWithID(std::to_string(*partId));
+          TrackedRewriteRow(target, AddedDetails, *partId, partRow);
           parts.Rewritten(before);
         } else {
-          TrackedRewriteRow(target, AddedDetails, partId, partRow);
+          TrackedRewriteRow(target, AddedDetails, *partId, partRow);
         }
       }
     }
+    if (!complete) continue;
 
     // The price column holds a 32-bit whole number; a sum beyond it would be written wrong.
     if (total < std::numeric_limits<std::int32_t>::min() ||
-        total > std::numeric_limits<std::int32_t>::max())
-      throw RunError(SourceRowName(Orders, idText) + ": the total " + std::to_string(total) +
-                         " of the prices of its done work and parts is not a 32-bit whole number (" +
-                         Orders + " row " + idText + " column 13)",
-                     "Correct the prices of that order's done work and parts in the Access file "
-                     "and run again.");
+        total > std::numeric_limits<std::int32_t>::max()) {
+      noted(ValueError(SourceRowName(Orders, idText) + ": the total " + std::to_string(total) +
+                           " of the prices of its done work and parts is not a 32-bit whole number (" +
+                           Orders + " row " + idText + " column 13)",
+                       "MainTable: the total of an order's prices is not a 32-bit whole number",
+                       "Correct the prices of that order's done work and parts in the Access file "
+                       "and run again."));
+      continue;
+    }
     TrackedGetRow(target, Orders, id, orderRow);
     SetElement(orderRow, 13, std::to_string(total));
     SetElement(orderRow, 14, date);

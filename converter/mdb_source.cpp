@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -390,16 +391,58 @@ class MdbSource : public SourceDb {
   }
 
   std::unique_ptr<SourceCursor> Select(const std::string& table) override {
+    if (MdbCatalogEntry* entry = Entry(table))
+      return std::make_unique<MdbCursor>(*handle_, *entry, table, filePages_, warnings_);
+    throw RunError(MissingTableText(table, UserTables()), NextStep::CheckTheSource);
+  }
+
+  // Whether the table's definition holds a unique index on "Id" alone; nullopt where the table
+  // or its definition or indexes cannot be read.
+  std::optional<bool> IdIsKey(const std::string& table) {
+    MdbCatalogEntry* entry = Entry(table);
+    if (!entry) return std::nullopt;
+    // What the library says of a damaged definition is said again when the rows are read.
+    StderrCapture capture;
+    const MdbTablePtr definition(mdb_read_table(entry));
+    if (!definition || definition->num_cols > MDB_MAX_COLS ||
+        !mdb_read_columns(definition.get()))
+      return std::nullopt;
+    // The library walks as many index entries as the definition claims: a damaged count is
+    // not followed (Access allows 32 indexes a table, and a logical entry per relationship).
+    constexpr unsigned MaxIndexes = 1000;
+    if (definition->num_idxs > MaxIndexes || definition->num_real_idxs > MaxIndexes)
+      return std::nullopt;
+    mdb_read_indices(definition.get());
+    const GPtrArray* indexes = definition->indices;
+    if (indexes == nullptr) return std::nullopt;
+    const GPtrArray* columns = definition->columns;
+    for (guint i = 0; i < indexes->len; ++i) {
+      const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(indexes, i));
+      const bool unique = (index->flags & MDB_IDX_UNIQUE) != 0 || index->index_type == PrimaryKeyIndex;
+      if (!unique || index->num_keys != 1) continue;
+      // Key columns are numbered from 1.
+      const int column = index->key_col_num[0];
+      if (column < 1 || static_cast<guint>(column) > columns->len) continue;
+      const auto* keyColumn = static_cast<const MdbColumn*>(g_ptr_array_index(columns, column - 1));
+      if (SameNameIgnoringCase(keyColumn->name, "Id")) return true;
+    }
+    return false;
+  }
+
+ private:
+  // The library's index type of a primary key (2 is a relationship's reference).
+  static constexpr unsigned char PrimaryKeyIndex = 1;
+
+  MdbCatalogEntry* Entry(const std::string& table) const {
     GPtrArray* catalog = handle_->catalog;
     for (guint i = 0; catalog != nullptr && i < catalog->len; ++i) {
       auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
       if (entry->object_type == MDB_TABLE && SameNameIgnoringCase(entry->object_name, table))
-        return std::make_unique<MdbCursor>(*handle_, *entry, table, filePages_, warnings_);
+        return entry;
     }
-    throw RunError(MissingTableText(table, UserTables()), NextStep::CheckTheSource);
+    return nullptr;
   }
 
- private:
   // The tables of the catalog but the system's own (the library's rule: a table whose flags
   // hold 0x80000002), in catalog order, their names folded to one line each.
   std::vector<std::string> UserTables() const {
@@ -424,11 +467,27 @@ std::unique_ptr<SourceDb> OpenMdbSource(const std::string& path, SourceWarnings&
   return std::make_unique<MdbSource>(path, warnings);
 }
 
+namespace {
+// What the library says on opening, for a reader of the file that is not the one whose words
+// the run shows.
+class Unheard : public SourceWarnings {
+ public:
+  void Warn(const std::string&) override {}
+};
+}  // namespace
+
 void CheckSourceOpensDirectly(const std::string& path) {
   // What the library says on opening is the driver's to say again.
-  class Unheard : public SourceWarnings {
-   public:
-    void Warn(const std::string&) override {}
-  } unheard;
+  Unheard unheard;
   OpenMdbSource(path, unheard);
+}
+
+std::vector<bool> TablesKeyedById(const std::string& path, const std::vector<std::string>& tables) {
+  // The reader of the rows opens the file again and says what the library says.
+  Unheard unheard;
+  MdbSource source(path, unheard);
+  std::vector<bool> keyed;
+  keyed.reserve(tables.size());
+  for (const std::string& table : tables) keyed.push_back(source.IdIsKey(table).value_or(true));
+  return keyed;
 }

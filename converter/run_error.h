@@ -5,6 +5,7 @@
 // should do next, which the line ends with.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 class RunError : public std::runtime_error {
  public:
@@ -17,6 +18,20 @@ class RunError : public std::runtime_error {
 
  private:
   std::string nextStep_;
+};
+
+// A value that cannot be converted (a text that must be a whole number and is not): the run
+// ends at the first, a check goes on past each. Beside the text, its kind: where and what,
+// without the row ("Repaired field "Price": not a whole number"), for a count by kind.
+class ValueError : public RunError {
+ public:
+  ValueError(const std::string& what, std::string kind, std::string nextStep)
+      : RunError(what, std::move(nextStep)), kind_(std::move(kind)) {}
+
+  const std::string& Kind() const { return kind_; }
+
+ private:
+  std::string kind_;
 };
 
 // The next steps that several errors share.

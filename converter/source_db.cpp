@@ -53,9 +53,10 @@ std::int32_t SourceRow::WholeField(std::string_view name) const {
   const std::string& text = Field(name);
   if (auto value = ParseWholeNumber(text)) return *value;
   // Field texts are in the source code page; the message, like every other, is UTF-8.
-  throw RunError(Describe() + " field \"" + std::string(name) + "\": \"" + SourceToUtf8(text) +
-                     "\" is not a whole number",
-                 NextStep::CorrectTheValue);
+  throw ValueError(Describe() + " field \"" + std::string(name) + "\": \"" + SourceToUtf8(text) +
+                       "\" is not a whole number",
+                   fields_.Table() + " field \"" + std::string(name) + "\": not a whole number",
+                   NextStep::CorrectTheValue);
 }
 
 std::string SourceRow::Describe() const {

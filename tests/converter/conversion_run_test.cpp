@@ -289,12 +289,18 @@ std::string SummaryBody(const std::string& block) {
   return body.substr(0, body.find("Base: "));
 }
 
+// The last line of a check that went on past values that cannot be converted.
+const char* const ValuesNotConvertedEnd =
+    "A run stops at the first of them. Nothing was written: this was a check. Correct those values "
+    "in the Access file and run again.";
+
 // A check (--check) is the whole run in memory and writes nothing at all. In a folder and a data
 // folder that are read-only (read-only mounts as root, their permissions otherwise), beside a
 // worked base that it does not look at, it gives the answer of a real run through either reader:
 // its exit code, its lines on standard error (with the check's own sentence about the base), its
 // lines on standard output up to the last, which says that nothing was written, and before that
-// the summary of the real run, on standard output.
+// the summary of the real run, on standard output. Where the run ends at a value that cannot be
+// converted, the check lists it and goes on.
 class CheckRunTest : public FixtureRunTest {};
 
 TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
@@ -328,6 +334,20 @@ TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
     const std::string realSummary = SummaryBlock(real.Stderr, true);
     const std::string checkSummary = SummaryBlock(check.Stdout, true);
     const std::string checked = "Nothing was written: this was a check.";
+    if (failed && real.Stderr.find("\" is not a whole number") != std::string::npos) {
+      // A value that the run ends at: the check goes on past it, with the run's line (the
+      // sentence about the base aside) and the count by kind, and converts the rest.
+      const std::string runLine =
+          Replaced(real.Stderr, "Nothing was saved: KXBase.sdb is as it was before the run. ", "");
+      const std::string kind = std::regex_replace(
+          runLine, std::regex(R"(^(\w+) row \d+ (field "\w+"): .*\n$)"), "$1 $2: not a whole number");
+      EXPECT_EQ(check.Stderr, runLine + "1 value cannot be converted, by kind:\n  1  " + kind + "\n" +
+                                  ValuesNotConvertedEnd + "\n");
+      EXPECT_EQ(check.Stdout, Replaced(ReadFileBytes(FixtureFile("edge", "console.expected")),
+                                       "Done! Press any key...", "Check done: nothing was written."));
+      EXPECT_TRUE(checkSummary.ends_with("\nBase: not written (--check writes nothing)\n")) << checkSummary;
+      continue;
+    }
     EXPECT_EQ(check.Stderr,
               Replaced(real.Stderr, "Nothing was saved: KXBase.sdb is as it was before the run.", checked));
     EXPECT_EQ(check.Stderr.find("Nothing was saved"), std::string::npos);
@@ -348,6 +368,56 @@ TEST_P(CheckRunTest, GivesTheRunsAnswerAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRunTest, ::testing::ValuesIn(ReaderFixtureCases()),
                          FixtureCaseName);
+
+// A source with many values that cannot be converted (bad_status, whose order 8 has the status
+// "3a", with fractions added to its prices): the run ends at the first; a check, through either
+// reader, lists every one that the run would meet once the ones before it were mended (the first
+// as the run names it; the order of status "3a" left out, so its done works and parts are not
+// reached; only the first done work of an order counts), then their count by kind, and ends
+// with exit 1.
+TEST_F(RunTest, ACheckListsEveryValueThatCannotBeConverted) {
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
+    SetAside(odbc ? "many_odbc" : "many_direct");
+    CopySource("many_bad_values");
+    std::vector<std::string> args{"--check"};
+    if (odbc) args.push_back("--odbc");
+    const RunResult check = Run(args);
+    args.erase(args.begin());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.ExitCode, 1) << run.Stderr;
+    const std::string first = "MainTable row 8 field \"Status\": \"3a\" is not a whole number.";
+    EXPECT_EQ(run.Stderr, first + " " + NothingSaved + " Correct that value in the Access file and run again.\n");
+
+    EXPECT_EQ(check.ExitCode, 1) << check.Stderr;
+    std::vector<std::string> lines = Lines(check.Stderr);
+    ASSERT_EQ(lines.size(), 32u) << check.Stderr;
+    EXPECT_EQ(lines[0], first + " Correct that value in the Access file and run again.");
+    const std::regex price(
+        R"re((Repaired|Details) row (\d+) field "Price": "\d+,(5|25)" is not a whole number )re"
+        R"re(\((DONEWORKS|ADDEDDETAILS) row \2 column 4\)\. Correct that value in the Access file )re"
+        R"re(and run again\.)re");
+    std::map<std::string, std::set<int>> rows;
+    for (std::size_t i = 1; i < 27; ++i) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(lines[i], m, price)) << lines[i];
+      EXPECT_TRUE(rows[m[1]].insert(std::stoi(m[2])).second) << lines[i];
+    }
+    // Orders 7 and 8 have a second done work (8 and 9); order 8 was left out.
+    std::set<int> works;
+    for (int id = 1; id <= 18; ++id)
+      if (id != 8 && id != 9) works.insert(id);
+    EXPECT_EQ(rows["Repaired"], works);
+    EXPECT_EQ(rows["Details"], (std::set<int>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 27, lines.end()),
+              (std::vector<std::string>{"27 values cannot be converted, by kind:",
+                                        "   1  MainTable field \"Status\": not a whole number",
+                                        "  16  Repaired field \"Price\": not a whole number",
+                                        "  10  Details field \"Price\": not a whole number",
+                                        ValuesNotConvertedEnd}));
+    EXPECT_TRUE(check.Stdout.ends_with("\nCheck done: nothing was written.\n")) << check.Stdout;
+  }
+}
 
 // An error after the copies began: on a terminal or with --summary, the summary shows what was
 // read and converted up to the error (the table it ended read up to its row) and what became of
@@ -570,18 +640,37 @@ TEST_F(RunTest, ASourceTheDriverReadsInPartEndsWithWarnings) {
   }
 }
 
+// The IDs that a category of the base at path holds in more than one row, in text order.
+std::vector<std::string> IdsOfMoreThanOneRow(const std::string& path, const std::string& category) {
+  TBaseRec base;
+  InitBase(base, path);
+  EXPECT_TRUE(ReadBase(base)) << LastErrorText;
+  const std::int32_t index = GetCatIndex(base, category);
+  if (index < 1) return {"no category " + category};
+  std::map<std::string, int> rowsOfId;
+  const CatDataRec& cat = base.CatData[static_cast<std::size_t>(index)];
+  for (std::int32_t r = 1; r <= cat.Rows; ++r)
+    ++rowsOfId[std::string(cat.Cells[0][static_cast<std::size_t>(r)])];
+  std::vector<std::string> repeated;
+  for (const auto& [id, rows] : rowsOfId)
+    if (rows > 1) repeated.push_back(id);
+  return repeated;
+}
+
 // Damaged sources that once passed as success, through either reader. The sample with a data
-// page of its orders copied over another (30 orders lost, 30 read twice): each Id read again is
-// a warning naming the table and the Id, and the row is converted too (exit 2). A table whose
-// definition page was replaced by another's (read as a table of no rows and other fields): its
-// missing fields end the run before any row, nothing saved.
+// page of its orders copied over another (30 orders lost, 30 read twice), its MainTable's Id made
+// its primary key: each Id read again is a warning naming the table and the Id, and the row is
+// converted too (exit 2). The same file as it is, without a key, is what Access allows: converted
+// without a word, each row of its own. A table whose definition page was replaced by another's
+// (read as a table of no rows and other fields): its missing fields end the run before any row,
+// nothing saved.
 TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
   for (const bool odbc : {false, true}) {
     SCOPED_TRACE(odbc ? "through ODBC" : "read directly");
     const std::vector<std::string> args = odbc ? std::vector<std::string>{"--odbc"}
                                                : std::vector<std::string>{};
     SetAside(odbc ? "repeated_odbc" : "repeated_direct");
-    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+    fs::copy_file(std::string(REPEATED_ID_FIXTURE_DIR) + "/page_copied_primary_key.dat",
                   run_ + "/Tarnvik2.dat");
     const RunResult repeated = Run(args);
     EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
@@ -595,13 +684,7 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     InitBase(base, run_ + "/KXBase.sdb");
     ASSERT_TRUE(ReadBase(base)) << LastErrorText;
     EXPECT_EQ(GetRowCount(base, "ORDERS"), 500);
-    std::map<std::string, int> rowsOfId;
-    const CatDataRec& orders = base.CatData[static_cast<std::size_t>(GetCatIndex(base, "ORDERS"))];
-    for (std::int32_t r = 1; r <= orders.Rows; ++r)
-      ++rowsOfId[std::string(orders.Cells[0][static_cast<std::size_t>(r)])];
-    std::vector<std::string> twice;
-    for (const auto& [id, rows] : rowsOfId)
-      if (rows == 2) twice.push_back(id);
+    std::vector<std::string> twice = IdsOfMoreThanOneRow(run_ + "/KXBase.sdb", "ORDERS");
     EXPECT_EQ(twice.size(), 30u);
     std::vector<std::string> warned;
     const std::regex warning(
@@ -616,6 +699,14 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     std::sort(warned.begin(), warned.end());
     EXPECT_EQ(warned, twice);
 
+    SetAside(odbc ? "unkeyed_odbc" : "unkeyed_direct");
+    fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/data_page_copied_over_another.dat",
+                  run_ + "/Tarnvik2.dat");
+    const RunResult unkeyed = Run(args);
+    EXPECT_EQ(unkeyed.ExitCode, 0) << unkeyed.Stderr;
+    EXPECT_EQ(unkeyed.Stderr, "");
+    EXPECT_EQ(IdsOfMoreThanOneRow(run_ + "/KXBase.sdb", "ORDERS"), twice);
+
     SetAside(odbc ? "definition_odbc" : "definition_direct");
     fs::copy_file(std::string(DAMAGED_FIXTURE_DIR) + "/table_definition_replaced.dat",
                   run_ + "/Tarnvik2.dat");
@@ -626,6 +717,35 @@ TEST_F(RunTest, DamagedSourcesThatRepeatRowsOrLackFieldsNeverPassAsSuccess) {
     EXPECT_EQ(noFields.Stderr,
               std::string("MainTable: no field \"Id\". ") + NothingSaved + " " + CheckTheSource + "\n");
     EXPECT_FALSE(fs::exists(run_ + "/KXBase.sdb"));
+  }
+}
+
+// A repeated Id (the third user takes the first one's, 1) is a warning only where the table's own
+// index makes Id its key, through either reader (the driver gives no indexes: they are read
+// through the library all the same). Without one, or with an index that allows duplicates,
+// Access allows it and the row is converted as a row of its own without a word, as the old
+// program did. Either way MASTERS holds both rows of ID 1.
+TEST_F(RunTest, ARepeatedIdIsAWarningOnlyWhereIdIsTheKey) {
+  const std::string warning =
+      "warning: Users: the Id 1 is read again (a damaged file can repeat rows); this row is "
+      "converted as well, so MASTERS holds more than one row of ID 1\n"
+      "1 warning: the source was not read whole\n";
+  const struct {
+    const char* Source;
+    bool Keyed;
+  } cases[] = {{"no_key", false}, {"duplicates_ok", false}, {"unique_index", true}, {"primary_key", true}};
+  for (const auto& c : cases) {
+    for (const bool odbc : {false, true}) {
+      SCOPED_TRACE(std::string(c.Source) + (odbc ? " through ODBC" : " read directly"));
+      SetAside(std::string(c.Source) + (odbc ? "_odbc" : "_direct"));
+      fs::copy_file(std::string(REPEATED_ID_FIXTURE_DIR) + "/" + c.Source + ".dat",
+                    run_ + "/Tarnvik2.dat");
+      const RunResult result = Run(odbc ? std::vector<std::string>{"--odbc"} : std::vector<std::string>{});
+      EXPECT_EQ(result.ExitCode, c.Keyed ? 2 : 0) << result.Stderr;
+      EXPECT_EQ(result.Stderr, c.Keyed ? warning : "");
+      EXPECT_EQ(result.Stdout, ReadFileBytes(FixtureFile("edge", "console.expected")));
+      EXPECT_EQ(IdsOfMoreThanOneRow(run_ + "/KXBase.sdb", "MASTERS"), std::vector<std::string>{"1"});
+    }
   }
 }
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The pass as the run makes it.
+void PassOfTheRun(TargetWriter& target) { SetDatesAndPrices(target); }
+
 using Row = std::vector<std::string>;
 
 // prefix + text (g++ 12 warns falsely about a literal + std::string temporary).
@@ -155,7 +158,7 @@ TEST_F(DatesPricesTest, RulesOfThePassInBothModes) {
   for (const bool batch : {false, true}) {
     SCOPED_TRACE(batch ? "one batch" : "one save per change");
     const std::string name = batch ? "batch.sdb" : "each.sdb";
-    bases[batch] = RunPass(t, name, batch, SetDatesAndPrices).first;
+    bases[batch] = RunPass(t, name, batch, PassOfTheRun).first;
     const std::string base = dir_ / name;
     struct Expect {
       int Order;
@@ -210,7 +213,7 @@ TEST_F(DatesPricesTest, IndexedPassEqualsTheScanningPass) {
     }
     for (const bool batch : {false, true}) {
       const auto scanned = RunPass(t, Prefixed("scan", std::to_string(batch)), batch, ScanningPass);
-      const auto indexed = RunPass(t, Prefixed("index", std::to_string(batch)), batch, SetDatesAndPrices);
+      const auto indexed = RunPass(t, Prefixed("index", std::to_string(batch)), batch, PassOfTheRun);
       EXPECT_TRUE(indexed.first == scanned.first) << (batch ? "batch" : "each");
       EXPECT_TRUE(indexed.second == scanned.second) << (batch ? "batch" : "each");
     }

@@ -214,10 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWindowsTest, ::testing::ValuesIn(Windo
                            return std::string(info.param.Name);
                          });
 
-// Damaged sources: rows read twice are each a warning (exit 2); a table whose definition was
-// replaced lacks its fields, which ends the run before any row, nothing saved.
+// Damaged sources: rows read twice where Id is the table's primary key are each a warning
+// (exit 2); the same file without the key is what Access allows, converted without a word; a
+// table whose definition was replaced lacks its fields, which ends the run before any row,
+// nothing saved.
 TEST_F(KxconvertWindowsTest, DamagedSourcesEndAsOnLinux) {
-  fs::copy_file(BuildPath(DAMAGED_FIXTURE_DIR) / L"data_page_copied_over_another.dat",
+  fs::copy_file(BuildPath(REPEATED_ID_FIXTURE_DIR) / L"page_copied_primary_key.dat",
                 run_ / L"Tarnvik2.dat");
   const RunResult repeated = Run();
   EXPECT_EQ(repeated.ExitCode, 2) << repeated.Stderr;
@@ -226,6 +228,14 @@ TEST_F(KxconvertWindowsTest, DamagedSourcesEndAsOnLinux) {
   ASSERT_EQ(lines.size(), 31u) << repeated.Stderr;
   EXPECT_EQ(lines.back(), "30 warnings: the source was not read whole");
   EXPECT_TRUE(lines.front().starts_with("warning: MainTable: the Id ")) << lines.front();
+
+  fs::remove_all(run_);
+  fs::create_directories(run_);
+  fs::copy_file(BuildPath(DAMAGED_FIXTURE_DIR) / L"data_page_copied_over_another.dat",
+                run_ / L"Tarnvik2.dat");
+  const RunResult unkeyed = Run();
+  EXPECT_EQ(unkeyed.ExitCode, 0) << unkeyed.Stderr;
+  EXPECT_EQ(unkeyed.Stderr, "");
 
   fs::remove_all(run_);
   fs::create_directories(run_);
@@ -238,6 +248,28 @@ TEST_F(KxconvertWindowsTest, DamagedSourcesEndAsOnLinux) {
                 " Check that Tarnvik2.dat is the old program's database; a damaged one can be "
                 "repaired in Access (Compact and Repair, on a copy).\n");
   EXPECT_FALSE(fs::exists(run_ / L"KXBase.sdb"));
+}
+
+// A check goes on past every value that cannot be converted and lists them, as on Linux: the
+// first as the run names it, the count by kind last, exit 1, nothing written.
+TEST_F(KxconvertWindowsTest, ACheckListsEveryValueThatCannotBeConverted) {
+  CopySource("many_bad_values");
+  const RunResult check = Run({"--check"});
+  EXPECT_EQ(check.ExitCode, 1) << check.Stderr;
+  const std::vector<std::string> lines = Lines(WithLinuxLineEnds(check.Stderr));
+  ASSERT_EQ(lines.size(), 32u) << check.Stderr;
+  EXPECT_EQ(lines[0], "MainTable row 8 field \"Status\": \"3a\" is not a whole number. Correct that "
+                      "value in the Access file and run again.");
+  EXPECT_EQ(lines[1], "Repaired row 1 field \"Price\": \"800,5\" is not a whole number (DONEWORKS row 1 "
+                      "column 4). Correct that value in the Access file and run again.");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 27, lines.end()),
+            (std::vector<std::string>{"27 values cannot be converted, by kind:",
+                                      "   1  MainTable field \"Status\": not a whole number",
+                                      "  16  Repaired field \"Price\": not a whole number",
+                                      "  10  Details field \"Price\": not a whole number",
+                                      "A run stops at the first of them. Nothing was written: this was "
+                                      "a check. Correct those values in the Access file and run again."}));
+  EXPECT_EQ(NamesIn(run_), std::vector<std::string>{"Tarnvik2.dat"});
 }
 
 // A source that cannot be converted is named, exit 1, and no base is written; a source found
