@@ -24,6 +24,8 @@
 // --windows-exe PATH/kxconvert.exe: in the same rounds, after the Linux contenders, the Windows
 // build under Wine (bench/wine_program.h): the default mode, its base compared with the
 // expected file, and --check.
+// --reference-exe PATH/kxconvert.exe: another build (the i686 one, emulated where the kernel runs
+// no 32-bit program) in the default mode in the same rounds, labelled as a reference only.
 #include <glib.h>
 // The library's header must come after glib's in C++.
 #include <mdbtools.h>
@@ -62,6 +64,9 @@ using Clock = std::chrono::steady_clock;
 bool BreakdownOnly = false;
 // The Windows build timed under Wine too, when given.
 WineProgram Wine;
+// Another build of it (the i686 one, under qemu's emulation where the kernel runs no 32-bit
+// program) run in the same rounds as a reference only: emulated speed is no PC's speed.
+WineProgram Reference;
 
 const char* const Tables[] = {"Clients", "Firms", "Types", "Users", "MainTable", "Repaired", "Details"};
 
@@ -470,6 +475,9 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
   Contender wineConvert(wineName, true);
   Contender wineCheck(wineName + " --check");
   wineCheck.WritesNothing = true;
+  const bool withReference = !Reference.Exe.empty();
+  Contender reference(Reference.Exe.filename().string() + " (" + Reference.Arch + "), reference only",
+                      true);
   const auto take = [](Contender& c, const ProcessRun& run, double floor) {
     c.Seconds.push_back(run.Seconds);
     c.Cpu.push_back(run.CpuSeconds);
@@ -478,12 +486,12 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     if (run.Exit != 0) c.Exit = run.Exit;
   };
   // A Linux command, or kxconvert.exe under Wine with the arguments after the first.
-  const auto run = [&](const std::vector<std::string>& args, bool underWine) {
-    return underWine ? RunUnderWine(Wine, {args.begin() + 1, args.end()}, folder.string())
+  const auto run = [&](const std::vector<std::string>& args, const WineProgram* underWine) {
+    return underWine ? RunUnderWine(*underWine, {args.begin() + 1, args.end()}, folder.string())
                      : RunProcess(args, folder.string());
   };
   const auto convertOnce = [&](Contender& c, std::vector<std::string> args, const fs::path& want,
-                               double floor, bool underWine = false) {
+                               double floor, const WineProgram* underWine = nullptr) {
     // Each round a first run in its folder, with the last round's writes on the disk.
     for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP", "base.dsn"})
       fs::remove(folder / left);
@@ -492,7 +500,7 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     take(c, run(args, underWine), floor);
     if (!SameFile(folder / "KXBase.sdb", want)) c.AllSame = false;
   };
-  const auto checkOnce = [&](Contender& c, double floor, bool underWine = false) {
+  const auto checkOnce = [&](Contender& c, double floor, const WineProgram* underWine = nullptr) {
     for (const char* left : {"KXBase.sdb", "KXBase.sdb_base.log", "KXBase.sdb_BACKUP", "base.dsn"})
       fs::remove(folder / left);
     fs::remove_all(folder / "appdata");
@@ -509,9 +517,10 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     if (withCheck) checkOnce(check, floor.Seconds);
     if (withOdbc) convertOnce(odbc, {kxconvert, "--odbc"}, odbcExpected, floor.Seconds);
     if (withWine) {
-      convertOnce(wineConvert, {kxconvert}, expected, floor.Seconds, true);
-      checkOnce(wineCheck, floor.Seconds, true);
+      convertOnce(wineConvert, {kxconvert}, expected, floor.Seconds, &Wine);
+      checkOnce(wineCheck, floor.Seconds, &Wine);
     }
+    if (withReference) convertOnce(reference, {kxconvert}, expected, floor.Seconds, &Reference);
   }
   const double baseMb = static_cast<double>(fs::file_size(expected)) / (1024.0 * 1024.0);
   rusage self{};
@@ -528,6 +537,7 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
     shown.push_back(&wineConvert);
     shown.push_back(&wineCheck);
   }
+  if (withReference && !BreakdownOnly) shown.push_back(&reference);
   for (const Contender* c : shown) {
     std::string result = "exit " + std::to_string(c->Exit);
     if (c->Checked) result += c->AllSame ? ", base equals expected" : ", base DIFFERS from expected";
@@ -536,6 +546,9 @@ void Bench(const std::string& name, const fs::path& source, const fs::path& expe
                 Median(c->Seconds), Median(c->Ratios), Median(c->Cpu), c->PeakKb / 1024.0,
                 c->PeakKb / 1024.0 / baseMb, result.c_str());
   }
+  if (withReference && !BreakdownOnly)
+    std::printf("  (%s: %s, a reference only: its speed says nothing of a Windows PC's)\n",
+                reference.Name.c_str(), ("i686 " + HowItRuns(Reference)).c_str());
   if (!withCheck) std::printf("  %-42s (kxconvert --help names no --check)\n", "kxconvert --check");
   if (!withOdbc) std::printf("  %-42s (kxconvert --help names no --odbc)\n", "kxconvert --odbc");
   // The breakdown reads through the ODBC source layer: it needs the data source file.
@@ -583,8 +596,9 @@ int main(int argc, char** argv) {
     else if (arg == "--breakdown-only") BreakdownOnly = true;
     else if (arg == "--rounds-huge" && i + 1 < argc) roundsHuge = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--windows-exe" && i + 1 < argc) Wine.Exe = argv[++i];
+    else if (arg == "--reference-exe" && i + 1 < argc) Reference.Exe = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N] [--breakdown-only] [--windows-exe <kxconvert.exe>]\n");
+      std::fprintf(stderr, "usage: bench_convert [--huge <folder>] [--rounds-large N] [--rounds-huge N] [--breakdown-only] [--windows-exe <kxconvert.exe>] [--reference-exe <kxconvert.exe>]\n");
       return 64;
     }
   }
@@ -594,6 +608,7 @@ int main(int argc, char** argv) {
   const bool withOdbc = Offers(KXCONVERT, "--odbc");
   const bool withCheck = Offers(KXCONVERT, "--check");
   if (!Wine.Exe.empty() && !StartWine(Wine, SCRIPTS_DIR)) return 1;
+  if (!Reference.Exe.empty() && !StartWine(Reference, SCRIPTS_DIR)) return 1;
 
   const fs::path large = LARGE_FIXTURE_DIR;
   Bench("large", large / "Tarnvik2.dat", large / "KXBase.sdb.expected", scratch, roundsLarge, withOdbc,
@@ -607,6 +622,7 @@ int main(int argc, char** argv) {
     std::printf("huge: skipped: give --huge <folder> or configure with -DSHARED_FIXTURES_DIR=<the "
                 "shared fixtures' folder> (huge/Tarnvik2.dat and KXBase.sdb.expected, or .xz)\n");
   StopWine(Wine);
+  StopWine(Reference);
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return 0;

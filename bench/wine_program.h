@@ -69,10 +69,11 @@ inline bool StartWine(WineProgram& Wine, const std::filesystem::path& ScriptsDir
   const char* prefix = std::getenv("WINEPREFIX");
   Wine.Prefix = prefix && *prefix ? std::filesystem::path(prefix)
                                   : std::filesystem::absolute(Wine.Exe).parent_path() / "wineprefix";
-  ::setenv("WINEPREFIX", Wine.Prefix.c_str(), 1);
-  // A server already running in the prefix (someone else's) is used and left running.
+  // Each program has its prefix (two may run in one benchmark: the timed one and a reference),
+  // given to every command that starts Wine for it. A server already running in the prefix
+  // (someone else's) is used and left running.
   const std::string script =
-      ". " + ShellQuoted(Wine.EnvScript.string()) + " && kx_wine_runs " + Wine.Arch +
+      "export WINEPREFIX=" + ShellQuoted(Wine.Prefix.string()) + "; . " + ShellQuoted(Wine.EnvScript.string()) + " && kx_wine_runs " + Wine.Arch +
       " || exit 3; wineserver -p >/dev/null 2>&1; running=$?; kx_wine_start " +
       ShellQuoted(std::filesystem::absolute(Wine.Exe).parent_path().string()) + " " + Wine.Arch +
       " || exit 4; [ $running -eq 0 ] || exit 10";
@@ -90,18 +91,37 @@ inline bool StartWine(WineProgram& Wine, const std::filesystem::path& ScriptsDir
 
 inline void StopWine(WineProgram& Wine) {
   if (!Wine.Started) return;
-  const std::string command = "wineserver -k </dev/null >/dev/null 2>&1; timeout 60 wineserver -w "
-                              "</dev/null >/dev/null 2>&1";
+  const std::string prefix = "WINEPREFIX=" + ShellQuoted(Wine.Prefix.string()) + " ";
+  const std::string command = prefix + "wineserver -k </dev/null >/dev/null 2>&1; " + prefix +
+                              "timeout 60 wineserver -w </dev/null >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
   }
   Wine.Started = false;
+}
+
+// How this machine runs the program's processor, in words: "natively", or for i686 where the
+// kernel runs no 32-bit program, "under qemu's emulation (qemu-i386 version ...)".
+inline std::string HowItRuns(const WineProgram& Wine) {
+  if (Wine.Arch != "i686") return "natively";
+  const std::string command =
+      "bash -c " + ShellQuoted(". " + ShellQuoted(Wine.EnvScript.string()) + " && kx_i686_runs_how") +
+      " </dev/null 2>/dev/null";
+  std::string words;
+  if (std::FILE* out = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) words += buffer;
+    ::pclose(out);
+  }
+  while (!words.empty() && words.back() == '\n') words.pop_back();
+  return words.empty() ? "natively" : words;
 }
 
 // The program run once under Wine in a folder (its working folder, as Windows would have it),
 // with the given arguments.
 inline ProcessRun RunUnderWine(const WineProgram& Wine, const std::vector<std::string>& Args,
                                const std::string& Folder) {
-  std::vector<std::string> argv = {Wine.Runner.string(), Wine.Arch, Wine.Prefix.string(),
+  std::vector<std::string> argv = {"env", "WINEPREFIX=" + Wine.Prefix.string(), Wine.Runner.string(),
+                                   Wine.Arch, Wine.Prefix.string(),
                                    std::filesystem::absolute(Wine.Exe).string()};
   argv.insert(argv.end(), Args.begin(), Args.end());
   return RunProcess(argv, Folder);

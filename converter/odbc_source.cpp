@@ -34,7 +34,15 @@ class OdbcHandle {
   OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
     if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_))) {
       handle_ = SQL_NULL_HANDLE;
-      throw RunError("ODBC: cannot allocate a handle");
+      // Before a connection this is a driver manager that cannot work here (32-bit Wine's ODBC32
+      // without a 32-bit driver manager behind it refuses the environment): the same remedy as a
+      // refused connection.
+      const bool beforeConnecting = type == SQL_HANDLE_ENV || type == SQL_HANDLE_DBC;
+      throw RunError(std::string("ODBC: the driver manager cannot allocate ") +
+                         (type == SQL_HANDLE_ENV   ? "an environment handle"
+                          : type == SQL_HANDLE_DBC ? "a connection handle"
+                                                   : "a statement handle"),
+                     beforeConnecting ? platform::DriverSetupStep() : "");
     }
   }
   OdbcHandle(const OdbcHandle&) = delete;

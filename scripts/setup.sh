@@ -54,8 +54,10 @@ fi
 if [ $windows -eq 1 ]; then
   # The 32-bit Windows toolchain (mingw-w64, posix threads), GoogleTest's sources to build it
   # with, Wine to run what it builds, and the Russian locale that gives Wine the code pages
-  # 1251 and 866.
-  packages=(cmake make xz-utils googletest locales g++-mingw-w64-i686-posix wine wine32:i386)
+  # 1251 and 866. Wine's preloader reserves a 32-bit program's address space at its start; without
+  # it Wine does so in thousands of calls (about 55 s a start under emulation, below).
+  packages=(cmake make xz-utils googletest locales g++-mingw-w64-i686-posix wine wine32:i386
+            wine32-preloader:i386)
   mapfile -t missing < <(missing_of "${packages[@]}")
   if [ ${#missing[@]} -gt 0 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -75,15 +77,15 @@ if [ $windows -eq 1 ]; then
   fi
 
   # 32-bit Wine is a 32-bit Linux program: a kernel without 32-bit support (booted with
-  # ia32_emulation=off) cannot start it. The tests then run as a 64-bit Windows build under
-  # 64-bit Wine (scripts/test.sh), which needs these too.
-  . "$(dirname "$0")/wine-env.sh"
-  if ! kx_wine_runs i686; then
-    mapfile -t missing < <(missing_of wine64 g++-mingw-w64-x86-64-posix)
-    if [ ${#missing[@]} -gt 0 ]; then
-      echo "This machine cannot run 32-bit programs, so 32-bit Wine cannot start here."
-      echo "Installing 64-bit Wine and the 64-bit Windows toolchain for the tests: ${missing[*]}"
-      apt_get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
+  # ia32_emulation=off) cannot start it, and is made to start it through qemu's emulation.
+  "$(dirname "$0")/setup-i386-emulation.sh"
+
+  # The x86_64 build under 64-bit Wine: the benchmarks time the Windows programs with it (the
+  # emulated 32-bit build's speed says nothing of a Windows PC's), and where 32-bit Wine still
+  # cannot start, the Windows tests run on it.
+  mapfile -t missing < <(missing_of wine64 g++-mingw-w64-x86-64-posix)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing 64-bit Wine and the 64-bit Windows toolchain (the benchmarks' Windows timing): ${missing[*]}"
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 fi

@@ -46,19 +46,24 @@ configure_and_build() {
 }
 
 if kx_wine_runs i686; then
+  # The programs that go into the zip are the ones tested.
   wine_dir=build-windows
   wine_arch=i686
+  wine_how="the programs of the zip; 32-bit programs run here $(kx_i686_runs_how)"
+  echo "== Windows build, i686 (build-windows/): $wine_how"
 else
-  # The kernel runs no 32-bit programs (booted with ia32_emulation=off): 32-bit Wine cannot
-  # start. The 32-bit build is still built and its programs' imports checked; its tests run as
-  # a 64-bit Windows build of the same sources under 64-bit Wine.
-  echo "== Windows build, 32-bit (build-windows/): built, not run"
-  echo "This machine cannot run 32-bit programs, so 32-bit Wine cannot start here: the Windows"
-  echo "tests run as a 64-bit Windows build of the same sources (build-windows64/) under 64-bit Wine."
+  # The kernel runs no 32-bit programs and setup.sh could not make it (see its output): 32-bit
+  # Wine cannot start. The 32-bit build is still built and its programs' imports checked; its
+  # tests run as a 64-bit Windows build of the same sources under 64-bit Wine.
+  echo "== Windows build, i686 (build-windows/): built, not run"
+  echo "NOT TESTED: the 32-bit programs of the zip. This machine cannot run 32-bit programs, so 32-bit"
+  echo "Wine cannot start here: the Windows tests run as a 64-bit Windows build of the same sources"
+  echo "(build-windows64/) under 64-bit Wine."
   configure_and_build build-windows i686 -DKX_RUN_WINDOWS_TESTS=OFF
   ctest --test-dir build-windows --output-on-failure -j 2 </dev/null || failed+=("32-bit Windows checks")
   wine_dir=build-windows64
   wine_arch=x86_64
+  wine_how="NOT the programs of the zip: this machine runs no 32-bit program"
 fi
 
 echo "== Windows build, $wine_arch ($wine_dir/), tests under Wine"
@@ -92,7 +97,7 @@ kx_wine_stop
 
 total=$(sed -n 's/.* tests\{0,1\} failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
 on_linux=$(ctest --test-dir "$wine_dir" -N -L windows-imports | sed -n 's/^Total Tests: //p')
-echo "Windows part: $((SECONDS - windows_start)) s; $(( ${total:-0} - ${on_linux:-0} )) tests ran under Wine ($wine_arch, LANG=ru_RU.UTF-8)."
+echo "Windows part: $((SECONDS - windows_start)) s; $(( ${total:-0} - ${on_linux:-0} )) tests ran under Wine on the $wine_arch build ($wine_how; LANG=ru_RU.UTF-8)."
 
 # The Windows release, made by the 32-bit build once it has both programs (and checked by its
 # tests); scripts/package-windows.sh puts it in dist/.

@@ -40,6 +40,18 @@ kx_wine_runs() {
   esac
 }
 
+# How this machine starts 32-bit programs, in words for the scripts' output: "natively", or
+# "under qemu's emulation (qemu-i386 version ...)" when the kernel hands them to a registered
+# emulator (scripts/setup-i386-emulation.sh), which answers QEMU_VERSION with its version.
+kx_i686_runs_how() {
+  local version
+  version=$(QEMU_VERSION=1 /usr/lib/wine/wine 2>/dev/null </dev/null | head -n 1 || true)
+  case "$version" in
+    qemu-i386*) echo "under qemu's emulation ($version)" ;;
+    *) echo natively ;;
+  esac
+}
+
 # Wine's code pages follow the locale: ANSI 1251 and OEM 866 only when ru_RU.UTF-8 exists.
 kx_wine_locale() {
   export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8

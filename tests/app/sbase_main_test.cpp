@@ -1,70 +1,12 @@
-// The sbase tool, run as a real process.
-#include <fcntl.h>
-#include <grp.h>
-#include <pty.h>
-#include <signal.h>
-#include <unistd.h>
+// The sbase tool, run as a real process, on both platforms (sbase_main_posix_test.cpp holds
+// what only POSIX has: a file size limit, a full device, links, another user).
+#include <chrono>
+#include <sstream>
+#include <thread>
 
-#include <algorithm>
-#include <filesystem>
-
-#include "tests/common/build_platform.h"
-#include "tests/sbase/writer_posix_support.h"
+#include "tests/app/sbase_tool_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ToolRun {
-  int Exit = -1;  // -1 when the tool did not end by itself
-  std::string Out;
-  std::string Err;
-  int Signal = 0;  // the signal that ended the tool, if one did
-};
-
-// Where the tool's standard output goes.
-enum class OutputTo { File, DevFull, ClosedPipe };
-
-struct ToolIo {
-  bool WithFile = true;  // B as the first argument
-  std::string Input;     // standard input
-  OutputTo Output = OutputTo::File;
-  bool InputIsAFolder = false;  // standard input is a folder: every read of it fails
-};
-
-class SbaseToolTest : public WriterTest {
- protected:
-  // sbase FILE args... (no FILE when WithFile is false), with no standard input.
-  ToolRun Run(const std::vector<std::string>& args, bool WithFile = true) {
-    return RunWith(args, {WithFile, "", OutputTo::File});
-  }
-
-  ToolRun RunWith(const std::vector<std::string>& args, const ToolIo& io) {
-    std::vector<std::string> argv{SBASE_TOOL};
-    if (io.WithFile) argv.push_back(B);
-    argv.insert(argv.end(), args.begin(), args.end());
-    const std::string in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-    WriteFileBytes(in, io.Input);
-    WriteFileBytes(out, "");
-    int unread[2];
-    if (::pipe2(unread, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    ::close(unread[0]);  // nobody will ever read this pipe
-    const ChildStream output = io.Output == OutputTo::ClosedPipe ? ChildStream::Fd(unread[1])
-                               : io.Output == OutputTo::DevFull  ? ChildStream::File("/dev/full")
-                                                                 : ChildStream::File(out);
-    ChildProcess tool = ChildProcess::Program(
-        argv, {.In = ChildStream::File(io.InputIsAFolder ? dir_.Path() : in), .Out = output,
-               .Err = ChildStream::File(err)});
-    ::close(unread[1]);
-    const int status = tool.Wait();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err),
-            WIFSIGNALED(status) ? WTERMSIG(status) : 0};
-  }
-};
-
-bool OneLine(const std::string& text) {
-  return text.ends_with('\n') && std::count(text.begin(), text.end(), '\n') == 1;
-}
 
 TEST_F(SbaseToolTest, CommandsAndTheirAnswers) {
   struct Case {
@@ -87,39 +29,12 @@ TEST_F(SbaseToolTest, CommandsAndTheirAnswers) {
     SCOPED_TRACE(c.Args[0]);
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Out, Native(c.Out));
     EXPECT_EQ(run.Err, "");
   }
   EXPECT_EQ(ReadFileBytes(B),
             BaseText({"CATEGORIES=1", "NAME=FIRMS", "LASTID=2", "COLS=2", "ROWS=2", "ID", "Name",
                       "-City", "1", "Acme Ltd", "--help", "42", "Beta", ""}));
-}
-
-// On a terminal list and get begin with a header line for the person reading; into a file
-// (CommandsAndTheirAnswers) or a pipe they print the rows alone, as scripts read them.
-TEST_F(SbaseToolTest, ListAndGetShowAHeaderOnATerminal) {
-  ASSERT_EQ(Run({"create"}).Exit, 0);
-  ASSERT_EQ(Run({"addcat", "FIRMS", "2", "0"}).Exit, 0);
-  ASSERT_EQ(Run({"colnames", "FIRMS", "Name", "City"}).Exit, 0);
-  ASSERT_EQ(Run({"addrow", "FIRMS", "Acme", "Kyiv"}).Exit, 0);
-  const auto onTerminal = [&](const std::vector<std::string>& args) {
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    std::vector<std::string> argv{SBASE_TOOL, B};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess tool = ChildProcess::Program(argv, {.Terminal = slave});
-    ::close(slave);
-    std::string screen;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(n));
-    ::close(master);
-    const int status = tool.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
-    return screen;
-  };
-  EXPECT_EQ(onTerminal({"list"}), "CATEGORY\tCOLS\tROWS\tLASTID\r\nFIRMS\t2\t1\t1\r\n");
-  EXPECT_EQ(onTerminal({"get", "FIRMS", "1"}), "ID\tName\tCity\r\n1\tAcme\tKyiv\r\n");
 }
 
 // A failure is said in the tool's own sentence, one line; the engine's line is in the log.
@@ -153,7 +68,7 @@ TEST_F(SbaseToolTest, FailuresAreSaidInASentenceAndLoggedByTheEngine) {
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "sbase: " + c.Sentence + "\n");
+    EXPECT_EQ(run.Err, Native("sbase: " + c.Sentence + "\n"));
     EXPECT_NE(ReadFileBytes(Log()).find(" PC7 - " + c.EngineLine + "\r\n"), std::string::npos)
         << ReadFileBytes(Log());
   }
@@ -163,24 +78,8 @@ TEST_F(SbaseToolTest, FailuresAreSaidInASentenceAndLoggedByTheEngine) {
 TEST_F(SbaseToolTest, FailedCheckWritesNoLog) {
   const ToolRun run = Run({"check"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "sbase: there is no " + B + "; \"sbase " + B + " create\" makes an empty base\n");
+  EXPECT_EQ(run.Err, Native("sbase: there is no " + B + "; \"sbase " + B + " create\" makes an empty base\n"));
   EXPECT_FALSE(Exists(Log()));
-}
-
-// A disk that fills during the save: it ends with the error's text, the base as it was.
-TEST_F(SbaseToolTest, InputOutputErrorEndsWithItsTextAndExitOne) {
-  ASSERT_EQ(Run({"create"}).Exit, 0);
-  ToolRun run;
-  {
-    // Room for the tool's own lines and the log, not for the new base.
-    const FileSizeLimit full(4000);
-    run = Run({"addcat", "C", "1", "1000"});
-  }
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_TRUE(run.Err.starts_with("AddCat: " + Temp() + ": File too large")) << run.Err;
-  EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
-  EXPECT_FALSE(Exists(B + "_BUSY"));
 }
 
 // A wrong command line: one line saying what is wrong and where to look, exit 64, the base
@@ -189,7 +88,7 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{"bogus"}, "unknown command \"bogus\""},
       // A long argument is quoted by its first 80 bytes, cut where a character begins.
-      {{std::string(79, 'a') + "\u0451" + std::string(100000, 'b')},
+      {{std::string(79, 'a') + "\u0451" + std::string(20000, 'b')},
        "unknown command \"" + std::string(79, 'a') + "\"..."},
       {{"get", "C", std::string(80, '7') + "x"}, Join("\"", std::string(80, '7'), "\"... is not a whole number")},
       {{"create", "extra"}, "\"create\" takes [--force]"},
@@ -228,7 +127,7 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
     const ToolRun run = Run(args);
     EXPECT_EQ(run.Exit, 64);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "sbase: " + what + ". Try --help.\n");
+    EXPECT_EQ(run.Err, Native("sbase: " + what + ". Try --help.\n"));
   }
   const std::vector<std::pair<std::vector<std::string>, std::string>> incomplete = {
       {{}, "missing FILE and COMMAND"},
@@ -238,17 +137,17 @@ TEST_F(SbaseToolTest, UsageErrorsAndHelp) {
   for (const auto& [args, what] : incomplete) {
     const ToolRun run = Run(args, false);
     EXPECT_EQ(run.Exit, 64);
-    EXPECT_EQ(run.Err, "sbase: " + what + ". Try --help.\n");
+    EXPECT_EQ(run.Err, Native("sbase: " + what + ". Try --help.\n"));
   }
   for (const ToolRun& help : {Run({"--help"}, false), Run({"-h"}, false), Run({"-h"})}) {
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_TRUE(help.Out.starts_with("usage: sbase"));
+    EXPECT_TRUE(help.Out.starts_with(Native("usage: sbase")));
     EXPECT_EQ(help.Err, "");
   }
   for (const ToolRun& version : {Run({"--version"}, false), Run({"--version"}), Run({"-V"}, false),
                                  Run({"-V"})}) {
     EXPECT_EQ(version.Exit, 0);
-    EXPECT_EQ(version.Out, "sbase 1.0 beta (" + CompiledPlatform() + ")\n");
+    EXPECT_EQ(version.Out, Native("sbase 1.0 beta (" + CompiledPlatform() + ")\n"));
     EXPECT_EQ(version.Err, "");
   }
   EXPECT_FALSE(Exists(B)) << "a usage error touched the base";
@@ -273,7 +172,7 @@ TEST_F(SbaseToolTest, CreateReplacesAFileThatIsNotEmptyOnlyWithForce) {
     WriteFileBytes(B, old);
     const ToolRun refused = RunWith(c.Args, {true, c.Input, OutputTo::File});
     EXPECT_EQ(refused.Exit, 1);
-    EXPECT_EQ(refused.Err, B + " exists; use --force to replace\n");
+    EXPECT_EQ(refused.Err, Native(B + " exists; use --force to replace\n"));
     EXPECT_EQ(ReadFileBytes(B), old);
     EXPECT_FALSE(Exists(Log()));
     EXPECT_FALSE(Exists(Backup()));
@@ -296,44 +195,27 @@ TEST_F(SbaseToolTest, CreateReplacesAFileThatIsNotEmptyOnlyWithForce) {
   EXPECT_EQ(ReadFileBytes(B), empty);
 }
 
-// Output that cannot be written whole, at the end or in the middle of a long answer, ends with
-// exit 1 and one line on standard error. A closed pipe is such a failure for every command but
-// those that only print.
+// Output that cannot be written, a closed pipe: exit 1 and one line on standard error, for every
+// command but those that only print (below). The change and the export are made all the same:
+// only their answer is lost.
 TEST_F(SbaseToolTest, OutputThatCannotBeWrittenFailsTheRun) {
   WriteFileBytes(B, GeneratedBase("C", 3, 20000));  // its dump is far beyond one block
-  struct Case {
-    std::vector<std::string> Args;
-    OutputTo Output;
-    std::string Error;
-  };
-  const std::string full = "sbase: standard output: No space left on device\n";
-  const std::string pipe = "sbase: standard output: Broken pipe\n";
-  const std::vector<Case> cases = {
-      {{"check"}, OutputTo::DevFull, full},
-      {{"dump", "C"}, OutputTo::DevFull, full},
-      {{"get", "C", "7"}, OutputTo::DevFull, full},
-      {{"--help"}, OutputTo::DevFull, full},
-      {{"check"}, OutputTo::ClosedPipe, pipe},
-      {{"addrow", "C", "a", "b", "c"}, OutputTo::ClosedPipe, pipe},
-      {{"export", dir_ / "out"}, OutputTo::ClosedPipe, pipe},
-      {{"--help"}, OutputTo::ClosedPipe, pipe},
-      {{"-V"}, OutputTo::ClosedPipe, pipe},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Args[0] + (c.Output == OutputTo::DevFull ? " > /dev/full" : " | closed"));
-    const ToolRun run = RunWith(c.Args, {!c.Args[0].starts_with("-"), "", c.Output});
+  const std::string pipe = "sbase: standard output: " + platform::ErrorText(BrokenPipeCode()) + "\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"check"}, {"addrow", "C", "a", "b", "c"}, {"export", dir_ / "out"}, {"--help"}, {"-V"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " | closed");
+    const ToolRun run = RunWith(args, {!args[0].starts_with("-"), "", OutputTo::ClosedPipe});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Signal, 0);
-    EXPECT_EQ(run.Err, c.Error);
+    EXPECT_EQ(run.Err, Native(pipe));
   }
-  // The change and the export were made all the same: only their answer was lost.
-  EXPECT_EQ(Run({"get", "C", "20001"}).Out, "20001\ta\tb\tc\n");
-  EXPECT_TRUE(fs::is_regular_file(dir_ / "out/C.csv"));
+  EXPECT_EQ(Run({"get", "C", "20001"}).Out, Native("20001\ta\tb\tc\n"));
+  EXPECT_TRUE(fs::is_regular_file(platform::PathFromUtf8(dir_ / "out/C.csv")));
 }
 
 // The commands that only print end as cat does when their reader goes away (`dump C | head -1`):
-// by SIGPIPE, with nothing on standard error, whether the reader was gone before the first
-// write or goes after reading a little.
+// quietly, nothing on standard error (POSIX: by SIGPIPE; Windows: exit 1), whether the reader
+// was gone before the first write or goes after reading a little.
 TEST_F(SbaseToolTest, ClosedPipeEndsTheCommandsThatOnlyPrintQuietly) {
   WriteFileBytes(B, GeneratedBase("C", 3, 20000));
   const std::vector<std::vector<std::string>> commands = {
@@ -342,24 +224,26 @@ TEST_F(SbaseToolTest, ClosedPipeEndsTheCommandsThatOnlyPrintQuietly) {
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
     const ToolRun run = RunWith(args, {true, "", OutputTo::ClosedPipe});
-    EXPECT_EQ(run.Exit, -1);
-    EXPECT_EQ(run.Signal, SIGPIPE);
+    EXPECT_EQ(run.Exit, ExitByClosedPipe());
     EXPECT_EQ(run.Err, "");
   }
   // A reader that takes the first line and goes.
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  const std::string err = dir_ / "stderr";
+  PipeEnds pipe = MakePipe();
+  const std::string in = dir_ / "stdin", err = dir_ / "stderr";
+  WriteFileBytes(in, "");
   ChildProcess tool = ChildProcess::Program(
       {SBASE_TOOL, B, "dump", "C"},
-      {.In = ChildStream::File("/dev/null"), .Out = ChildStream::Fd(fds[1]),
-       .Err = ChildStream::File(err)});
-  ::close(fds[1]);
-  char first[16] = {};
-  ASSERT_EQ(::read(fds[0], first, sizeof first), static_cast<ssize_t>(sizeof first));
-  EXPECT_EQ(std::string(first, sizeof first).substr(0, 3), "ID\t");
-  ::close(fds[0]);
-  EXPECT_EQ(tool.ExitCode(), 128 + SIGPIPE);
+      {.In = ChildStream::File(in), .Out = ChildStream::Fd(pipe.Write), .Err = ChildStream::File(err)});
+  ClosePipeEnd(pipe.Write);
+  std::string first;
+  while (first.size() < 16) {
+    const std::string more = ReadFromPipe(pipe.Read, static_cast<unsigned>(16 - first.size()));
+    ASSERT_FALSE(more.empty()) << first;
+    first += more;
+  }
+  EXPECT_EQ(first.substr(0, 3), "ID\t");
+  ClosePipeEnd(pipe.Read);
+  EXPECT_EQ(tool.ExitCode(), ExitByClosedPipe());
   EXPECT_EQ(ReadFileBytes(err), "");
 }
 
@@ -373,8 +257,8 @@ TEST_F(SbaseToolTest, EngineNoticesGoToStandardError) {
   fs::create_directory(dir_ / "PC7_b_base.log");      // nor its fallback
   const ToolRun run = Run({"addrow", "C", "x"});
   EXPECT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_EQ(run.Out, "1\n");
-  EXPECT_NE(run.Err.find("LogFileWrite: APPEND error!\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Out, Native("1\n"));
+  EXPECT_NE(run.Err.find(Native("LogFileWrite: APPEND error!\n")), std::string::npos) << run.Err;
 }
 
 TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
@@ -386,22 +270,22 @@ TEST_F(SbaseToolTest, InfoTellsSizeCountsAndTheMarker) {
                                 "\ncategories\t2\nrows\t3\n");
   const ToolRun none = Run({"info"});
   EXPECT_EQ(none.Exit, 0) << none.Err;
-  EXPECT_EQ(none.Out, head + "busy\tno\n");
+  EXPECT_EQ(none.Out, Native(head + "busy\tno\n"));
 
   TBaseRec owner;
   InitBase(owner, B);
   ASSERT_TRUE(SetBaseBusy(owner, "Test"));
-  EXPECT_EQ(Run({"info"}).Out, head + "busy\tyes\tPC7\n");
+  EXPECT_EQ(Run({"info"}).Out, Native(head + "busy\tyes\tPC7\n"));
   ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
 
   WriteFileBytes(B + "_BUSY", "GONE\r\n");  // left by an owner that is gone
-  EXPECT_EQ(Run({"info"}).Out, head + "busy\tstale\tGONE\n");
+  EXPECT_EQ(Run({"info"}).Out, Native(head + "busy\tstale\tGONE\n"));
   EXPECT_EQ(ReadFileBytes(B + "_BUSY"), "GONE\r\n");
 
   fs::remove(B);
   const ToolRun missing = Run({"info"});
   EXPECT_EQ(missing.Exit, 1);
-  EXPECT_EQ(missing.Err, "sbase: there is no " + B + "; \"sbase " + B + " create\" makes an empty base\n");
+  EXPECT_EQ(missing.Err, Native("sbase: there is no " + B + "; \"sbase " + B + " create\" makes an empty base\n"));
 }
 
 // RFC 4180 read back: the fields of each record, every record ended by CR LF. Fails the test on
@@ -468,6 +352,7 @@ TEST_F(SbaseToolTest, CsvDumpReadsBackAsTheTabSeparatedDump) {
   std::vector<std::vector<std::string>> expected;
   std::istringstream lines(tsv.Out);
   for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();  // Windows' line end (no cell holds a CR)
     std::vector<std::string> cells;
     std::size_t start = 0;
     for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
@@ -478,7 +363,7 @@ TEST_F(SbaseToolTest, CsvDumpReadsBackAsTheTabSeparatedDump) {
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(expected[0][0], "ID");
   EXPECT_EQ(ParseCsv(csv.Out), expected);
-  EXPECT_TRUE(csv.Out.starts_with("ID,\"Name, first\",\"say \"\"hi\"\"\",\r\n")) << csv.Out;
+  EXPECT_TRUE(csv.Out.starts_with(Native("ID,\"Name, first\",\"say \"\"hi\"\"\",\r\n"))) << csv.Out;
 }
 
 // The batch command: changes from standard input saved once; a failing line is reported and the
@@ -491,7 +376,7 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(OneLine(run.Err)) << run.Err;
-  EXPECT_EQ(run.Err, "line 4: F has 2 columns: give 2 values, not 1\n");
+  EXPECT_EQ(run.Err, Native("line 4: F has 2 columns: give 2 values, not 1\n"));
   EXPECT_NE(ReadFileBytes(Log()).find("AddRow: Array length error!"), std::string::npos);
   const std::string saved = BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
                                       "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"});
@@ -500,7 +385,7 @@ TEST_F(SbaseToolTest, BatchFromStandardInput) {
   const ToolRun cancelled =
       RunWith({"batch"}, {true, "addrow\tF\tGamma\t\nlist\n", OutputTo::File});
   EXPECT_EQ(cancelled.Exit, 2);
-  EXPECT_EQ(cancelled.Err, "line 2: \"list\" does not change the base; the batch is cancelled\n");
+  EXPECT_EQ(cancelled.Err, Native("line 2: \"list\" does not change the base; the batch is cancelled\n"));
   EXPECT_EQ(ReadFileBytes(B), saved);
   EXPECT_FALSE(Exists(B + "_BUSY"));
 }
@@ -514,51 +399,6 @@ TEST_F(SbaseToolTest, BatchLinesEndedWithCrLfReadAsWithLf) {
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=2", "COLS=2", "ROWS=2",
                                          "ID", "1", "2", "1", "Acme", "", "2", "Beta", "Kyiv"}));
-}
-
-// A base the user may not read, or a folder the user may not write: the tool fails at once with
-// the system's reason, never as busy. Root reads and writes anywhere, so then the tool runs as
-// the unprivileged user 65534, from a copy beside the base: the build folder may lie in one that
-// user cannot enter (a clone in a `mktemp -d` folder).
-TEST_F(SbaseToolTest, UnreadableBaseOrUnwritableFolderFailsWithItsReason) {
-  const bool root = ::geteuid() == 0;
-  std::string tool = SBASE_TOOL;
-  if (root) {
-    tool = dir_ / "sbase";
-    fs::copy_file(SBASE_TOOL, tool);
-    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
-  ::chmod(dir_.Path().c_str(), root ? 0755 : 0555);
-  const std::string err = dir_ / "stderr";
-  const auto runUnprivileged = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> argv{tool, B};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto body = [&] {
-      if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                   ::setresuid(65534, 65534, 65534) != 0))
-        return 77;
-      std::vector<char*> pointers;
-      for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-      pointers.push_back(nullptr);
-      ::execv(pointers[0], pointers.data());
-      return 127;
-    };
-    return ChildProcess(body, {.Err = ChildStream::File(err)}).ExitCode();
-  };
-  WriteFileBytes(B, "CATEGORIES=0\r\n");
-  ::chmod(B.c_str(), 0000);
-  const int unreadable = runUnprivileged({"check"});
-  if (unreadable == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
-  EXPECT_EQ(unreadable, 1);
-  EXPECT_EQ(ReadFileBytes(err), "sbase: " + B + " cannot be opened: Permission denied\n");
-
-  ::chmod(B.c_str(), 0644);
-  EXPECT_EQ(runUnprivileged({"addcat", "C", "1", "0"}), 1);
-  EXPECT_EQ(ReadFileBytes(err),
-            "sbase: AddCat: SetBaseBusy error! (" + B + "): " + B + "_BUSY: Permission denied\n");
-  ::chmod(dir_.Path().c_str(), 0755);
-  EXPECT_EQ(ReadFileBytes(B), "CATEGORIES=0\r\n");
 }
 
 // A file that holds more than its header declares: readers load it as before, but a change
@@ -589,7 +429,7 @@ TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
     const ToolRun change = Run({"colnames", "A", "n"});
     const ToolRun batch = RunWith({"batch"}, {true, "colnames\tA\tn\n", OutputTo::File});
     if (c.Line == 0) {
-      EXPECT_EQ(check.Out, "OK\n");
+      EXPECT_EQ(check.Out, Native("OK\n"));
       EXPECT_EQ(change.Exit, 0) << change.Err;
       EXPECT_EQ(batch.Exit, 0) << batch.Err;
       continue;
@@ -597,11 +437,11 @@ TEST_F(SbaseToolTest, LinesAfterTheLastCategoryAreNeverDroppedSilently) {
     const std::string what = Join("sbase: ", B, " holds lines after its last category, which a save would drop (Line ",
                                   std::to_string(c.Line), ": lines after the last category! A save would drop them.)\n");
     EXPECT_EQ(check.Exit, 1);
-    EXPECT_EQ(check.Err, what);
+    EXPECT_EQ(check.Err, Native(what));
     EXPECT_EQ(change.Exit, 1);
-    EXPECT_EQ(change.Err, what);
+    EXPECT_EQ(change.Err, Native(what));
     EXPECT_EQ(batch.Exit, 1);
-    EXPECT_EQ(batch.Err, what);
+    EXPECT_EQ(batch.Err, Native(what));
     EXPECT_EQ(ReadFileBytes(B), c.Bytes);
     EXPECT_FALSE(Exists(B + "_BUSY"));
   }
@@ -641,16 +481,14 @@ TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
       {"cut create", "create", false, 2,
        "line 1: the last line has no line end; the batch is cancelled\n"},
       {"empty input", "", false, 0, ""},
-      {"unreadable input", "", true, 1,
-       "sbase: standard input: Is a directory; the batch is cancelled\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFileBytes(B, start);
-    ::unlink(Backup().c_str());
+    fs::remove(platform::PathFromUtf8(Backup()));
     const ToolRun run = RunWith({"batch"}, {true, c.Input, OutputTo::File, c.Folder});
     EXPECT_EQ(run.Exit, c.Exit);
-    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Err, Native(c.Err));
     EXPECT_EQ(ReadFileBytes(B), start);
     EXPECT_FALSE(Exists(Backup()));
     EXPECT_FALSE(Exists(B + "_BUSY"));
@@ -661,61 +499,27 @@ TEST_F(SbaseToolTest, BatchInputThatIsNotWholeSavesNothing) {
 // other writer, and the first line still chooses how the batch begins.
 TEST_F(SbaseToolTest, BatchHoldsTheMarkerFromBeforeItsFirstLine) {
   WriteFileBytes(B, "not a base\r\n");
-  int input[2];
-  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  PipeEnds input = MakePipe();
   const std::string err = dir_ / "stderr";
   ChildProcess tool = ChildProcess::Program(
-      {SBASE_TOOL, B, "batch"}, {.In = ChildStream::Fd(input[0]), .Out = ChildStream::File(dir_ / "stdout"),
+      {SBASE_TOOL, B, "batch"}, {.In = ChildStream::Fd(input.Read), .Out = ChildStream::File(dir_ / "stdout"),
                                  .Err = ChildStream::File(err)});
-  ::close(input[0]);
+  ClosePipeEnd(input.Read);
   TBaseRec other;
   InitBase(other, B);
   // Waits (without a bound of its own: the test's timeout is the bound) for the marker.
-  while (BusyMarkerState(other).State != MarkerState::Held) ::usleep(1000);
+  while (BusyMarkerState(other).State != MarkerState::Held)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   {
     CountedPauses pauses;
     EXPECT_FALSE(CreateBase(other));
     EXPECT_EQ(LastError(), "CreateBase: BASE IS BUSY! (" + B + ")");
   }
-  const std::string lines = "create --force\naddcat\tF\t0\t0\n";
-  ASSERT_EQ(::write(input[1], "create\t--force\naddcat\tF\t0\t0\n", lines.size()),
-            static_cast<ssize_t>(lines.size()));
-  ::close(input[1]);
-  const int status = tool.Wait();
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << ReadFileBytes(err);
+  ASSERT_TRUE(WriteToPipe(input.Write, "create\t--force\naddcat\tF\t0\t0\n"));
+  ClosePipeEnd(input.Write);
+  EXPECT_EQ(tool.ExitCode(), 0) << ReadFileBytes(err);
   EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
   EXPECT_FALSE(Exists(B + "_BUSY"));
-}
-
-// Edits through a symbolic link change the file it points at, in its own folder: the link stays
-// a link, and the marker, backup and log are beside the target, where every name of the base
-// finds the one marker.
-TEST_F(SbaseToolTest, EditsThroughALinkChangeItsTarget) {
-  fs::create_directory(dir_ / "data");
-  fs::create_directory(dir_ / "view");
-  const std::string target = dir_ / "data/real.sdb";
-  const std::string before = BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=1", "ROWS=0",
-                                       "ID", "1"});
-  WriteFileBytes(target, before);
-  B = dir_ / "view/link.sdb";
-  ASSERT_EQ(::symlink("../data/real.sdb", B.c_str()), 0);
-
-  const ToolRun run = Run({"addrow", "C", "x"});
-  EXPECT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(B)));
-  EXPECT_EQ(ReadFileBytes(target), BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1",
-                                             "ROWS=1", "ID", "1", "1", "x"}));
-  EXPECT_EQ(ReadFileBytes(target + "_BACKUP"), before);
-  EXPECT_NE(ReadFileBytes(target + "_base.log").find("AddRow: OK: "), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "view"), fs::directory_iterator()), 1);
-
-  TBaseRec owner;
-  InitBase(owner, target);
-  ASSERT_TRUE(SetBaseBusy(owner, "Test"));
-  const ToolRun info = Run({"info"});
-  EXPECT_TRUE(info.Out.starts_with("file\t" + dir_ / "view/../data/real.sdb" + "\n")) << info.Out;
-  EXPECT_TRUE(info.Out.ends_with("busy\tyes\tPC7\n")) << info.Out;
-  ASSERT_TRUE(UnSetBaseBusy(owner, "Test"));
 }
 
 // Cells as UTF-8 in every form (a cell that is not UTF-8 taken as Windows-1251), no byte-order
@@ -765,17 +569,9 @@ TEST_F(SbaseToolTest, CellsArePrintedAsUtf8UnlessRaw) {
     SCOPED_TRACE(Join(c.Args[0], " ", c.Args[1], c.Args.size() > 2 ? " " + c.Args[2] : ""));
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Out, Native(c.Out));
     EXPECT_EQ(run.Err, "");
   }
-}
-
-// The names of the files in DIR, sorted.
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // export: a CSV file per category, named safely, each what `dump CAT --csv` prints; DIR made
@@ -791,9 +587,10 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   const ToolRun run = Run({"export", out});
   EXPECT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out, Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n", "Orders\t1\t", out,
-                          "/Orders.csv\n", "ORDERS\t0\t", out, "/ORDERS_2.csv\n", "CON\t0\t", out,
-                          "/CON_.csv\n"));
+  EXPECT_EQ(run.Out, Native(Join("CLIENTS\t2\t", Joined({out, "CLIENTS.csv"}), "\nOrders\t1\t",
+                                 Joined({out, "Orders.csv"}), "\nORDERS\t0\t",
+                                 Joined({out, "ORDERS_2.csv"}), "\nCON\t0\t", Joined({out, "CON_.csv"}),
+                                 "\n")));
   EXPECT_EQ(FilesIn(out),
             (std::vector<std::string>{"CLIENTS.csv", "CON_.csv", "ORDERS_2.csv", "Orders.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "ID,Name,Phone\r\n1,\"Acme, Ltd\",тел\r\n2,B,\r\n");
@@ -807,13 +604,13 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   const ToolRun refused = Run({"export", out + "/"});
   EXPECT_EQ(refused.Exit, 1);
   EXPECT_EQ(refused.Out, "");
-  EXPECT_EQ(refused.Err, out + "/ is not empty; use --force to write into it\n");
+  EXPECT_EQ(refused.Err, Native(out + "/ is not empty; use --force to write into it\n"));
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"), "old");
 
   // Forced, raw: the files it writes are replaced, the others stay.
   const ToolRun forced = Run({"export", out + "/", "--raw", "--force"});
   EXPECT_EQ(forced.Exit, 0) << forced.Err;
-  EXPECT_TRUE(forced.Out.starts_with(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n"))) << forced.Out;
+  EXPECT_TRUE(forced.Out.starts_with(Native(Join("CLIENTS\t2\t", out, "/CLIENTS.csv\n")))) << forced.Out;  // DIR given with its "/"
   EXPECT_EQ(ReadFileBytes(out + "/CLIENTS.csv"),
             "ID,Name,Phone\r\n1,\"Acme, Ltd\",\xF2\xE5\xEB\r\n2,B,\r\n");
   EXPECT_EQ(ReadFileBytes(out + "/keep.txt"), "mine");
@@ -826,33 +623,20 @@ TEST_F(SbaseToolTest, ExportWritesOneCsvFilePerCategory) {
   WriteFileBytes(dir_ / "file", "");
   const ToolRun notAFolder = Run({"export", dir_ / "file", "--force"});
   EXPECT_EQ(notAFolder.Exit, 1);
-  EXPECT_EQ(notAFolder.Err, dir_ / "file" + " is not a folder\n");
+  EXPECT_EQ(notAFolder.Err, Native(dir_ / "file" + " is not a folder\n"));
 }
 
-// A file that cannot be written whole leaves no cut file: neither under its name nor beside it;
-// the files written before it stay whole.
+// A folder where an export's file goes: the files before it are written, it fails, nothing cut
+// stays.
 TEST_F(SbaseToolTest, ExportThatFailsLeavesNoCutFile) {
-  WriteFileBytes(B, GeneratedBase("BIG", 3, 20000));
   const std::string out = dir_ / "out";
-  ToolRun run;
-  {
-    const FileSizeLimit full(100000);  // far less than the dump of BIG
-    run = Run({"export", out});
-  }
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "sbase: " + out + "/BIG.csv: File too large\n");
-  EXPECT_TRUE(FilesIn(out).empty()) << testing::PrintToString(FilesIn(out));
-  EXPECT_FALSE(fs::exists(out + ".sbase-export"));
-
-  // A folder where a file goes: the files before it are written, it fails, nothing cut stays.
   WriteFileBytes(B, BaseText({"CATEGORIES=2", "NAME=A", "LASTID=1", "COLS=1", "ROWS=1", "ID", "a",
                               "1", "x", "NAME=B", "LASTID=0", "COLS=0", "ROWS=0", "ID"}));
-  fs::create_directory(out + "/B.csv");
-  fs::create_directory(out + "/B.csv/inside");
+  fs::create_directories(platform::PathFromUtf8(out + "/B.csv/inside"));
   const ToolRun blocked = Run({"export", out, "--force"});
   EXPECT_EQ(blocked.Exit, 1);
-  EXPECT_EQ(blocked.Out, "A\t1\t" + out + "/A.csv\n");
-  EXPECT_TRUE(blocked.Err.starts_with("sbase: " + out + "/B.csv: ")) << blocked.Err;
+  EXPECT_EQ(blocked.Out, Native("A\t1\t" + Joined({out, "A.csv"}) + "\n"));
+  EXPECT_TRUE(blocked.Err.starts_with(Native("sbase: " + Joined({out, "B.csv"}) + ": "))) << blocked.Err;
   EXPECT_TRUE(OneLine(blocked.Err)) << blocked.Err;
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"A.csv", "B.csv"}));
   EXPECT_EQ(ReadFileBytes(out + "/A.csv"), "ID,a\r\n1,x\r\n");
@@ -882,22 +666,12 @@ TEST_F(SbaseToolTest, PlainOutputHasOneFieldPerColumn) {
     SCOPED_TRACE(Join(c.Args[0], " ", c.Args.size() > 2 ? c.Args[2] : ""));
     const ToolRun run = Run(c.Args);
     EXPECT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Out, Native(c.Out));
   }
   const ToolRun exported = Run({"export", dir_ / "out"});
-  EXPECT_TRUE(exported.Out.ends_with("A\\tB\t0\t" + dir_ / "out/A_B.csv\n")) << exported.Out;
+  EXPECT_TRUE(exported.Out.ends_with(Native("A\\tB\t0\t" + Joined({dir_ / "out", "A_B.csv"}) + "\n"))) << exported.Out;
 }
 
-// DIR a symbolic link that leads nowhere: said so, nothing made.
-TEST_F(SbaseToolTest, ExportIntoADanglingLinkSaysWhatItIs) {
-  WriteFileBytes(B, "CATEGORIES=0\r\n");
-  fs::create_symlink(dir_ / "gone", dir_ / "link");
-  const ToolRun run = Run({"export", dir_ / "link"});
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, dir_ / "link" + " is a symbolic link to " + dir_ / "gone" +
-                         ", which is not there; name a folder, or make the one it leads to\n");
-  EXPECT_FALSE(fs::exists(dir_ / "gone"));
-}
 
 // A category that is not there: one sentence naming the one that matches ignoring letter
 // case, or the categories there are; the engine's line in the log; for every command that
@@ -929,19 +703,19 @@ TEST_F(SbaseToolTest, MissingCategoryIsAnsweredWithTheCategoriesThere) {
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Out, "");
     const std::string& cat = c.Args[0] == "addrow" && c.Args[1] == "--id" ? c.Args[3] : c.Args[1];
-    EXPECT_EQ(run.Err, "sbase: " + B + " has no category \"" + cat + "\"; " + c.Tool + "\n");
+    EXPECT_EQ(run.Err, Native("sbase: " + B + " has no category \"" + cat + "\"; " + c.Tool + "\n"));
     EXPECT_NE(ReadFileBytes(Log()).find(" PC7 - " + c.Engine + "\r\n"), std::string::npos) << c.Engine;
   }
   const ToolRun batch =
       RunWith({"batch"}, {true, "addrow\tCLIENTS\tc\naddrow\torders\tx\n", OutputTo::File});
   EXPECT_EQ(batch.Exit, 1);
-  EXPECT_EQ(batch.Err, "line 2: " + B + " has no category \"orders\"; did you mean ORDERS?\n");
+  EXPECT_EQ(batch.Err, Native("line 2: " + B + " has no category \"orders\"; did you mean ORDERS?\n"));
   // Other failures have no such line; an empty base says it holds nothing.
   const ToolRun row = Run({"get", "ORDERS", "9"});
   EXPECT_TRUE(OneLine(row.Err)) << row.Err;
   WriteFileBytes(B, "CATEGORIES=0\r\n");
   const ToolRun empty = Run({"dump", "ORDERS"});
-  EXPECT_EQ(empty.Err, "sbase: " + B + " has no category \"ORDERS\"; " + B + " holds no categories\n");
+  EXPECT_EQ(empty.Err, Native("sbase: " + B + " has no category \"ORDERS\"; " + B + " holds no categories\n"));
 }
 
 }  // namespace

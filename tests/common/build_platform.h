@@ -21,3 +21,29 @@ inline std::string CompiledPlatform() {
   return system + " (a processor the tests do not know)";
 #endif
 }
+
+#if defined(_WIN32)
+#include <winerror.h>
+#else
+#include <cerrno>
+#include <csignal>
+#endif
+
+// The exit code of a program that a closed output pipe ended quietly: on POSIX 128 + SIGPIPE, as
+// a shell shows it; Windows has no such signal, the program ends with 1.
+inline int ExitByClosedPipe() {
+#if defined(_WIN32)
+  return 1;
+#else
+  return 128 + SIGPIPE;
+#endif
+}
+
+// The system's code for a write to a pipe whose reader has gone.
+inline int BrokenPipeCode() {
+#if defined(_WIN32)
+  return ERROR_NO_DATA;
+#else
+  return EPIPE;
+#endif
+}

@@ -456,10 +456,11 @@ TEST_F(KxconvertWindowsTest, AnAppDataThatCannotBeUsedIsNamedBeforeTheWork) {
   EXPECT_EQ(NamesIn(run_), std::vector<std::string>{"Tarnvik2.dat"});
 }
 
-// --odbc through ODBC32.DLL with base.dsn. Without Microsoft's Access driver (Wine's ODBC32
-// hands the call to the host's driver manager, which cannot open a Windows data source file)
-// the refusal is the driver manager's words, the password shown nowhere, exit 1, no base; with
-// the driver the run converts as the direct read does.
+// --odbc through ODBC32.DLL with base.dsn. Without Microsoft's Access driver the driver manager
+// refuses, in words and at a step of its own (64-bit Wine's ODBC32 hands the connection to the
+// host's driver manager, which cannot open a Windows data source file; 32-bit Wine's cannot
+// even make an environment): whatever refuses, the line names it and the remedy, the password
+// is shown nowhere, exit 1, no base. With the driver the run converts as the direct read does.
 TEST_F(KxconvertWindowsTest, OdbcGoesThroughTheDataSourceFileAndHidesThePassword) {
   CopySource("edge");
   const RunResult result = Run({"--odbc"});
@@ -476,9 +477,9 @@ TEST_F(KxconvertWindowsTest, OdbcGoesThroughTheDataSourceFileAndHidesThePassword
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(WithLinuxLineEnds(result.Stdout), Banner);
   const std::string line = WithLinuxLineEnds(result.Stderr);
-  EXPECT_TRUE(line.starts_with("cannot connect to the source through " +
-                               platform::PathToUtf8(run_ / L"base.dsn") + ": "))
-      << line;
+  EXPECT_TRUE(line.ends_with("\n") && line.find('\n') == line.size() - 1) << line;
+  const std::size_t named = line.find(". " + std::string(NothingSaved));
+  EXPECT_TRUE(named != std::string::npos && named > 0) << line;  // what refused comes first
   EXPECT_NE(line.find(std::string(NothingSaved) + " --odbc needs Microsoft's 32-bit Access ODBC driver"),
             std::string::npos)
       << line;
