@@ -280,8 +280,8 @@ bool RunChangeCommand(TBaseRec& base, const std::string& command, Args args,
       args = args.subspan(2);
     }
     if (args.empty()) WrongArguments(command);
-    UseRowDataID = withID;
-    NewLastID = AddRow(base, args[0], RowArray(id, args.subspan(1)));
+    NewLastID = AddRow(base, args[0], RowArray(id, args.subspan(1)),
+                       withID ? RowIdFrom::RowData : RowIdFrom::Counter);
     return NewLastID != -1;
   }
   if (command == "rewrite") {
