@@ -29,6 +29,7 @@
 #include "platform/file_system.h"
 #include "platform/program.h"
 #include "sbase/SBase2.h"
+#include "sbase/load_state.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ std::string CategoryArgument(const std::string& command, Args args) {
 std::optional<std::string> MissingCategoryHint(TBaseRec& base, const std::string& fileName,
                                                const std::string& cat) {
   if (LastFailure.Code != ecCatNotFound) return std::nullopt;
-  if (!base.Loaded && !ReadBase(base)) return std::nullopt;
+  if (!HoldsALoad(LoadStateOf(base)) && !ReadBase(base)) return std::nullopt;
   std::vector<std::string> names;
   for (std::int32_t i = 1; i <= base.Categories; ++i) names.push_back(base.CatData[i].CatName);
   return CategoryHint(names, cat, fileName);
@@ -219,7 +220,7 @@ std::string FailureSentence(TBaseRec& base, const std::string& fileName, const s
                               : command == "rewrite" ? 2
                                                      : 1;
     if (args.size() >= fixed) context.Given = static_cast<std::int64_t>(args.size() - fixed);
-    if ((base.Loaded || ReadBase(base)))
+    if (HoldsALoad(LoadStateOf(base)) || ReadBase(base))
       if (const std::int32_t cols = GetColCount(base, context.Category); cols >= 0) context.Columns = cols;
   }
   if (const auto hint = MissingCategoryHint(base, fileName, context.Category)) context.CategoryHint = *hint;
@@ -279,8 +280,8 @@ bool RunChangeCommand(TBaseRec& base, const std::string& command, Args args,
       args = args.subspan(2);
     }
     if (args.empty()) WrongArguments(command);
-    UseRowDataID = withID;
-    NewLastID = AddRow(base, args[0], RowArray(id, args.subspan(1)));
+    NewLastID = AddRow(base, args[0], RowArray(id, args.subspan(1)),
+                       withID ? RowIdFrom::RowData : RowIdFrom::Counter);
     return NewLastID != -1;
   }
   if (command == "rewrite") {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -291,7 +292,7 @@ int ConversionRun::Run() {
     if (AfterChecks) AfterChecks();
     // Written under the marker: two runs in one folder never race on it.
     WriteWholeFile(DataSourceFileName, DataSourceFileText());
-    workBegun_ = true;
+    MoveTo(RunStage::WorkBegun);
     if (SaveEachRow) {
       // One save per change takes the marker for each save itself.
       marker.Release();
@@ -307,7 +308,7 @@ int ConversionRun::Run() {
   // One save per change holds no marker until its first save: the base is looked at again.
   if (SaveEachRow) RefuseBaseWrittenMeanwhile();
   WriteLine("Creating KXBase...");
-  writing_ = true;
+  MoveTo(RunStage::Writing);
   summary_.Pass = PassReached::No;
   CreateTargetBaseForCopies(Target);
   // The schema's InitBase cleared it; the handle of a check must never reach a marker.
@@ -339,10 +340,11 @@ int ConversionRun::Run() {
       RefuseBaseWrittenMeanwhile();
       // The save backs up the base it replaces: an empty one goes first, so that a former
       // backup stays as it is (it is put back if the save fails).
+      MoveTo(RunStage::Saving);
       emptyBaseRemoved_ = RemoveEmptyFile(TargetBaseName, baseAtStart_);
       if (!EndBatch(TargetBase)) throw EngineFailure();
     }
-    saved_ = true;
+    MoveTo(RunStage::Saved);
     if (AfterSave) AfterSave();
 
     // The check of the result: the saved file holds the rows written to each category.
@@ -488,6 +490,13 @@ void ConversionRun::ShowRunSummary() {
   }
 }
 
+void ConversionRun::MoveTo(RunStage next) {
+  if (!RunStageMoveAllowed(stage_, next, Check))
+    throw std::logic_error("the conversion run cannot move from " + std::string(RunStageName(stage_)) +
+                           " to " + std::string(RunStageName(next)));
+  stage_ = next;
+}
+
 void ConversionRun::RefuseBaseWrittenMeanwhile() {
   if (StampOf(TargetBaseName).SameAs(baseAtStart_)) return;
   writtenMeanwhile_ = true;
@@ -527,17 +536,17 @@ void ConversionRun::RefuseReplacingTheBackup() {
 
 std::string ConversionRun::EndAfterError() noexcept {
   // A check's batch is never ended or cancelled: a cancel would load the base in the folder.
-  if (Check) return writing_ ? "Nothing was written: this was a check." : "";
+  if (Check) return WritingBegan(stage_) ? "Nothing was written: this was a check." : "";
   try {
     if (InBatch(TargetBase)) CancelBatch(TargetBase);
   } catch (...) {
   }
   // The empty base goes back where it was; never over a base saved meanwhile.
-  if (emptyBaseRemoved_ && !saved_) RestoreEmptyFile(TargetBaseName, baseAtStart_);
-  if (!workBegun_ || writtenMeanwhile_) return "";
+  if (stage_ == RunStage::Saving && emptyBaseRemoved_) RestoreEmptyFile(TargetBaseName, baseAtStart_);
+  if (stage_ == RunStage::Starting || writtenMeanwhile_) return "";
   std::string text =
-      saved_ ? std::string(TargetBaseName) + " was saved before the error."
-      : SaveEachRow && writing_
+      stage_ == RunStage::Saved ? std::string(TargetBaseName) + " was saved before the error."
+      : SaveEachRow && stage_ == RunStage::Writing
           ? std::string("The rows converted before the error stay in ") + TargetBaseName + "."
       : hadBase_ ? std::string("Nothing was saved: ") + TargetBaseName + " is as it was before the run."
                  : std::string("Nothing was saved: no ") + TargetBaseName + " was written.";
@@ -554,7 +563,7 @@ int ConversionRun::EndWithError(const std::exception& error) noexcept {
   try {
     std::fflush(stdout);
     // What was read and converted up to the error, once the copies began.
-    if (writing_ && SummaryShown()) {
+    if (WritingBegan(stage_) && SummaryShown()) {
       summary_.NotSaved = AfterAColon(sentence);
       ShowRunSummary();
     }

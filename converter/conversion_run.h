@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "converter/mappings.h"
+#include "converter/run_stage.h"
 #include "converter/run_summary.h"
 #include "converter/run_warnings.h"
 #include "converter/source_db.h"
@@ -148,11 +149,14 @@ class ConversionRun {
   // What was read and written so far, for the summary at the end or after an error.
   RunSummary summary_;
   std::chrono::steady_clock::time_point tableStart_{};
-  // How far the run got, for what an error leaves behind.
-  bool hadBase_ = false;    // a KXBase.sdb was there before the run
+  // How far the run got, for what an error leaves behind; moved only by MoveTo.
+  RunStage stage_ = RunStage::Starting;
+  // Facts met on the way, not stages of it.
+  bool hadBase_ = false;           // a KXBase.sdb was there before the run
   bool emptyBaseRemoved_ = false;  // an empty KXBase.sdb removed for the save (not backed up)
   bool writtenMeanwhile_ = false;  // another run wrote KXBase.sdb after this one began
-  bool workBegun_ = false;  // the marker was taken and the old base passed
-  bool writing_ = false;    // the base is being created (one save per change writes at once)
-  bool saved_ = false;      // the batch was saved
+
+  // The one place where the stage changes: a move that RunStageMoveAllowed does not allow is
+  // a fault of the program, and ends the run (std::logic_error) before it does anything more.
+  void MoveTo(RunStage next);
 };

@@ -213,6 +213,13 @@ std::vector<std::string> SaveAftermathText(const TBaseRec& Base);
 bool CreateBase(TBaseRec& Base);
 void AddCat(TBaseRec& Base, const std::string& CatName, std::int32_t Cols, std::int32_t Rows);
 std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData);
+// Where a new row's ID comes from: the category's counter (RowData[0] ignored), or RowData[0]
+// (a whole number, kept as it is written).
+enum class RowIdFrom { Counter, RowData };
+// AddRow with the ID's source given for this call alone; the one above takes it from
+// UseRowDataID.
+std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData,
+                    RowIdFrom IdFrom);
 bool RewriteRow(TBaseRec& Base, const std::string& CatName, std::int32_t RowID,
                 const TStringArray& RowData);
 bool SetColNames(TBaseRec& Base, const std::string& CatName, const TStringArray& Names);

@@ -57,18 +57,18 @@ std::int32_t NextFreeID(const CatDataRec& Cat) {
 
 class AddRowChange final : public SaveChange {
  public:
-  AddRowChange(const std::string& CatName, const TStringArray& RowData)
-      : CatName_(CatName), RowData_(RowData) {}
+  AddRowChange(const std::string& CatName, const TStringArray& RowData, RowIdFrom IdFrom)
+      : CatName_(CatName), RowData_(RowData), IdFromRowData_(IdFrom == RowIdFrom::RowData) {}
 
   // The category found here serves Apply: nothing loads the base between them.
   bool Check(TBaseRec& Base) override {
     Index_ = CheckCategory(Base, "AddRow", CatName_);
     if (Index_ == -1 ||
         !CheckRowData(Base, "AddRow", CatName_, Base.CatData[static_cast<std::size_t>(Index_)].Cols,
-                      RowData_, UseRowDataID ? 0 : 1))
+                      RowData_, IdFromRowData_ ? 0 : 1))
       return false;
     // An ID cell that is not a whole number would make the base fail to load.
-    if (UseRowDataID && !ParseWholeNumber(RowData_[0])) {
+    if (IdFromRowData_ && !ParseWholeNumber(RowData_[0])) {
       ErrorLog(Base, "AddRow", ecInvalidRowID, CatName_ + " > " + RowData_[0]);
       return false;
     }
@@ -84,7 +84,7 @@ class AddRowChange final : public SaveChange {
       auto& column = cat.Cells[static_cast<std::size_t>(c)];
       column.resize(row + 1);
       if (c == 0)
-        column[row] = Base.Store.Put(UseRowDataID ? RowData_[0] : std::to_string(cat.LastID));
+        column[row] = Base.Store.Put(IdFromRowData_ ? RowData_[0] : std::to_string(cat.LastID));
       else
         column[row] = Base.Store.Put(RowData_[static_cast<std::size_t>(c)]);
     }
@@ -113,6 +113,7 @@ class AddRowChange final : public SaveChange {
  private:
   const std::string CatName_;
   const TStringArray& RowData_;
+  const bool IdFromRowData_;
   std::int32_t Index_ = -1;
   std::int32_t NewID_ = -1;
 };
@@ -169,9 +170,14 @@ class RewriteRowChange final : public SaveChange {
 }  // namespace
 
 std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData) {
+  return AddRow(Base, CatName, RowData, UseRowDataID ? RowIdFrom::RowData : RowIdFrom::Counter);
+}
+
+std::int32_t AddRow(TBaseRec& Base, const std::string& CatName, const TStringArray& RowData,
+                    RowIdFrom IdFrom) {
   // The BEGIN text is the change's own (AppendBeginText).
   const SaveOptions options{"AddRow", "", RetryAttempts, false};
-  AddRowChange change(CatName, RowData);
+  AddRowChange change(CatName, RowData, IdFrom);
   return RunChange(Base, options, change) ? change.NewID() : -1;
 }
 

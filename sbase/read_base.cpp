@@ -12,6 +12,7 @@
 #include "sbase/base_walker.h"
 #include "sbase/engine_timing.h"
 #include "sbase/error_log.h"
+#include "sbase/load_state.h"
 #include "sbase/line_reader.h"
 
 namespace {
@@ -264,6 +265,8 @@ bool ReadBase(TBaseRec& Base) {
     ErrorLog(Base, OpName, ecBatchBegun, Base.BaseFN);
     return false;
   }
+  // The flags below name what the handle holds afterwards; they must agree to begin with.
+  LoadStateOf(Base);
   Base.Opening = true;
   if (Base.BaseFN.empty()) {
     ErrorLog(Base, OpName, ecNoBaseName, "");

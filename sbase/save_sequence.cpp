@@ -79,6 +79,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "fileutil/atomic_file.h"
@@ -98,7 +99,8 @@ struct BatchState {
   explicit BatchState(const std::string& LogFN) : Log(LogFN) {}
 
   std::int64_t Changes = 0;  // changes that succeeded; CreateBase counts as one
-  bool Started = false;      // false between BeginBatch(Undecided) and StartBatch
+  // Awaiting between BeginBatch(Undecided) and StartBatch; moved only by MarkBatchStarted.
+  BatchStage Stage = BatchStage::Awaiting;
   BatchLog Log;              // the handle's log sink while the batch runs
 };
 
@@ -358,6 +360,14 @@ void AttachBatch(TBaseRec& Base, std::unique_ptr<BatchState, BatchStateDeleter> 
   Base.LogSink = &Base.Batch->Log;
 }
 
+// The one move inside a batch, Awaiting to Started (BatchStage); ending a batch detaches it.
+// Any other move is a fault of the engine: the batch would log or save what it must not.
+void MarkBatchStarted(TBaseRec& Base) {
+  if (BatchStageOf(Base) != BatchStage::Awaiting)
+    throw std::logic_error("a batch can only be started once, after BeginBatch(Undecided)");
+  Base.Batch->Stage = BatchStage::Started;
+}
+
 std::unique_ptr<BatchState, BatchStateDeleter> DetachBatch(TBaseRec& Base) noexcept {
   Base.LogSink = nullptr;
   return std::move(Base.Batch);
@@ -417,7 +427,11 @@ bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change) {
 
 void CountBatchChange(TBaseRec& Base) { ++Base.Batch->Changes; }
 
-bool BatchAwaitsStart(const TBaseRec& Base) { return Base.Batch && !Base.Batch->Started; }
+BatchStage BatchStageOf(const TBaseRec& Base) {
+  return !Base.Batch ? BatchStage::None : Base.Batch->Stage;
+}
+
+bool BatchAwaitsStart(const TBaseRec& Base) { return BatchStageOf(Base) == BatchStage::Awaiting; }
 
 bool BeginBatch(TBaseRec& Base, BatchStart Start) {
   constexpr const char* OpName = "BeginBatch";
@@ -465,7 +479,7 @@ bool StartBatch(TBaseRec& Base, BatchStart Start) {
     }
   }
   AttachBatch(Base, std::move(state));
-  Base.Batch->Started = true;
+  MarkBatchStarted(Base);
   marker.Keep();
   return true;
 }
@@ -478,7 +492,7 @@ bool EndBatch(TBaseRec& Base) {
   bool saved = true;
   {
     const BatchEnding ending(Base);
-    if (Base.Batch->Started) {
+    if (BatchStageOf(Base) == BatchStage::Started) {
       // A batch without a change has nothing to save.
       const SaveOptions options{OpName, "", RetryAttempts, false};
       const CommitEnd end =
@@ -497,7 +511,7 @@ void CancelBatch(TBaseRec& Base) {
   if (RefusedOutsideBatch(Base, OpName)) return;
   BusyMarkerGuard marker(Base, OpName);
   marker.Adopt();
-  const bool started = Base.Batch->Started;
+  const bool started = BatchStageOf(Base) == BatchStage::Started;
   {
     const BatchEnding ending(Base);
     if (started)

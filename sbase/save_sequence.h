@@ -43,6 +43,15 @@ struct SaveOptions {
 // propagates.
 bool RunChange(TBaseRec& Base, const SaveOptions& Options, SaveChange& Change);
 
+// Where the handle's batch stands. BeginBatch(Undecided) leaves it Awaiting: the marker held,
+// no change allowed until StartBatch; the other ways of BeginBatch, and StartBatch, leave it
+// Started. EndBatch and CancelBatch bring it back to None from either.
+//
+//   None ──BeginBatch(Undecided)──> Awaiting ──StartBatch──> Started ──End/Cancel──> None
+//     └──────────────BeginBatch(LoadBase, CreateBase)─────────┘
+enum class BatchStage { None, Awaiting, Started };
+BatchStage BatchStageOf(const TBaseRec& Base);
+
 // True inside a batch that was begun Undecided and not yet started: no change may be made.
 bool BatchAwaitsStart(const TBaseRec& Base);
 // One more successful change in the handle's batch.

@@ -68,6 +68,37 @@ TEST_F(WritersTest, AddRowStepsPastIdsInUse) {
   }
 }
 
+// The ID's source given to one call: the row's own ID or the counter, whatever UseRowDataID says,
+// which that call leaves as it was.
+TEST_F(WritersTest, AddRowTakesTheIdsSourceForOneCall) {
+  struct Case {
+    bool Switch;
+    RowIdFrom IdFrom;
+    std::string StoredId;
+  };
+  const std::vector<Case> cases = {
+      {false, RowIdFrom::RowData, "42"},
+      {true, RowIdFrom::Counter, "1"},
+      {false, RowIdFrom::Counter, "1"},
+      {true, RowIdFrom::RowData, "42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Switch ? "UseRowDataID on" : "UseRowDataID off");
+    WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=1", "ROWS=0", "ID", "v"}));
+    UseRowDataID = c.Switch;
+    const std::int32_t id = AddRow(Base, "C", {"42", "new"}, c.IdFrom);
+    const bool switchKept = UseRowDataID == c.Switch;
+    UseRowDataID = false;
+    ASSERT_EQ(id, 1) << LastErrorText;
+    EXPECT_TRUE(switchKept);
+    EXPECT_EQ(ReadFileBytes(B), BaseText({"CATEGORIES=1", "NAME=C", "LASTID=1", "COLS=1", "ROWS=1", "ID",
+                                          "v", c.StoredId, "new"}));
+  }
+  WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=C", "LASTID=0", "COLS=1", "ROWS=0", "ID", "v"}));
+  EXPECT_EQ(AddRow(Base, "C", {"x7", "new"}, RowIdFrom::RowData), -1);
+  EXPECT_TRUE(LastErrorText.ends_with("AddRow: Invalid RowID value! (C > x7)")) << LastErrorText;
+}
+
 // Room made for rows ahead: the rows then go into the columns without a move, and the base
 // written is the same as without it. An unknown category is refused.
 TEST_F(WritersTest, ReservedRowsArriveWithoutMovingTheColumnsAndChangeNothingWritten) {

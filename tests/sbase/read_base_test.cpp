@@ -8,6 +8,7 @@
 #include "tests/common/child_process.h"
 #include "tests/common/held_file.h"
 #include "sbase/line_reader.h"
+#include "sbase/load_state.h"
 #include "read_base_support.h"
 
 namespace {
@@ -83,10 +84,7 @@ TEST_F(ReadBaseTest, MalformedBasesReportCodeLineAndDetail) {
     EXPECT_FALSE(ReadBase(base));
     EXPECT_TRUE(LastErrorText.ends_with(" - " + tail)) << LastErrorText;
     EXPECT_EQ(LineNo, c.line);
-    EXPECT_FALSE(base.Opening);
-    EXPECT_TRUE(base.Reading);
-    EXPECT_FALSE(base.Loaded);
-    EXPECT_TRUE(base.NeverLoaded);
+    EXPECT_EQ(LoadStateOf(base), LoadState::NotRead);
   }
 }
 
@@ -130,10 +128,7 @@ TEST_F(ReadBaseTest, WellFormedVariantsLoad) {
     InitBase(base, Write(c.bytes));
     ASSERT_TRUE(ReadBase(base)) << LastErrorText;
     EXPECT_EQ(base.Categories, c.categories);
-    EXPECT_TRUE(base.Loaded);
-    EXPECT_FALSE(base.NeverLoaded);
-    EXPECT_FALSE(base.Reading);
-    EXPECT_FALSE(base.Opening);
+    EXPECT_EQ(LoadStateOf(base), LoadState::Loaded);
     if (c.categories > 0) {
       EXPECT_EQ(base.CatData[1].CatName, "X");
       EXPECT_EQ(GetValueByPos(base, "X", c.col, c.row), c.value);
@@ -205,7 +200,8 @@ TEST_F(ReadBaseTest, BadRowIdLeavesTheFailingCategoryHalfOverwritten) {
   WriteFileBytes(base.BaseFN, "CATEGORIES=1\r\nNAME=Y\r\nLASTID=9\r\nCOLS=1\r\nROWS=4\r\n"
                               "ID\r\nnp\r\n1\r\nn11\r\nbad\r\nn12\r\n3\r\nn13\r\n4\r\nn14\r\n");
   EXPECT_FALSE(ReadBase(base));
-  EXPECT_TRUE(base.Loaded);  // from the first load; a failure rolls nothing back
+  // The first load, partly overwritten: a failure rolls nothing back.
+  EXPECT_EQ(LoadStateOf(base), LoadState::ReloadNotRead);
   const CatDataRec& cat = base.CatData[1];
   EXPECT_EQ(cat.CatName, "Y");
   EXPECT_EQ(cat.LastID, 9);
@@ -260,15 +256,13 @@ TEST_F(ReadBaseTest, NoNameMissingFileAndFolderStopBeforeReading) {
   InitBase(base, "");
   EXPECT_FALSE(ReadBase(base));
   EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: Specify base name!"));
-  EXPECT_TRUE(base.Opening);
-  EXPECT_FALSE(base.Reading);
+  EXPECT_EQ(LoadStateOf(base), LoadState::NotOpened);
 
   const std::string missing = dir_ / "none.sdb";
   InitBase(base, missing);
   EXPECT_FALSE(ReadBase(base));
   EXPECT_TRUE(LastErrorText.ends_with("ReadBase: Base file not found! (" + missing + ")"));
-  EXPECT_TRUE(base.Opening);
-  EXPECT_TRUE(base.NeverLoaded);
+  EXPECT_EQ(LoadStateOf(base), LoadState::NotOpened);
 }
 
 TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
@@ -284,8 +278,7 @@ TEST_F(ReadBaseTest, BaseLockedExclusivelyElsewhereIsBusyAfterFiveTries) {
     EXPECT_FALSE(ReadBase(base));
     EXPECT_EQ(pauses.Count(), 5);
     EXPECT_TRUE(LastErrorText.ends_with(" - ReadBase: BASE IS BUSY! (" + path + ")"));
-    EXPECT_TRUE(base.Opening);
-    EXPECT_FALSE(base.Reading);
+    EXPECT_EQ(LoadStateOf(base), LoadState::NotOpened);
     const std::string log = ReadFileBytes(base.LogFN);
     EXPECT_NE(log.find("ReadBase: BEGIN: " + path), std::string::npos);
     EXPECT_EQ(log.find("BUSY"), std::string::npos);

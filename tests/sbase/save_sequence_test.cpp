@@ -16,6 +16,7 @@
 
 #include "fileutil/io_error.h"
 #include "save_sequence_support.h"
+#include "sbase/save_sequence.h"
 
 namespace {
 
@@ -584,6 +585,36 @@ TEST_F(BatchTest, BeginEndAndCancel) {
 }
 
 // The log of a batch is written in blocks, yet every line is there when the batch ends.
+TEST_F(BatchTest, StagesOfABatchBegunUndecided) {
+  // Awaiting: the marker held, no change allowed, until StartBatch; then Started; then None.
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::None);
+  ASSERT_TRUE(BeginBatch(Base, BatchStart::Undecided)) << LastErrorText;
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::Awaiting);
+  EXPECT_TRUE(Exists(B + "_BUSY"));
+  EXPECT_FALSE(CreateBase(Base));
+  EXPECT_EQ(LastError(), "CreateBase: No batch begun! (" + B + ")");
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::Awaiting);
+  ASSERT_TRUE(StartBatch(Base, BatchStart::CreateBase)) << LastErrorText;
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::Started);
+  EXPECT_FALSE(StartBatch(Base, BatchStart::CreateBase));
+  EXPECT_EQ(LastError(), "BeginBatch: Batch already begun! (" + B + ")");
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::Started);
+  EXPECT_TRUE(CreateBase(Base));
+  ASSERT_TRUE(EndBatch(Base)) << LastErrorText;
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::None);
+  EXPECT_TRUE(Exists(B));
+
+  // Cancelled while Awaiting: the marker released, nothing logged as not saved.
+  const std::size_t logged = LogLines(Log()).size();
+  ASSERT_TRUE(BeginBatch(Base, BatchStart::Undecided)) << LastErrorText;
+  CancelBatch(Base);
+  EXPECT_EQ(BatchStageOf(Base), BatchStage::None);
+  EXPECT_FALSE(Exists(B + "_BUSY"));
+  EXPECT_EQ(LogLines(Log()).size(), logged);
+  EXPECT_FALSE(StartBatch(Base, BatchStart::LoadBase));
+  EXPECT_EQ(LastError(), "BeginBatch: No batch begun! (" + B + ")");
+}
+
 TEST_F(BatchTest, LogLinesOfABatchAreAllThereWhenItEnds) {
   WriteFileBytes(B, BaseText({"CATEGORIES=1", "NAME=F", "LASTID=0", "COLS=2", "ROWS=0", "ID",
                               "N", "M"}));
