@@ -17,6 +17,15 @@ ReplaceOutcome Failed(ReplaceState state, platform::SystemErrorCode err, const s
   return outcome;
 }
 
+// Past the point of no return: the new file is the target now, whatever follows; its folder's
+// entry is flushed so that the replace survives a power cut.
+ReplaceOutcome FlushedInPlace(const std::string& target) {
+  const std::string folder = ParentFolder(target);
+  if (const platform::SystemErrorCode syncErr = platform::FlushFolder(folder); syncErr != 0)
+    return Failed(ReplaceState::ReplacedNotFlushed, syncErr, folder);
+  return {ReplaceState::Replaced, 0, {}};
+}
+
 }  // namespace
 
 std::string SideFileName(const std::string& target) { return target + "_NEW"; }
@@ -38,20 +47,13 @@ ReplaceOutcome CommitSideFile(const std::string& side, const std::string& target
     RemoveUnlessFolder(side);
     return Failed(ReplaceState::NotReplaced, err, target);
   }
-  // Past the point of no return: the new file is the target now, whatever follows.
-  const std::string folder = ParentFolder(target);
-  if (const platform::SystemErrorCode syncErr = platform::FlushFolder(folder); syncErr != 0)
-    return Failed(ReplaceState::ReplacedNotFlushed, syncErr, folder);
-  return {ReplaceState::Replaced, 0, {}};
+  return FlushedInPlace(target);
 }
 
 ReplaceOutcome CommitSideFileAsNew(const std::string& side, const std::string& target) {
   if (const platform::SystemErrorCode err = platform::RenameNoReplace(side, target); err != 0)
     return Failed(ReplaceState::NotReplaced, err, target);
-  const std::string folder = ParentFolder(target);
-  if (const platform::SystemErrorCode syncErr = platform::FlushFolder(folder); syncErr != 0)
-    return Failed(ReplaceState::ReplacedNotFlushed, syncErr, folder);
-  return {ReplaceState::Replaced, 0, {}};
+  return FlushedInPlace(target);
 }
 
 ReplaceOutcome WriteFileAtomically(const std::string& target,
